@@ -1,0 +1,1 @@
+target_sources(kiv_test_support PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Empty.cpp)

@@ -1,0 +1,50 @@
+#pragma once
+// The Auto Layout engine: one per process (main thread only), holding every active constraint.
+// Views call into it; the kit never does directly (it uses Constraint and View::layoutIfNeeded).
+//
+// Model: each view that takes part (it has translatesAutoresizingMaskIntoConstraints() == false,
+// or is named by an active constraint) has four variables (x, y, width, height of its frame in its
+// superview's coordinates). Views whose frames are set by code (translates == true) have their
+// variables held at their current frame by edit values, so a constraint against them reads their
+// frame. Constrained views keep their current value on any axis their constraints leave free.
+// An anchor of a view is expressed in the coordinates of the constraint's owner (the nearest
+// common ancestor) by adding the frame origins (less the bounds origins) along the path.
+#include <memory>
+
+namespace ui {
+
+class View;
+class Constraint;
+
+class LayoutEngine {
+ public:
+  static LayoutEngine& shared();
+
+  // Solves what changed since the last pass and writes the frames of the constrained views in
+  // the hierarchy of `root`. Returns true when any frame changed.
+  bool updateFrames(View* root);
+
+  void activate(Constraint& constraint);
+  void deactivate(Constraint& constraint);
+  void constantChanged(Constraint& constraint);
+
+  // A view's frame or bounds was set by code, or its safe-area insets may have changed.
+  void viewGeometryChanged(View& view);
+  // A view left its superview: constraints relating its subtree to views outside are deactivated.
+  void viewRemovedFromSuperview(View& view);
+  // A view is being destroyed: its variables and any constraint naming it are dropped.
+  void viewDestroyed(View& view);
+
+  // Counters for tests and benchmarks.
+  size_t activeConstraintCount() const;
+
+  // Drops everything (test fixtures).
+  void reset();
+
+ private:
+  LayoutEngine();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui
