@@ -1,0 +1,1 @@
+target_sources(kiv_uikit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KivUIKit.cpp)

@@ -1,0 +1,1 @@
+// The simulated conference library.
