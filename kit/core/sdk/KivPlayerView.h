@@ -1,0 +1,22 @@
+#pragma once
+// The SDK's renderer view. A stream attached to it (KivStream::attachRenderer) draws its picture
+// here; backends subclass it and override drawContent.
+#include <memory>
+#include <string>
+
+#include "ui/core/View.h"
+
+namespace kiv {
+
+class KivPlayerView : public ui::View {
+ public:
+  // The local camera renderer, made by the installed backend (KivRtcFactory). With no backend,
+  // or one that makes no local views, a plain player view that draws nothing is returned, so the
+  // caller always gets a view with the given frame.
+  static std::shared_ptr<KivPlayerView> initLocalView(const ui::Rect& frame);
+
+  KivPlayerView() = default;
+  std::string className() const override { return "KivPlayerView"; }
+};
+
+}  // namespace kiv
