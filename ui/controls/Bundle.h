@@ -1,0 +1,39 @@
+#pragma once
+// Loaded framework bundles (the platform's NSBundle allFrameworks) and resource lookup. A bundle
+// is a folder; the process keeps the list of registered framework bundles in registration order.
+// The kit registers its own bundle (a folder named Kiv_UIKit_iOS.framework); tests register,
+// unregister and clear bundles to produce "no bundle" and "missing resource" situations.
+// The registry is guarded by a mutex.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class Bundle {
+ public:
+  // A bundle for the folder at `path` (not registered). Trailing slashes are dropped.
+  static std::shared_ptr<Bundle> create(const std::string& path);
+
+  // The registered framework bundles, in registration order.
+  static std::vector<std::shared_ptr<Bundle>> allFrameworks();
+  // Registers the folder at `path` and returns its bundle; a path already registered keeps its
+  // place and its bundle. The folder need not exist (lookups in it then find nothing).
+  static std::shared_ptr<Bundle> registerFramework(const std::string& path);
+  // Removes the bundle with that path; unknown paths are ignored.
+  static void unregisterFramework(const std::string& path);
+  static void clearFrameworks();
+
+  const std::string& path() const { return path_; }  // the bundle path
+  // path/name.type when that regular file exists (path/name when type is empty), else none.
+  // Names that are empty or contain ".." path components find nothing.
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+
+  explicit Bundle(std::string path);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace ui

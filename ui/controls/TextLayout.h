@@ -1,0 +1,66 @@
+#pragma once
+// Text measuring and drawing with Pango, shared by labels, buttons, text views and the renderer.
+// Text is always plain: it is handed to pango_layout_set_text, never parsed as markup. Invalid
+// UTF-8 is repaired (each bad byte becomes U+FFFD) before layout.
+//
+// Laying out text costs tens to hundreds of microseconds, so layouts are kept in a
+// least-recently-used cache keyed by (text, font, width, number of lines, line break mode,
+// alignment). The cache is process-wide and guarded by a mutex.
+#include <cairo.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ui/controls/Font.h"
+#include "ui/core/Color.h"
+#include "ui/core/Geometry.h"
+
+namespace ui {
+
+// Horizontal alignment of text; natural follows the writing direction of each paragraph
+// (left for left-to-right text, right for right-to-left text).
+enum class TextAlignment { left, center, right, natural };
+
+enum class LineBreakMode {
+  byWordWrapping,
+  byCharWrapping,
+  byClipping,
+  byTruncatingHead,
+  byTruncatingTail,
+  byTruncatingMiddle,
+};
+
+// How a piece of text is laid out.
+struct TextStyle {
+  Font font;
+  int numberOfLines = 1;  // 0 = as many as needed
+  LineBreakMode lineBreakMode = LineBreakMode::byTruncatingTail;
+  TextAlignment alignment = TextAlignment::natural;
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+class TextLayout {
+ public:
+  // The size the text needs when lines may be at most `maxWidth` points wide (a value <= 0 or
+  // infinite means no limit), limited to style.numberOfLines lines. Widths and heights are
+  // rounded up to whole points, as the platform's sizeThatFits does. Empty text measures (0, 0).
+  static Size measure(std::string_view text, const TextStyle& style, double maxWidth);
+
+  // Draws the text in `rect` (lines wrapped at rect's width, vertically centred, clipped to rect)
+  // in `color`. Nothing is drawn for empty text or an empty rect.
+  static void draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, const Rect& rect);
+
+  // Cache control and statistics (benchmarks and tests).
+  static void setCacheCapacity(size_t entries);  // at least 1; evicts as needed
+  static size_t cacheCapacity();
+  static size_t cacheSize();
+  static void clearCache();
+  struct Stats {
+    size_t hits = 0;
+    size_t misses = 0;
+  };
+  static Stats stats();
+};
+
+}  // namespace ui
