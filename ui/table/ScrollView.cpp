@@ -1,0 +1,76 @@
+#include "ui/table/ScrollView.h"
+
+#include <algorithm>
+
+namespace ui {
+
+std::shared_ptr<ScrollView> ScrollView::create() { return std::make_shared<ScrollView>(); }
+
+ScrollView::ScrollView() { setClipsToBounds(true); }
+
+ScrollView::~ScrollView() = default;
+
+void ScrollView::setContentSize(Size size) { contentSize_ = size; }
+
+void ScrollView::setContentOffset(Point offset, bool animated) {
+  if (offset == contentOffset()) return;
+  if (!animated) {
+    applyContentOffset(offset);
+    return;
+  }
+  auto weak = std::weak_ptr<View>(shared_from_this());
+  View::animate(0.3, [weak, offset] {
+    if (auto self = weak.lock()) self->setBounds({offset, self->bounds().size});
+  });
+  contentOffsetDidChange();
+}
+
+void ScrollView::applyContentOffset(Point offset) {
+  setBounds({offset, bounds().size});
+  contentOffsetDidChange();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& inset) {
+  const EdgeInsets old = contentInset_;
+  contentInset_ = inset;
+  // Resting at the top (or left) edge stays there, so new insets do not hide content.
+  Point offset = contentOffset();
+  bool moved = false;
+  if (offset.y == -old.top && old.top != inset.top) {
+    offset.y = -inset.top;
+    moved = true;
+  }
+  if (offset.x == -old.left && old.left != inset.left) {
+    offset.x = -inset.left;
+    moved = true;
+  }
+  if (moved) applyContentOffset(offset);
+}
+
+Point ScrollView::minContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+Point ScrollView::maxContentOffset() const {
+  const Point low = minContentOffset();
+  const Size size = bounds().size;
+  return {std::max(low.x, contentSize_.width + contentInset_.right - size.width),
+          std::max(low.y, contentSize_.height + contentInset_.bottom - size.height)};
+}
+
+Point ScrollView::clampedContentOffset(Point offset) const {
+  const Point low = minContentOffset();
+  const Point high = maxContentOffset();
+  return {std::clamp(offset.x, low.x, high.x), std::clamp(offset.y, low.y, high.y)};
+}
+
+void ScrollView::scrollBy(double dx, double dy) {
+  if (!scrollEnabled_) return;
+  const Point current = contentOffset();
+  // Content narrower than the view does not scroll sideways.
+  const double nx = contentSize_.width > bounds().width() ? current.x - dx : current.x;
+  const Point target = clampedContentOffset({nx, current.y - dy});
+  if (target != current) applyContentOffset(target);
+}
+
+void ScrollView::contentOffsetDidChange() { setNeedsLayout(); }
+
+}  // namespace ui

@@ -1,0 +1,77 @@
+#pragma once
+// A view whose bounds origin is the scroll position over a larger content area.
+//
+// contentOffset() is bounds().origin. The resting range of the vertical offset runs from
+// -contentInset.top to contentSize.height + contentInset.bottom - bounds height (never below the
+// start); horizontally likewise with left/right. Programmatic setContentOffset does not clamp (as
+// on the platform); scrolling by a pan does, without bouncing.
+//
+// Scrolling with animation goes through View::animate on the bounds, so the renderer sees the
+// content move; the model offset is the end value at once.
+#include <memory>
+
+#include "ui/core/View.h"
+
+namespace ui {
+
+class ScrollView : public View {
+ public:
+  static std::shared_ptr<ScrollView> create();
+  ScrollView();
+  ~ScrollView() override;
+
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(Size size);
+
+  Point contentOffset() const { return bounds().origin; }
+  // Moves the visible area. Animated: a 0.3 s bounds animation.
+  void setContentOffset(Point offset, bool animated = false);
+
+  EdgeInsets contentInset() const { return contentInset_; }
+  // Changing the inset while resting at the top keeps the offset at the (new) top.
+  void setContentInset(const EdgeInsets& inset);
+
+  // The resting range of contentOffset for the current size, content size and inset.
+  Point minContentOffset() const;
+  Point maxContentOffset() const;
+  // `offset` limited to the resting range.
+  Point clampedContentOffset(Point offset) const;
+
+  // Scrolls by a finger's movement: the content follows the finger (a drag of dy moves the
+  // offset by -dy), clamped to the resting range. Does nothing when scrolling is disabled.
+  void scrollBy(double dx, double dy);
+
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool bounces) { bounces_ = bounces; }
+  bool scrollsToTop() const { return scrollsToTop_; }
+  void setScrollsToTop(bool value) { scrollsToTop_ = value; }
+  bool showsVerticalScrollIndicator() const { return showsVerticalScrollIndicator_; }
+  void setShowsVerticalScrollIndicator(bool value) { showsVerticalScrollIndicator_ = value; }
+  bool showsHorizontalScrollIndicator() const { return showsHorizontalScrollIndicator_; }
+  void setShowsHorizontalScrollIndicator(bool value) { showsHorizontalScrollIndicator_ = value; }
+  EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+  void setScrollIndicatorInsets(const EdgeInsets& insets) { scrollIndicatorInsets_ = insets; }
+
+  std::string className() const override { return "ScrollView"; }
+
+ protected:
+  // Called after every change of the offset made through this class (set, scroll, inset
+  // adjustment). The default marks the view as needing layout.
+  virtual void contentOffsetDidChange();
+  // Sets the bounds origin without the animation, then contentOffsetDidChange().
+  void applyContentOffset(Point offset);
+
+ private:
+  Size contentSize_;
+  EdgeInsets contentInset_;
+  EdgeInsets scrollIndicatorInsets_;
+  bool scrollEnabled_ = true;
+  bool bounces_ = true;
+  bool scrollsToTop_ = true;
+  bool showsVerticalScrollIndicator_ = true;
+  bool showsHorizontalScrollIndicator_ = true;
+};
+
+}  // namespace ui
