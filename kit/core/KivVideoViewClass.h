@@ -1,0 +1,261 @@
+#pragma once
+// The one view a host creates to hold a video call. It joins the room through the conferencing
+// SDK at creation, covers itself with a loader, and from then on is driven by the SDK's
+// callbacks (it is the room and stream delegate) and by the user's taps on the chrome it builds
+// (it is the delegate of the bars and of every panel).
+//
+// The class is declared here once; its member functions are defined by concern:
+//   kit/core/KivVideoViewClass.cpp               entry and room join
+//   kit/core/KivVideoViewClassRoomEvents.cpp     connection, errors, streams, own media, disconnect
+//   kit/core/KivVideoViewClassLayout.cpp         preview, bars, show/hide, rotation, recording indicator
+//   kit/core/KivVideoViewClassBottomActions.cpp  bottom-bar actions and audio devices
+//   kit/roster/KivVideoViewClassRoster.cpp       roster bookkeeping and the participant panel
+//   kit/floor/KivVideoViewClassFloor.cpp         floor requests
+//   kit/menu/KivVideoViewClassMenu.cpp           moderator menu
+//   kit/chat/KivVideoViewClassChat.cpp           chat routing and unread counts
+//
+// Main thread only. Every deferred step, animation completion, notification handler and
+// control action the view schedules holds it weakly, so nothing touches a released view.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/chat/KivChatViewDelegate.h"
+#include "kit/chrome/KivBottomOptionDelegate.h"
+#include "kit/chrome/KivMediaDelegate.h"
+#include "kit/chrome/KivTopOptionDelegate.h"
+#include "kit/core/KivVideoStateDelegate.h"
+#include "kit/core/sdk/KivPayload.h"
+#include "kit/core/sdk/KivRoomDelegate.h"
+#include "kit/core/sdk/KivStreamDelegate.h"
+#include "kit/floor/KivRequestPopOverDelegates.h"
+#include "kit/menu/KivMenuViewDelegate.h"
+#include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/settings/KivEnumerations.h"
+#include "ui/core/View.h"
+
+namespace ui {
+class GestureRecognizer;
+class ImageView;
+struct Notification;
+}  // namespace ui
+
+namespace kiv {
+
+class KivAudioMediaListView;
+class KivAudioMediaModel;
+class KivBottomOptionView;
+class KivChatModel;
+class KivChatViewListView;
+class KivLoaderView;
+class KivMenuOptionObject;
+class KivMenuView;
+class KivParticipantListView;
+class KivParticipantModelObject;
+class KivPlayerView;
+class KivRequestModel;
+class KivRoom;
+class KivRtc;
+class KivStream;
+class KivTopOptionView;
+class KivrequestPopOverView;
+
+class KivVideoViewClass : public ui::View,
+                          public KivRoomDelegate,
+                          public KivStreamDelegate,
+                          public KivBottomOptionDelegate,
+                          public KivTopOptionDelegate,
+                          public KivParticipantViewDelegate,
+                          public KivMenuViewDelegate,
+                          public KivRequestPopOverDelegates,
+                          public KivChatViewDelegate,
+                          public KivMediaDelegate {
+ public:
+  // --- Entry (KivVideoViewClass.cpp) ---
+  // The only supported constructor (also initWithToken:delegate:): initial values, the token and
+  // the weak delegate are stored, the view starts with a zero frame and setupView runs (loader,
+  // preview 0.1 s later, orientation observation, join). With no SDK backend installed the view
+  // joins nothing and says so once in the log.
+  static std::shared_ptr<KivVideoViewClass> create(const std::string& token,
+                                                   const std::shared_ptr<KivVideoStateDelegate>& delegate);
+  static std::shared_ptr<KivVideoViewClass> initWithToken(const std::string& token,
+                                                          const std::shared_ptr<KivVideoStateDelegate>& delegate) {
+    return create(token, delegate);
+  }
+  // A view restored from an archive: initial values only; it never joins a room and builds no
+  // loader.
+  static std::shared_ptr<KivVideoViewClass> createFromArchive();
+  // Releases the members; leaves the room alone (it ends only through didRoomDisconnect).
+  ~KivVideoViewClass() override;
+
+  void setupView();
+  nlohmann::json getLocalStreamInfo(bool isAudioMuted, bool isVideoMute, bool isAudioOnly) const;
+  nlohmann::json getRoomInfo() const;
+  bool getUserRole() const;
+
+  // --- Stored properties, in declaration order ---
+  std::optional<std::string> token;
+  std::shared_ptr<KivLoaderView> loader;
+  std::shared_ptr<KivBottomOptionView> bottomView;
+  std::shared_ptr<KivRtc> kivrtc;
+  std::shared_ptr<KivStream> localStream;
+  std::shared_ptr<KivRoom> room;
+  std::shared_ptr<KivPlayerView> localPlayer;
+  std::optional<bool> isSpeaker = false;
+  std::shared_ptr<ui::ImageView> recordingImage;
+  std::shared_ptr<KivTopOptionView> topOption;
+  std::weak_ptr<KivVideoStateDelegate> delegate;
+  double topViewHeight = 40.0;
+  bool isOptionShow = true;
+  std::shared_ptr<KivParticipantListView> kivparticipantView;
+  std::shared_ptr<KivMenuView> kivMenuView;
+  std::vector<std::shared_ptr<KivParticipantModelObject>> participantList;
+  std::optional<std::string> roomMode = "group";
+  std::optional<std::string> currentFloorStatus = "noRequest";
+  std::shared_ptr<KivrequestPopOverView> kivReqPopOver;
+  std::vector<std::shared_ptr<KivMenuOptionObject>> moreOptionList;
+  std::shared_ptr<KivChatViewListView> kivChatView;
+  std::string whichCharRoom = "non";
+  int64_t messageCount = 0;
+  std::shared_ptr<KivAudioMediaListView> kivAudioMediaView;
+
+  // Read access to the floor requests (kept private to the view, as the list's owner).
+  const std::vector<std::shared_ptr<KivRequestModel>>& floorRequests() const { return floorRequestList; }
+
+  // --- Room and stream events (KivVideoViewClassRoomEvents.cpp) ---
+  void roomDidConnect(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidError(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidEventError(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidAddedStream(const std::shared_ptr<KivRoom>& room, const std::shared_ptr<KivStream>& stream) override;
+  void roomDidPublishStream(const std::shared_ptr<KivRoom>& room, const std::shared_ptr<KivStream>& stream) override;
+  void roomDidSubscribeStream(const std::shared_ptr<KivRoom>& room, const std::shared_ptr<KivStream>& stream) override;
+  void roomDidActiveTalkerList(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidActiveTalkerView(const std::shared_ptr<KivRoom>& room, const std::shared_ptr<ui::View>& view) override;
+  void roomDidScreenShareStarted(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidScreenShareStopped(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidSetTalkerCount(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidCanvasStarted(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomDidCanvasStopped(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void didRoomDisconnect(const KivPayload& data) override;
+  void didAudioEvents(const KivPayload& data) override;
+  void didVideoEvents(const KivPayload& data) override;
+  void streamDidHardVideoMute(const std::shared_ptr<KivStream>& stream, const KivPayload& data) override;
+  void streamDidHardVideoUnMute(const std::shared_ptr<KivStream>& stream, const KivPayload& data) override;
+  // The deferred half of the own-media events (0.1 s after the event).
+  void applyOwnMediaEvent(bool isAudio, bool off);
+
+  // --- Screen layout (KivVideoViewClassLayout.cpp) ---
+  void createlocalPlayerView();
+  void didChangePosition(ui::GestureRecognizer& sender);
+  void tapToShowAndHide(ui::GestureRecognizer& sender);
+  void deviceOrientationDidChange(const ui::Notification& notification);
+  void updateLocalViewOrigin();
+  void addBottomOption();
+  void addTopOption();
+  void recordingUi(bool on);
+  void addConstrantForRecording();
+  // The bar width rule shared by both bars: min(cap, 60 x n), cap = 390 above 410 points of
+  // reference width, else the reference width - 20.
+  static double optionBarWidth(double referenceWidth, size_t buttonCount);
+
+  // --- Bottom-bar actions and audio devices (KivVideoViewClassBottomActions.cpp) ---
+  void didTapMuteAudio(bool isSelected) override;
+  void didTapMuteVideo(bool isSelected) override;
+  void didTapSwitchCamera(bool isSelected) override;
+  void didTapSwitchAudio() override;
+  void didTapDisconnect(bool isSelected) override;
+  void didTapGroupChat() override;
+  void didCloseAudioMediaList() override;
+  void didSelectAudioMedia(const std::shared_ptr<KivAudioMediaModel>& media) override;
+  void didNotifyDeviceUpdate(const std::string& name) override;
+  void openAudioMediaList();
+  void removeAudioPOPover();
+
+  // --- Roster (kit/roster/KivVideoViewClassRoster.cpp) ---
+  void parseEarlyJoinParticipant(const nlohmann::json& userList);
+  void updateParticipantList(const nlohmann::json& info);
+  void roomUserDidJoined(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void roomUserDidDisconnected(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& stream, const KivPayload& data) override;
+  void streamDidRemoteStreamVideoUnMute(const std::shared_ptr<KivStream>& stream, const KivPayload& data) override;
+  void streamDidRemoteStreamAudioMute(const std::shared_ptr<KivStream>& stream, const KivPayload& data) override;
+  void streamDidRemoteStreamAudioUnMute(const std::shared_ptr<KivStream>& stream, const KivPayload& data) override;
+  void didTapUserList() override;
+  void closeParticipantList() override;
+  void switchParticipantAudio(const std::string& clientId, bool isMuted) override;
+  void switchParticipantVideo(const std::string& clientId, bool isMuted) override;
+  void disconnectParticipant(const std::string& clientId) override;
+
+  // --- Floor control (kit/floor/KivVideoViewClassFloor.cpp) ---
+  void parseTheRequestList(const nlohmann::json& list, bool isApproved);
+  void getRequestsList(const std::vector<std::shared_ptr<KivRequestModel>>& requests);
+  void removeReqiestList(const std::string& clientId);
+  void updateRequest(const std::string& clientId, const std::string& status);
+  void changeStatusForRequestFloor(const std::string& status);
+  // A departure hands the client id here (after the roster update): outside "group" mode the
+  // client's requests are dropped, from the list and from an existing panel.
+  void floorParticipantLeft(const std::string& clientId);
+  void didTapRequestList(const std::shared_ptr<ui::Button>& sender) override;
+  void didTapRequestFloor() override;
+  void closeRequestPopOver() override;
+  void acceptRequest(const std::string& clientId) override;
+  void denyRequest(const std::string& clientId) override;
+  void releaseRequest(const std::string& clientId) override;
+  void didFloorRequested(const KivPayload& data) override;
+  void didFloorCancelled(const KivPayload& data) override;
+  void didFloorFinished(const KivPayload& data) override;
+  void didFloorRequestReceived(const KivPayload& data) override;
+  void didCancelledFloorRequest(const KivPayload& data) override;
+  void didFinishedFloorRequest(const KivPayload& data) override;
+  void didProcessFloorRequested(const KivPayload& data) override;
+  void didGrantedFloorRequest(const KivPayload& data) override;
+  void didDeniedFloorRequest(const KivPayload& data) override;
+  void didReleasedFloorRequest(const KivPayload& data) override;
+
+  // --- Moderator menu (kit/menu/KivVideoViewClassMenu.cpp) ---
+  void createMenuList(const std::vector<MenuOptions>& options);
+  void updateMenuOptions(bool state, MenuOptions eventType);
+  void didTapMenu() override;
+  void hideMenuView() override;
+  void toggleRecording(bool isSelected) override;
+  void toggleRoomMute(bool isSelected) override;
+  void switchLayout(bool isSelected) override;
+  void roomRecordOn(const KivPayload& data) override;
+  void roomRecordOff(const KivPayload& data) override;
+  void didhardMute(const KivPayload& data) override;
+  void didhardUnMute(const KivPayload& data) override;
+  void didHardMuteReceived(const KivPayload& data) override;
+  void didHardunMuteReceived(const KivPayload& data) override;
+
+  // --- Chat (kit/chat/KivVideoViewClassChat.cpp) ---
+  void openGroupChat();
+  void openPrivateChat(const std::string& clientId) override;
+  void closeChatView() override;
+  void sendPrivateMessage(const std::shared_ptr<KivChatModel>& chat) override;
+  void sendGroupMessage(const std::shared_ptr<KivChatModel>& chat) override;
+  void roomDidMessageReceived(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
+  void updateUserListforChatdata(const std::string& clientId, bool isView);
+  std::string getWhichChatRoom() const { return whichCharRoom; }
+  void setWhichChatRoom(const std::string& key) { whichCharRoom = key; }
+
+  std::string className() const override { return "KivVideoViewClass"; }
+
+  // This view as a shared pointer of its own type (for weak captures and delegate links).
+  std::shared_ptr<KivVideoViewClass> self() { return std::static_pointer_cast<KivVideoViewClass>(shared_from_this()); }
+  std::weak_ptr<KivVideoViewClass> weakSelf() { return self(); }
+
+ protected:
+  KivVideoViewClass();
+
+ private:
+  std::vector<std::shared_ptr<KivRequestModel>> floorRequestList;
+  // The tap recogniser installed after a join that returned a stream.
+  std::shared_ptr<ui::GestureRecognizer> showHideTap_;
+  bool observingOrientation_ = false;
+};
+
+}  // namespace kiv
