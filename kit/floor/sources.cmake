@@ -1,1 +1,2 @@
 # sources of kit/floor
+target_sources(kiv_uikit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassFloor.cpp)
