@@ -2,9 +2,42 @@
 
 #include <algorithm>
 
+#include "ui/core/Gesture.h"
+
 namespace ui {
 
-std::shared_ptr<ScrollView> ScrollView::create() { return std::make_shared<ScrollView>(); }
+std::shared_ptr<ScrollView> ScrollView::create() {
+  auto view = std::make_shared<ScrollView>();
+  view->installPanGesture();
+  return view;
+}
+
+void ScrollView::installPanGesture() {
+  if (pan_) return;
+  auto weak = std::weak_ptr<ScrollView>(std::static_pointer_cast<ScrollView>(shared_from_this()));
+  pan_ = PanGestureRecognizer::create(weak, [weak](GestureRecognizer& recognizer) {
+    auto self = weak.lock();
+    if (!self) return;
+    auto& pan = static_cast<PanGestureRecognizer&>(recognizer);
+    switch (pan.state()) {
+      case GestureState::began:
+        self->panStartOffset_ = self->contentOffset();
+        [[fallthrough]];
+      case GestureState::changed:
+      case GestureState::ended: {
+        if (!self->scrollEnabled_) return;
+        // The content follows the finger, never past its resting range (no bounce).
+        const Point t = pan.translationIn(nullptr);
+        const Point target = self->clampedContentOffset({self->panStartOffset_.x - t.x, self->panStartOffset_.y - t.y});
+        if (target != self->contentOffset()) self->applyContentOffset(target);
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  addGestureRecognizer(pan_);
+}
 
 ScrollView::ScrollView() { setClipsToBounds(true); }
 
@@ -65,9 +98,7 @@ Point ScrollView::clampedContentOffset(Point offset) const {
 void ScrollView::scrollBy(double dx, double dy) {
   if (!scrollEnabled_) return;
   const Point current = contentOffset();
-  // Content narrower than the view does not scroll sideways.
-  const double nx = contentSize_.width > bounds().width() ? current.x - dx : current.x;
-  const Point target = clampedContentOffset({nx, current.y - dy});
+  const Point target = clampedContentOffset({current.x - dx, current.y - dy});
   if (target != current) applyContentOffset(target);
 }
 

@@ -14,6 +14,8 @@
 
 namespace ui {
 
+class PanGestureRecognizer;
+
 class ScrollView : public View {
  public:
   static std::shared_ptr<ScrollView> create();
@@ -54,9 +56,14 @@ class ScrollView : public View {
   EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
   void setScrollIndicatorInsets(const EdgeInsets& insets) { scrollIndicatorInsets_ = insets; }
 
+  // The recogniser that scrolls the view by dragging (installed by create()).
+  const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+
   std::string className() const override { return "ScrollView"; }
 
  protected:
+  // Adds the scrolling pan recogniser; create() functions of subclasses call it once.
+  void installPanGesture();
   // Called after every change of the offset made through this class (set, scroll, inset
   // adjustment). The default marks the view as needing layout.
   virtual void contentOffsetDidChange();
@@ -64,6 +71,8 @@ class ScrollView : public View {
   void applyContentOffset(Point offset);
 
  private:
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  Point panStartOffset_;
   Size contentSize_;
   EdgeInsets contentInset_;
   EdgeInsets scrollIndicatorInsets_;

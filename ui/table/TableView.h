@@ -150,6 +150,9 @@ class TableView : public ScrollView {
   void insertRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation);
   void deleteRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation);
   void reloadRows(const std::vector<IndexPath>& indexPaths, RowAnimation animation);
+  // Asks again for the sections' row counts, heights, headers and footers; inside a batch the
+  // counts of a reloaded section are not checked.
+  void reloadSections(const std::vector<int>& sections, RowAnimation animation);
   // Batches nest; the changes apply when the outermost endUpdates runs.
   void beginUpdates();
   void endUpdates();
@@ -205,7 +208,7 @@ class TableView : public ScrollView {
     double header = 0;
     double footer = 0;
   };
-  enum class UpdateKind { insert, remove, reload };
+  enum class UpdateKind { insert, remove, reload, reloadSection };
   struct Update {
     UpdateKind kind;
     IndexPath indexPath;
@@ -234,7 +237,7 @@ class TableView : public ScrollView {
 
   void layoutRows(const Transition* transition);
   void refineHeightsNear(double top, double bottom);
-  void placeHeaderFooterViews();
+  void placeHeaderFooterViews(bool animated);
   void placeTableHeaderFooter();
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   void retire(const std::shared_ptr<TableViewCell>& cell, RowAnimation animation);
@@ -260,6 +263,7 @@ class TableView : public ScrollView {
 
   bool loaded_ = false;
   std::vector<Section> sections_;
+  std::vector<double> extraPrefix_;  // headers + footers of the sections before each section
   RowHeights heights_;
   std::vector<unsigned char> known_;  // 1 once a row's real height replaced its estimate
 

@@ -1,5 +1,7 @@
 #include "ui/table/TableViewCell.h"
 
+#include <algorithm>
+
 namespace ui {
 
 std::shared_ptr<TableViewCell> TableViewCell::create(CellStyle style, const std::string& reuseIdentifier) {
@@ -33,9 +35,31 @@ void TableViewCell::prepareForReuse() {
   highlighted_ = false;
 }
 
+void TableViewCell::setSeparator(bool visible, Color color) {
+  if (!visible) {
+    if (separator_) separator_->removeFromSuperview();
+    return;
+  }
+  if (!separator_) {
+    separator_ = View::create();
+    separator_->setUserInteractionEnabled(false);
+  }
+  separator_->setBackgroundColor(color);
+  placeSeparator();
+  if (separator_->superview().get() != this) addSubview(separator_);
+}
+
+void TableViewCell::placeSeparator() {
+  if (!separator_) return;
+  const Rect b = bounds();
+  constexpr double kInset = 15, kHairline = 0.5;
+  separator_->setFrame({b.x() + kInset, b.maxY() - kHairline, std::max(0.0, b.width() - kInset), kHairline});
+}
+
 void TableViewCell::layoutSubviews() {
   attachContentView();
   contentView_->setFrame(bounds());
+  placeSeparator();
 }
 
 }  // namespace ui

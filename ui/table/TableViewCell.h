@@ -53,11 +53,16 @@ class TableViewCell : public View {
   std::string className() const override { return "TableViewCell"; }
 
  private:
+  friend class TableView;
   void attachContentView();
+  // The hairline the table draws under the row (separatorStyle singleLine), inset 15 on the left.
+  void setSeparator(bool visible, Color color);
+  void placeSeparator();
 
   CellStyle style_;
   std::string reuseIdentifier_;
   std::shared_ptr<View> contentView_;
+  std::shared_ptr<View> separator_;
   CellSelectionStyle selectionStyle_ = CellSelectionStyle::default_;
   bool selected_ = false;
   bool highlighted_ = false;
