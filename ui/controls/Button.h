@@ -72,8 +72,9 @@ class Button : public Control {
  private:
   template <class T>
   using PerState = std::map<ControlState, T>;
+  // The value for the current state with its fallbacks, or null when no state in the chain has one.
   template <class T>
-  T lookup(const PerState<T>& values) const;
+  const T* lookup(const PerState<T>& values) const;
 
   void updateContent();  // pushes the current values into the subviews and lays them out
   void layoutContent();

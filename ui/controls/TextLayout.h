@@ -31,6 +31,9 @@ enum class LineBreakMode {
   byTruncatingMiddle,
 };
 
+// Where drawn text sits vertically in its rectangle (labels centre, text views start at the top).
+enum class TextVerticalAlignment { center, top };
+
 // How a piece of text is laid out.
 struct TextStyle {
   Font font;
@@ -47,9 +50,18 @@ class TextLayout {
   // rounded up to whole points, as the platform's sizeThatFits does. Empty text measures (0, 0).
   static Size measure(std::string_view text, const TextStyle& style, double maxWidth);
 
-  // Draws the text in `rect` (lines wrapped at rect's width, vertically centred, clipped to rect)
-  // in `color`. Nothing is drawn for empty text or an empty rect.
-  static void draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, const Rect& rect);
+  // Draws the text in `rect` (lines wrapped at rect's width, clipped to rect) in `color`, centred
+  // vertically or from the top; text taller than the rect starts at its top. Nothing is drawn for
+  // empty text or an empty rect.
+  static void draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, const Rect& rect,
+                   TextVerticalAlignment vertical = TextVerticalAlignment::center);
+
+  // The number of user-perceived characters (grapheme clusters) in UTF-8 text.
+  static size_t characterCount(std::string_view text);
+  // The length in bytes of `text` without its last user-perceived character.
+  static size_t byteLengthWithoutLastCharacter(std::string_view text);
+  // `text` with every invalid UTF-8 byte replaced by U+FFFD.
+  static std::string validUtf8(std::string_view text);
 
   // Cache control and statistics (benchmarks and tests).
   static void setCacheCapacity(size_t entries);  // at least 1; evicts as needed

@@ -13,6 +13,8 @@
 // Touches: a text view takes its touches through the control touch delivery (it is a Control for
 // that reason only; it sends no actions of its own): a touch that ends inside makes it first
 // responder.
+#include <cairo.h>
+
 #include <memory>
 #include <string>
 
@@ -50,6 +52,9 @@ class TextView : public Control {
   void setTextAlignment(TextAlignment alignment) { style_.alignment = alignment; }
   // Wrapped at the bounds' width less the insets, unlimited lines.
   const TextStyle& textStyle() const { return style_; }
+  // Space kept between the content area and the text (the platform's text container inset and
+  // line fragment padding).
+  static constexpr EdgeInsets kTextContainerInset{8, 5, 8, 5};
 
   EdgeInsets contentInset() const { return contentInset_; }
   void setContentInset(EdgeInsets insets) { contentInset_ = insets; }
@@ -81,8 +86,11 @@ class TextView : public Control {
   void insertText(const std::string& text);
   void deleteBackward();  // removes the last user-perceived character
 
-  // The size of the text wrapped at `size.width` less the insets, plus the insets.
+  // The size of the text wrapped at `size.width` less the insets, plus the insets (content inset
+  // and text container inset). An empty text view is one line high.
   Size sizeThatFits(Size size) const override;
+  // Draws the text from the top of `rect` (usually the bounds) inset as above. For the renderer.
+  void drawText(cairo_t* cr, const Rect& rect) const;
 
   void touchEnded(Point inSelf) override;
   void didMoveToWindow() override;

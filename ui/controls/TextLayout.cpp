@@ -1,0 +1,295 @@
+#include "ui/controls/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+namespace {
+
+struct Key {
+  std::string text;
+  TextStyle style;
+  double width;  // < 0: no limit
+  bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+  size_t operator()(const Key& k) const {
+    size_t h = std::hash<std::string>{}(k.text);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(k.style.font.familyName()));
+    mix(std::hash<double>{}(k.style.font.pointSize()));
+    mix(static_cast<size_t>(k.style.font.weight()));
+    mix(static_cast<size_t>(k.style.numberOfLines));
+    mix(static_cast<size_t>(k.style.lineBreakMode));
+    mix(static_cast<size_t>(k.style.alignment));
+    mix(std::hash<double>{}(k.width));
+    return h;
+  }
+};
+
+struct Entry {
+  Key key;
+  PangoLayout* layout;
+  Size size;        // measured, rounded up
+  double usedHeight;  // exact height of the lines shown, in points
+};
+
+// Process-wide Pango state and the cache. One mutex guards both, since Pango objects are not
+// safe to share between threads.
+class Cache {
+ public:
+  static Cache& shared() {
+    // Never destroyed: Pango and fontconfig may already be torn down at exit.
+    static Cache* cache = new Cache;
+    return *cache;
+  }
+
+  std::mutex mutex;
+
+  // Returns the entry for (text, style, width), laying it out on a miss. Caller holds the mutex.
+  const Entry& get(std::string_view text, const TextStyle& style, double width) {
+    Key key{std::string(text), style, width};
+    if (auto it = index_.find(key); it != index_.end()) {
+      ++stats_.hits;
+      entries_.splice(entries_.begin(), entries_, it->second);
+      return *it->second;
+    }
+    ++stats_.misses;
+    Entry entry = build(std::move(key));
+    entries_.push_front(std::move(entry));
+    index_.emplace(entries_.front().key, entries_.begin());
+    trim();
+    return entries_.front();
+  }
+
+  void setCapacity(size_t capacity) {
+    capacity_ = capacity < 1 ? 1 : capacity;
+    trim();
+  }
+  size_t capacity() const { return capacity_; }
+  size_t size() const { return entries_.size(); }
+  void clear() {
+    for (auto& e : entries_) g_object_unref(e.layout);
+    entries_.clear();
+    index_.clear();
+  }
+  TextLayout::Stats stats() const { return stats_; }
+
+ private:
+  Cache() {
+    fontMap_ = pango_cairo_font_map_new();
+    context_ = pango_font_map_create_context(fontMap_);
+    // Metrics independent of the device: no hinting, so measuring and drawing at any scale agree.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context_, 72);
+  }
+
+  void trim() {
+    while (entries_.size() > capacity_) {
+      Entry& last = entries_.back();
+      index_.erase(last.key);
+      g_object_unref(last.layout);
+      entries_.pop_back();
+    }
+  }
+
+  Entry build(Key key) {
+    const TextStyle& style = key.style;
+    PangoLayout* layout = pango_layout_new(context_);
+    PangoFontDescription* desc = style.font.newPangoDescription();
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, key.text.data(), static_cast<int>(key.text.size()));
+
+    const bool truncating = style.lineBreakMode == LineBreakMode::byTruncatingHead ||
+                            style.lineBreakMode == LineBreakMode::byTruncatingMiddle ||
+                            style.lineBreakMode == LineBreakMode::byTruncatingTail;
+    if (key.width >= 0) {
+      pango_layout_set_width(layout, static_cast<int>(std::lround(key.width * PANGO_SCALE)));
+      pango_layout_set_wrap(layout,
+                            style.lineBreakMode == LineBreakMode::byCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+      if (truncating && style.numberOfLines > 0) {
+        pango_layout_set_ellipsize(layout, style.lineBreakMode == LineBreakMode::byTruncatingHead     ? PANGO_ELLIPSIZE_START
+                                           : style.lineBreakMode == LineBreakMode::byTruncatingMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                                        : PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, -style.numberOfLines);
+      }
+    }
+    switch (style.alignment) {
+      case TextAlignment::natural:
+        pango_layout_set_auto_dir(layout, TRUE);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        break;
+      case TextAlignment::left:
+        pango_layout_set_auto_dir(layout, FALSE);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        break;
+      case TextAlignment::center:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        break;
+      case TextAlignment::right:
+        pango_layout_set_auto_dir(layout, FALSE);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+        break;
+    }
+
+    // Only the first numberOfLines lines count (Pango limits lines per paragraph, a label limits
+    // them for the whole text).
+    double maxWidth = 0, bottom = 0;
+    if (!key.text.empty()) {
+      PangoLayoutIter* it = pango_layout_get_iter(layout);
+      int line = 0;
+      do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        maxWidth = std::max(maxWidth, static_cast<double>(logical.width) / PANGO_SCALE);
+        bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+        ++line;
+      } while ((style.numberOfLines <= 0 || line < style.numberOfLines) && pango_layout_iter_next_line(it));
+      pango_layout_iter_free(it);
+    }
+    auto up = [](double v) { return std::ceil(v - 1e-6); };
+    Size size = key.text.empty() ? Size{} : Size{up(maxWidth), up(bottom)};
+    return Entry{std::move(key), layout, size, bottom};
+  }
+
+  PangoFontMap* fontMap_;
+  PangoContext* context_;
+  std::list<Entry> entries_;
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+  size_t capacity_ = 1024;
+  TextLayout::Stats stats_;
+};
+
+double layoutWidth(double maxWidth) { return (maxWidth > 0 && std::isfinite(maxWidth)) ? maxWidth : -1; }
+
+// Only repairs when needed, so valid text is not copied twice.
+template <class F>
+auto withValidText(std::string_view text, F fn) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return fn(text);
+  std::string repaired = TextLayout::validUtf8(text);
+  return fn(std::string_view(repaired));
+}
+
+}  // namespace
+
+std::string TextLayout::validUtf8(std::string_view text) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(valid);
+  g_free(valid);
+  return result;
+}
+
+Size TextLayout::measure(std::string_view text, const TextStyle& style, double maxWidth) {
+  if (text.empty()) return {};
+  return withValidText(text, [&](std::string_view valid) {
+    Cache& cache = Cache::shared();
+    std::lock_guard lock(cache.mutex);
+    return cache.get(valid, style, layoutWidth(maxWidth)).size;
+  });
+}
+
+void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, const Rect& rect,
+                      TextVerticalAlignment vertical) {
+  if (!cr || text.empty() || rect.isEmpty()) return;
+  withValidText(text, [&](std::string_view valid) {
+    Cache& cache = Cache::shared();
+    std::lock_guard lock(cache.mutex);
+    // A single line that clips is laid out without a width (it must not wrap).
+    const bool noWrap = style.numberOfLines == 1 && style.lineBreakMode == LineBreakMode::byClipping;
+    const Entry& entry = cache.get(valid, style, noWrap ? -1 : rect.width());
+    double height = entry.usedHeight;
+    double y = rect.y();
+    if (vertical == TextVerticalAlignment::center && height < rect.height()) y += (rect.height() - height) / 2;
+    double x = rect.x();
+    if (noWrap && entry.size.width < rect.width()) {
+      if (style.alignment == TextAlignment::center) x += (rect.width() - entry.size.width) / 2;
+      if (style.alignment == TextAlignment::right) x += rect.width() - entry.size.width;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    // Lines past numberOfLines are laid out but not shown.
+    cairo_rectangle(cr, rect.x(), y, rect.width(), height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, entry.layout);
+    cairo_restore(cr);
+  });
+}
+
+size_t TextLayout::characterCount(std::string_view text) {
+  if (text.empty()) return 0;
+  return withValidText(text, [](std::string_view valid) {
+    glong chars = g_utf8_strlen(valid.data(), static_cast<gssize>(valid.size()));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+    pango_get_log_attrs(valid.data(), static_cast<int>(valid.size()), -1, pango_language_get_default(), attrs.data(),
+                        static_cast<int>(attrs.size()));
+    size_t count = 0;
+    for (glong i = 1; i <= chars; ++i)
+      if (attrs[static_cast<size_t>(i)].is_cursor_position) ++count;
+    return count;
+  });
+}
+
+size_t TextLayout::byteLengthWithoutLastCharacter(std::string_view text) {
+  if (text.empty()) return 0;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text.size() - 1;
+  glong chars = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+  std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+  pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(), attrs.data(),
+                      static_cast<int>(attrs.size()));
+  glong last = 0;  // the last cursor position before the end, in characters
+  for (glong i = chars - 1; i > 0; --i) {
+    if (attrs[static_cast<size_t>(i)].is_cursor_position) {
+      last = i;
+      break;
+    }
+  }
+  const char* p = g_utf8_offset_to_pointer(text.data(), last);
+  return static_cast<size_t>(p - text.data());
+}
+
+void TextLayout::setCacheCapacity(size_t entries) {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  cache.setCapacity(entries);
+}
+
+size_t TextLayout::cacheCapacity() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.capacity();
+}
+
+size_t TextLayout::cacheSize() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.size();
+}
+
+void TextLayout::clearCache() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  cache.clear();
+}
+
+TextLayout::Stats TextLayout::stats() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.stats();
+}
+
+}  // namespace ui
