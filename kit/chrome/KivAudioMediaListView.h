@@ -57,6 +57,7 @@ class KivAudioMediaListView : public ui::View,
  private:
   void setUp();
   std::shared_ptr<KivAudioMediaListView> self();
+  bool closed_ = false;  // hideAudioList ran
 };
 
 }  // namespace kiv
