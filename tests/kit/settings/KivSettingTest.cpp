@@ -54,21 +54,30 @@ class KivSettingTest : public ::testing::Test {
 
 TEST_F(KivSettingTest, SharedIsOneInstance) { EXPECT_EQ(&KivSetting::shared(), &KivSetting::shared()); }
 
+void expectInitialValues(KivSetting& store) {
+  EXPECT_TRUE(store.allChatData().empty());
+  EXPECT_EQ(store.roomMode, "group");
+  EXPECT_FALSE(store.isModerator);
+  EXPECT_FALSE(store.isConnected);
+  EXPECT_TRUE(store.topOptionList.empty());
+  EXPECT_TRUE(store.bottomOptionList.empty());
+  EXPECT_EQ(store.getTopOptionColor(), ui::Color::white(1.0 / 3.0, 0.8));
+  EXPECT_EQ(store.getBottomOptionColor(), ui::Color::white(1.0, 1.0));
+}
+
 TEST_F(KivSettingTest, FreshStoreHoldsInitialValues) {
+  KivSetting fresh;
+  expectInitialValues(fresh);
+
   store().isConnected = true;
   store().roomMode = "lecture";
+  store().isModerator = true;
+  store().updateBottomOptionView(ui::Color::red());
   store().saveGroupChatData(KivChatModel::create());
   store().configureTopOptionList({ui::Button::create()});
+  store().getBottomOptionList();
   store().resetForTesting();
-
-  EXPECT_TRUE(store().allChatData().empty());
-  EXPECT_EQ(store().roomMode, "group");
-  EXPECT_FALSE(store().isModerator);
-  EXPECT_FALSE(store().isConnected);
-  EXPECT_TRUE(store().topOptionList.empty());
-  EXPECT_TRUE(store().bottomOptionList.empty());
-  EXPECT_EQ(store().getTopOptionColor(), ui::Color::white(1.0 / 3.0, 0.8));
-  EXPECT_EQ(store().getBottomOptionColor(), ui::Color::white(1.0, 1.0));
+  expectInitialValues(store());
 }
 
 TEST_F(KivSettingTest, DefaultBottomSetIsBuiltOnceWithItsImages) {
@@ -128,6 +137,7 @@ TEST_F(KivSettingTest, DefaultTopSetIsRebuiltOnlyWhenTheCallNeedsOtherButtons) {
   store().updateUserRole(true);
   const ButtonList lecture = store().getTopOptionList();
   EXPECT_EQ(tagsOf(lecture), (std::vector<long>{1, 4, 2}));
+  EXPECT_NE(lecture.front(), group.front());
 
   store().updateRoomMode("webinar");  // another lecture mode: the same buttons serve
   EXPECT_EQ(store().getTopOptionList(), lecture);
@@ -138,7 +148,6 @@ TEST_F(KivSettingTest, DefaultTopSetIsRebuiltOnlyWhenTheCallNeedsOtherButtons) {
   store().updateRoomMode("group");
   store().updateUserRole(false);
   EXPECT_EQ(store().getTopOptionList(), host);
-  EXPECT_NE(group, lecture);
 }
 
 TEST_F(KivSettingTest, HostListReplacesTheStoredOneWhole) {
