@@ -187,6 +187,15 @@ class View : public std::enable_shared_from_this<View> {
   // their subtrees; subviews are tried front to back.
   virtual std::shared_ptr<View> hitTest(Point point);
   virtual bool pointInside(Point point) const;
+  // A view that tracks touches itself (controls, text views, tables) receives the touch calls
+  // below for a touch that begins on it or on a descendant, and a tap recogniser on one of its
+  // ancestors does not fire for that touch (the platform's rule for controls). An enabled
+  // ui::Control always counts. Points are in the view's own coordinates.
+  virtual bool handlesTouchesItself() const { return false; }
+  virtual void touchBegan(Point) {}
+  virtual void touchMoved(Point) {}
+  virtual void touchEnded(Point) {}
+  virtual void touchCancelled() {}
   Point convert(Point point, const View* to) const;    // to == nullptr: to window/root coordinates
   Point convertFrom(Point point, const View* from) const;
   Rect convert(const Rect& rect, const View* to) const;
@@ -231,6 +240,7 @@ class View : public std::enable_shared_from_this<View> {
   friend class LayoutEngine;
   friend class Constraint;
   void applyAutoresizing(Size oldSize);
+  bool layoutSubtree();  // layoutSubviews top-down where needed; true when any ran
   void recordAnimation(AnimatedProperty property, Rect fromRect, double fromAlpha);
 
   Rect frame_;

@@ -1,0 +1,245 @@
+#include "ui/core/View.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/core/Log.h"
+#include "ui/core/Window.h"
+
+namespace {
+
+using ui::Point;
+using ui::Rect;
+using ui::View;
+
+std::vector<View*> order(const View& parent) {
+  std::vector<View*> out;
+  for (const auto& v : parent.subviews()) out.push_back(v.get());
+  return out;
+}
+
+TEST(ViewGeometry, FrameBoundsAndCentreStayConsistent) {
+  auto v = View::create();
+  v->setFrame({10, 20, 100, 50});
+  EXPECT_EQ(v->bounds(), Rect(0, 0, 100, 50));
+  EXPECT_EQ(v->center(), (Point{60, 45}));
+
+  v->setCenter({100, 100});
+  EXPECT_EQ(v->frame(), Rect(50, 75, 100, 50));
+
+  v->setBounds({5, 6, 40, 10});  // new size about the same centre; the origin is a scroll offset
+  EXPECT_EQ(v->frame(), Rect(80, 95, 40, 10));
+  EXPECT_EQ(v->bounds(), Rect(5, 6, 40, 10));
+  EXPECT_EQ(v->center(), (Point{100, 100}));
+}
+
+TEST(ViewGeometry, BadValuesAreIgnored) {
+  auto v = View::create();
+  v->setFrame({1, 2, 3, 4});
+  v->setFrame({NAN, 0, 1, 1});
+  v->setAlpha(NAN);
+  EXPECT_EQ(v->frame(), Rect(1, 2, 3, 4));
+  EXPECT_EQ(v->alpha(), 1.0);
+  v->setAlpha(3);
+  EXPECT_EQ(v->alpha(), 1.0);
+  v->setAlpha(-1);
+  EXPECT_EQ(v->alpha(), 0.0);
+}
+
+TEST(ViewHierarchy, OrdersSubviews) {
+  auto p = View::create(), a = View::create(), b = View::create(), c = View::create();
+  p->addSubview(a);
+  p->addSubview(b);
+  p->insertSubview(c, 0);
+  EXPECT_EQ(order(*p), (std::vector<View*>{c.get(), a.get(), b.get()}));
+  p->bringSubviewToFront(c.get());
+  EXPECT_EQ(order(*p), (std::vector<View*>{a.get(), b.get(), c.get()}));
+  p->sendSubviewToBack(b.get());
+  EXPECT_EQ(order(*p), (std::vector<View*>{b.get(), a.get(), c.get()}));
+  p->insertSubviewAbove(b, a.get());
+  EXPECT_EQ(order(*p), (std::vector<View*>{a.get(), b.get(), c.get()}));
+  p->insertSubviewBelow(c, a.get());
+  EXPECT_EQ(order(*p), (std::vector<View*>{c.get(), a.get(), b.get()}));
+  p->addSubview(c);  // re-adding moves it to the front
+  EXPECT_EQ(order(*p), (std::vector<View*>{a.get(), b.get(), c.get()}));
+
+  auto q = View::create();
+  q->addSubview(a);  // moving to another parent leaves the first one
+  EXPECT_EQ(order(*p), (std::vector<View*>{b.get(), c.get()}));
+  EXPECT_EQ(a->superview(), q);
+
+  b->removeFromSuperview();
+  b->removeFromSuperview();  // no superview: nothing happens
+  EXPECT_EQ(b->superview(), nullptr);
+  EXPECT_EQ(order(*p), (std::vector<View*>{c.get()}));
+}
+
+TEST(ViewHierarchy, RejectsCyclesAndNull) {
+  ui::log::ScopedLogCapture capture(ui::log::Level::debug);
+  auto p = View::create(), child = View::create();
+  p->addSubview(child);
+  child->addSubview(p);
+  child->addSubview(child);
+  p->addSubview(nullptr);
+  EXPECT_EQ(p->superview(), nullptr);
+  EXPECT_TRUE(child->subviews().empty());
+  EXPECT_EQ(capture.lines().size(), 3u);
+}
+
+TEST(ViewHierarchy, SuperviewDoesNotOutliveItsOwnerAndSubviewsAreOwned) {
+  auto p = View::create();
+  std::weak_ptr<View> child;
+  {
+    auto c = View::create();
+    p->addSubview(c);
+    child = c;
+  }
+  ASSERT_FALSE(child.expired());
+  p.reset();
+  EXPECT_TRUE(child.expired());
+}
+
+class HitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root->setFrame({0, 0, 200, 200});
+    back->setFrame({0, 0, 100, 100});
+    front->setFrame({50, 50, 100, 100});
+    inner->setFrame({10, 10, 20, 20});
+    root->addSubview(back);
+    root->addSubview(front);
+    front->addSubview(inner);
+  }
+  std::shared_ptr<View> root = View::create(), back = View::create(), front = View::create(), inner = View::create();
+};
+
+TEST_F(HitTest, FindsTheDeepestFrontmostView) {
+  EXPECT_EQ(root->hitTest({95, 95}), front);  // overlap: the front one wins
+  EXPECT_EQ(root->hitTest({65, 65}), inner);
+  EXPECT_EQ(root->hitTest({10, 10}), back);
+  EXPECT_EQ(root->hitTest({190, 10}), root);
+  EXPECT_EQ(root->hitTest({200, 10}), nullptr);  // far edges are outside
+}
+
+TEST_F(HitTest, SkipsHiddenTransparentAndNonInteractiveSubtrees) {
+  struct Case {
+    const char* what;
+    std::function<void(View&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"hidden", [](View& v) { v.setHidden(true); }},
+      {"alpha below 0.01", [](View& v) { v.setAlpha(0.009); }},
+      {"no interaction", [](View& v) { v.setUserInteractionEnabled(false); }},
+  };
+  auto restore = [&] {
+    front->setHidden(false);
+    front->setAlpha(1);
+    front->setUserInteractionEnabled(true);
+  };
+  for (const auto& c : cases) {
+    restore();
+    c.change(*front);
+    EXPECT_EQ(root->hitTest({65, 65}), back) << c.what;  // neither front nor its child
+  }
+  restore();
+  front->setAlpha(0.01);
+  EXPECT_EQ(root->hitTest({65, 65}), inner);
+}
+
+TEST_F(HitTest, ChildrenOutsideTheirParentAreNotHit) {
+  inner->setFrame({90, 90, 40, 40});  // reaches outside front
+  EXPECT_EQ(root->hitTest({145, 145}), inner);
+  EXPECT_EQ(root->hitTest({155, 155}), root);
+}
+
+TEST_F(HitTest, ConvertsPointsThroughFramesAndScrollOffsets) {
+  front->setBounds({0, 30, 100, 100});  // scrolled down by 30
+  EXPECT_EQ(inner->convert(Point{0, 0}, nullptr), (Point{60, 30}));
+  EXPECT_EQ(inner->convert(Point{1, 2}, back.get()), (Point{61, 32}));
+  EXPECT_EQ(back->convert(Point{61, 32}, inner.get()), (Point{1, 2}));
+  EXPECT_EQ(inner->convertFrom(Point{60, 30}, nullptr), (Point{0, 0}));
+  EXPECT_EQ(inner->convert(Rect{0, 0, 5, 5}, root.get()), Rect(60, 30, 5, 5));
+}
+
+TEST(ViewSafeArea, IsTheWindowInsetsOverlappingTheView) {
+  auto window = ui::Window::create({390, 844}, {47, 0, 34, 0});
+  auto full = View::create(), middle = View::create(), bottomHalf = View::create(), nested = View::create();
+  full->setFrame(window->bounds());
+  middle->setFrame({0, 100, 390, 500});
+  bottomHalf->setFrame({0, 422, 390, 422});
+  nested->setFrame({0, -80, 100, 100});  // inside middle, reaching up to y = 20 in the window
+  window->addSubview(full);
+  window->addSubview(middle);
+  window->addSubview(bottomHalf);
+  middle->addSubview(nested);
+  EXPECT_EQ(window->safeAreaInsets(), (ui::EdgeInsets{47, 0, 34, 0}));
+  EXPECT_EQ(full->safeAreaInsets(), (ui::EdgeInsets{47, 0, 34, 0}));
+  EXPECT_EQ(middle->safeAreaInsets(), (ui::EdgeInsets{}));
+  EXPECT_EQ(bottomHalf->safeAreaInsets(), (ui::EdgeInsets{0, 0, 34, 0}));
+  EXPECT_EQ(nested->safeAreaInsets(), (ui::EdgeInsets{27, 0, 0, 0}));
+  EXPECT_EQ(full->safeAreaLayoutFrame(), Rect(0, 47, 390, 763));
+  EXPECT_EQ(View::create()->safeAreaInsets(), (ui::EdgeInsets{}));  // no window, no insets
+}
+
+class CountingView : public View {
+ public:
+  int layouts = 0;
+  std::function<void(CountingView&)> onLayout;
+  void layoutSubviews() override {
+    ++layouts;
+    if (onLayout) onLayout(*this);
+  }
+};
+
+TEST(ViewLayout, LayoutIfNeededRunsLayoutSubviewsTopDownOnlyWhereNeeded) {
+  auto parent = std::make_shared<CountingView>(), child = std::make_shared<CountingView>();
+  std::vector<std::string> seen;
+  parent->onLayout = [&](CountingView&) {
+    seen.push_back("parent");
+    child->setFrame({0, 0, parent->bounds().width() / 2, 10});  // a size change inside layout
+  };
+  child->onLayout = [&](CountingView&) { seen.push_back("child"); };
+  parent->addSubview(child);
+  parent->setFrame({0, 0, 100, 100});
+  child->layoutIfNeeded();  // from any view: the whole hierarchy is laid out
+  EXPECT_EQ(seen, (std::vector<std::string>{"parent", "child"}));
+  EXPECT_EQ(child->frame().width(), 50);
+
+  seen.clear();
+  parent->layoutIfNeeded();
+  EXPECT_TRUE(seen.empty());  // nothing needs layout
+
+  parent->setFrame({0, 0, 60, 100});
+  parent->layoutIfNeeded();
+  EXPECT_EQ(seen, (std::vector<std::string>{"parent", "child"}));
+  EXPECT_EQ(child->frame().width(), 30);
+  EXPECT_FALSE(parent->needsLayout());
+  EXPECT_FALSE(child->needsLayout());
+}
+
+TEST(ViewLayout, ALayoutThatNeverSettlesIsBounded) {
+  ui::log::ScopedLogCapture capture(ui::log::Level::debug);
+  auto v = std::make_shared<CountingView>();
+  v->onLayout = [](CountingView& self) { self.setNeedsLayout(); };
+  v->layoutIfNeeded();
+  EXPECT_EQ(v->layouts, 8);
+  EXPECT_TRUE(capture.contains("did not settle"));
+}
+
+TEST(ViewDescribe, ListsTheTreeWithState) {
+  auto p = View::create(), c = View::create();
+  p->setFrame({0, 0, 10, 20});
+  c->setFrame({1, 2, 3, 4});
+  c->setHidden(true);
+  c->setTag(7);
+  p->addSubview(c);
+  const std::string text = p->describe();
+  EXPECT_NE(text.find("View"), std::string::npos);
+  EXPECT_NE(text.find("frame=(0, 0, 10, 20)"), std::string::npos) << text;
+  EXPECT_NE(text.find("  View"), std::string::npos) << text;  // the child is indented
+  EXPECT_NE(text.find("hidden tag=7"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+#include "ui/core/View.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "ui/controls/Control.h"
+#include "ui/core/Log.h"
+#include "ui/core/Gesture.h"
+#include "ui/core/ViewAnimation.h"
+#include "ui/core/Window.h"
+#include "ui/layout/LayoutEngine.h"
+
+#if __has_include("ui/layout/LayoutState.h")
+#include "ui/layout/LayoutState.h"
+#else
+// The layout engine's per-view bookkeeping; its real definition lives with the engine.
+namespace ui {
+struct View::LayoutState {};
+}  // namespace ui
+#endif
+
+namespace ui {
+namespace {
+
+// Counts frame changes, so that a layout pass knows whether layoutSubviews moved anything.
+uint64_t gFrameChanges = 0;
+// The view whose layoutSubviews is running: its subviews' size changes do not mark it again.
+const View* gLayingOut = nullptr;
+
+bool finite(const Rect& r) {
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// One axis of the autoresizing rules: the superview's size on that axis changed by `delta`;
+// the flexible parts among (leading margin, size, trailing margin) share the change in
+// proportion to their current lengths, or equally when those lengths add up to zero.
+void resizeAxis(double& origin, double& length, double oldSuper, double delta, bool flexLead, bool flexSize,
+                bool flexTrail) {
+  const int count = int(flexLead) + int(flexSize) + int(flexTrail);
+  if (count == 0 || delta == 0) return;
+  const double lead = origin, trail = oldSuper - origin - length;
+  double total = (flexLead ? lead : 0) + (flexSize ? length : 0) + (flexTrail ? trail : 0);
+  auto share = [&](double part) { return total != 0 ? delta * part / total : delta / count; };
+  const double dLead = flexLead ? share(lead) : 0;
+  const double dSize = flexSize ? share(length) : 0;
+  origin += dLead;
+  length += dSize;
+}
+
+}  // namespace
+
+std::shared_ptr<View> View::create() { return std::make_shared<View>(); }
+
+View::View() = default;
+
+View::~View() {
+  for (const auto& recognizer : gestureRecognizers_) recognizer->attach({}, nullptr);
+  LayoutEngine::shared().viewDestroyed(*this);
+}
+
+// --- Geometry ---
+
+void View::setFrame(const Rect& frame) {
+  if (!finite(frame)) {
+    log::debug("{}: ignoring a frame that is not finite", className());
+    return;
+  }
+  const Rect old = frame_;
+  if (old == frame) return;
+  frame_ = frame;
+  ++gFrameChanges;
+  recordAnimation(AnimatedProperty::frame, old, alpha_);
+  if (old.size != frame.size) {
+    applyAutoresizing(old.size);
+    setNeedsLayout();
+    if (auto parent = superview(); parent && parent.get() != gLayingOut) parent->setNeedsLayout();
+    boundsSizeDidChange(old.size);
+  }
+  LayoutEngine::shared().viewGeometryChanged(*this);
+}
+
+void View::setBounds(const Rect& bounds) {
+  if (!finite(bounds)) {
+    log::debug("{}: ignoring bounds that are not finite", className());
+    return;
+  }
+  if (bounds.size != frame_.size) {
+    // A size change keeps the centre, as on the platform; the frame records the animation.
+    const Point c = center();
+    boundsOrigin_ = bounds.origin;
+    setFrame({c.x - bounds.width() / 2, c.y - bounds.height() / 2, bounds.width(), bounds.height()});
+    return;
+  }
+  if (bounds.origin == boundsOrigin_) return;
+  const Rect old = this->bounds();
+  boundsOrigin_ = bounds.origin;
+  recordAnimation(AnimatedProperty::bounds, old, alpha_);
+  setNeedsLayout();
+  LayoutEngine::shared().viewGeometryChanged(*this);
+}
+
+void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }
+
+void View::applyAutoresizing(Size oldSize) {
+  const double dw = frame_.width() - oldSize.width, dh = frame_.height() - oldSize.height;
+  // Copy: a child's frame change may run code that edits this list.
+  const auto children = subviews_;
+  for (const auto& child : children) {
+    if (!child->translatesAutoresizing_ || child->autoresizingMask_ == Autoresizing::none) continue;
+    const Autoresizing m = child->autoresizingMask_;
+    Rect f = child->frame_;
+    double x = f.x(), w = f.width(), y = f.y(), h = f.height();
+    resizeAxis(x, w, oldSize.width, dw, has(m, Autoresizing::flexibleLeftMargin), has(m, Autoresizing::flexibleWidth),
+               has(m, Autoresizing::flexibleRightMargin));
+    resizeAxis(y, h, oldSize.height, dh, has(m, Autoresizing::flexibleTopMargin), has(m, Autoresizing::flexibleHeight),
+               has(m, Autoresizing::flexibleBottomMargin));
+    child->setFrame({x, y, w, h});
+  }
+}
+
+void View::boundsSizeDidChange(Size) {}
+
+// --- Appearance ---
+
+void View::setAlpha(double alpha) {
+  if (std::isnan(alpha)) {
+    log::debug("{}: ignoring a NaN alpha", className());
+    return;
+  }
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  if (alpha == alpha_) return;
+  const double old = alpha_;
+  alpha_ = alpha;
+  recordAnimation(AnimatedProperty::alpha, frame_, old);
+}
+
+void View::setHidden(bool hidden) { hidden_ = hidden; }
+
+std::optional<Color> View::tintColor() const {
+  for (const View* v = this; v; v = v->superview_.lock().get())
+    if (v->tintColor_) return v->tintColor_;
+  return std::nullopt;
+}
+
+// --- Hierarchy ---
+
+namespace {
+void notifyMovedToWindow(View& view) {
+  view.didMoveToWindow();
+  const auto children = view.subviews();
+  for (const auto& child : children) notifyMovedToWindow(*child);
+}
+}  // namespace
+
+void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, subviews_.size() + 1); }
+
+void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+  if (!view) {
+    log::debug("{}: ignoring a null subview", className());
+    return;
+  }
+  if (isDescendant(view.get())) {
+    log::debug("{}: ignoring a subview that is this view or one of its ancestors", className());
+    return;
+  }
+  auto self = weak_from_this();
+  if (self.expired()) log::debug("{}: adding a subview to a view not owned by a shared_ptr", className());
+  if (view->superview_.lock().get() == this) {
+    // Reordering among the same siblings: no hierarchy change.
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    subviews_.erase(it);
+    subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+    setNeedsLayout();
+    return;
+  }
+  Window* oldWindow = view->window();
+  auto keep = view;
+  view->removeFromSuperview();
+  subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+  view->superview_ = self;
+  view->setNeedsLayout();
+  setNeedsLayout();
+  LayoutEngine::shared().viewGeometryChanged(*view);
+  view->didMoveToSuperview();
+  if (view->window() != oldWindow) notifyMovedToWindow(*view);
+}
+
+void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+  if (it == subviews_.end() || !sibling) {
+    log::debug("{}: insertSubviewBelow: the sibling is not a subview; adding on top", className());
+    addSubview(view);
+    return;
+  }
+  if (view.get() == sibling) return;
+  size_t index = size_t(it - subviews_.begin());
+  // When the view is already a sibling in front of `sibling`, removing it does not move the index.
+  auto own = std::find(subviews_.begin(), subviews_.end(), view);
+  if (own != subviews_.end() && own < it) --index;
+  insertSubview(view, index);
+}
+
+void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == sibling; });
+  if (it == subviews_.end() || !sibling) {
+    log::debug("{}: insertSubviewAbove: the sibling is not a subview; adding on top", className());
+    addSubview(view);
+    return;
+  }
+  if (view.get() == sibling) return;
+  size_t index = size_t(it - subviews_.begin()) + 1;
+  auto own = std::find(subviews_.begin(), subviews_.end(), view);
+  if (own != subviews_.end() && own < it) --index;
+  insertSubview(view, index);
+}
+
+void View::bringSubviewToFront(const View* view) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+  if (it == subviews_.end()) {
+    log::debug("{}: bringSubviewToFront: not a subview", className());
+    return;
+  }
+  std::rotate(it, it + 1, subviews_.end());
+}
+
+void View::sendSubviewToBack(const View* view) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& v) { return v.get() == view; });
+  if (it == subviews_.end()) {
+    log::debug("{}: sendSubviewToBack: not a subview", className());
+    return;
+  }
+  std::rotate(subviews_.begin(), it, it + 1);
+}
+
+void View::removeFromSuperview() {
+  auto parent = superview();
+  if (!parent) return;
+  auto keep = weak_from_this().lock();  // the superview's reference may be the last one
+  Window* oldWindow = window();
+  if (oldWindow) {
+    // A first responder that leaves its window resigns.
+    if (auto responder = oldWindow->firstResponder(); responder && responder->isDescendant(this)) {
+      responder->resignFirstResponder();
+      if (oldWindow->firstResponder() == responder) oldWindow->setFirstResponder({});
+    }
+  }
+  parent->willRemoveSubview(this);
+  auto& siblings = parent->subviews_;
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; });
+  if (it == siblings.end()) return;  // willRemoveSubview already took it out
+  siblings.erase(it);
+  superview_.reset();
+  parent->setNeedsLayout();
+  LayoutEngine::shared().viewRemovedFromSuperview(*this);
+  didMoveToSuperview();
+  if (oldWindow) notifyMovedToWindow(*this);
+}
+
+bool View::isDescendant(const View* ancestor) const {
+  if (!ancestor) return false;
+  for (const View* v = this; v;) {
+    if (v == ancestor) return true;
+    auto parent = v->superview_.lock();
+    v = parent.get();
+  }
+  return false;
+}
+
+View* View::root() {
+  View* v = this;
+  while (auto parent = v->superview_.lock()) v = parent.get();
+  return v;
+}
+
+Window* View::window() const { return dynamic_cast<Window*>(const_cast<View*>(this)->root()); }
+
+// --- Layout ---
+
+void View::setNeedsLayout() { needsLayout_ = true; }
+
+bool View::layoutSubtree() {
+  bool ran = false;
+  if (needsLayout_) {
+    // The flag is cleared first, so that layoutSubviews can ask for another pass.
+    needsLayout_ = false;
+    ran = true;
+    const View* outer = gLayingOut;
+    gLayingOut = this;
+    layoutSubviews();
+    gLayingOut = outer;
+  }
+  const auto children = subviews_;  // layoutSubviews may add or remove subviews
+  for (const auto& child : children)
+    if (child->superview_.lock().get() == this) ran = child->layoutSubtree() || ran;
+  return ran;
+}
+
+void View::layoutIfNeeded() {
+  View* top = root();
+  auto keep = top->weak_from_this().lock();
+  constexpr int kMaxPasses = 8;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    const uint64_t before = gFrameChanges;
+    const bool solved = LayoutEngine::shared().updateFrames(top);
+    const bool ran = top->layoutSubtree();
+    if (!solved && !ran) return;
+    if (!ran && gFrameChanges == before) return;
+    if (pass == kMaxPasses - 1) log::debug("{}: layout did not settle after {} passes", top->className(), kMaxPasses);
+  }
+}
+
+Size View::sizeThatFits(Size) const { return frame_.size; }
+
+void View::sizeToFit() {
+  const Size s = sizeThatFits(frame_.size);
+  setFrame({frame_.origin, s});
+}
+
+void View::invalidateIntrinsicContentSize() {
+  LayoutEngine::shared().viewGeometryChanged(*this);
+  if (auto parent = superview()) parent->setNeedsLayout();
+  setNeedsLayout();
+}
+
+void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+  if (translates == translatesAutoresizing_) return;
+  translatesAutoresizing_ = translates;
+  LayoutEngine::shared().viewGeometryChanged(*this);
+  if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+EdgeInsets View::safeAreaInsets() const {
+  const Window* w = window();
+  if (!w) return {};
+  const EdgeInsets insets = w->windowSafeAreaInsets();
+  const Rect win = w->bounds();
+  const Rect safe = win.inset(insets);
+  const Rect r = convert(bounds(), nullptr);
+  auto clampTo = [](double v, double max) { return std::clamp(v, 0.0, std::max(0.0, max)); };
+  return {clampTo(safe.minY() - r.minY(), r.height()), clampTo(safe.minX() - r.minX(), r.width()),
+          clampTo(r.maxY() - safe.maxY(), r.height()), clampTo(r.maxX() - safe.maxX(), r.width())};
+}
+
+LayoutGuide& View::safeAreaLayoutGuide() {
+  if (!safeAreaGuide_) safeAreaGuide_ = std::make_unique<LayoutGuide>(this);
+  return *safeAreaGuide_;
+}
+
+Rect View::safeAreaLayoutFrame() const { return bounds().inset(safeAreaInsets()); }
+
+// --- Touches ---
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  if (!recognizer) {
+    log::debug("{}: ignoring a null gesture recogniser", className());
+    return;
+  }
+  if (auto former = recognizer->view(); former && former != this) former->removeGestureRecognizer(recognizer.get());
+  if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
+  gestureRecognizers_.push_back(recognizer);
+  recognizer->attach(weak_from_this(), this);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
+  auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
+                         [&](const auto& r) { return r.get() == recognizer; });
+  if (it == gestureRecognizers_.end()) return;
+  auto keep = *it;
+  gestureRecognizers_.erase(it);
+  keep->attach({}, nullptr);
+}
+
+std::shared_ptr<View> View::hitTest(Point point) {
+  if (hidden_ || alpha_ < 0.01 || !userInteractionEnabled_ || !pointInside(point)) return nullptr;
+  const auto children = subviews_;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const View& child = **it;
+    const Point inChild{point.x - child.frame_.x() + child.boundsOrigin_.x,
+                        point.y - child.frame_.y() + child.boundsOrigin_.y};
+    if (auto hit = (*it)->hitTest(inChild)) return hit;
+  }
+  return weak_from_this().lock();
+}
+
+bool View::pointInside(Point point) const { return bounds().contains(point); }
+
+namespace {
+// A point in `view`'s coordinates expressed in its root's coordinates, and back.
+Point toRoot(const View* view, Point p) {
+  for (const View* v = view; v;) {
+    auto parent = v->superview();
+    if (!parent) break;
+    p = {p.x - v->bounds().x() + v->frame().x(), p.y - v->bounds().y() + v->frame().y()};
+    v = parent.get();
+  }
+  return p;
+}
+Point fromRoot(const View* view, Point p) {
+  // Collect the path root -> view, then apply the inverse steps top-down.
+  std::vector<const View*> path;
+  for (const View* v = view; v;) {
+    auto parent = v->superview();
+    if (!parent) break;
+    path.push_back(v);
+    v = parent.get();
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const View* v = *it;
+    p = {p.x - v->frame().x() + v->bounds().x(), p.y - v->frame().y() + v->bounds().y()};
+  }
+  return p;
+}
+}  // namespace
+
+Point View::convert(Point point, const View* to) const {
+  const Point inRoot = toRoot(this, point);
+  if (!to) return inRoot;
+  if (const_cast<View*>(to)->root() != const_cast<View*>(this)->root())
+    log::debug("{}: converting between views in different hierarchies", className());
+  return fromRoot(to, inRoot);
+}
+
+Point View::convertFrom(Point point, const View* from) const {
+  const Point inRoot = from ? toRoot(from, point) : point;
+  return fromRoot(this, inRoot);
+}
+
+Rect View::convert(const Rect& rect, const View* to) const {
+  const Point a = convert(rect.origin, to);
+  return {a, rect.size};
+}
+
+bool View::endEditing(bool force) {
+  if (isFirstResponder()) return resignFirstResponder() || force;
+  const auto children = subviews_;
+  for (const auto& child : children)
+    if (child->endEditing(force)) return true;
+  return false;
+}
+
+// --- Drawing ---
+
+void View::drawContent(cairo_t*, const Rect&, double) const {}
+
+// --- Debugging ---
+
+namespace {
+void describeInto(const View& view, std::ostringstream& out, int depth) {
+  out << std::string(size_t(depth) * 2, ' ') << view.className() << " " << &view << " frame=" << view.frame();
+  if (view.bounds().origin != Point{}) out << " boundsOrigin=" << view.bounds().origin;
+  if (view.alpha() != 1.0) out << " alpha=" << view.alpha();
+  if (view.isHidden()) out << " hidden";
+  if (view.tag() != 0) out << " tag=" << view.tag();
+  if (!view.isUserInteractionEnabled()) out << " noInteraction";
+  if (!view.translatesAutoresizingMaskIntoConstraints()) out << " autolayout";
+  if (view.backgroundColor()) out << " bg=" << *view.backgroundColor();
+  if (!view.constraints().empty()) out << " constraints=" << view.constraints().size();
+  if (!view.gestureRecognizers().empty()) out << " gestures=" << view.gestureRecognizers().size();
+  out << "\n";
+  for (const auto& child : view.subviews()) describeInto(*child, out, depth + 1);
+}
+}  // namespace
+
+std::string View::describe() const {
+  std::ostringstream out;
+  describeInto(*this, out, 0);
+  return out.str();
+}
+
+}  // namespace ui
