@@ -47,6 +47,7 @@ fs::path committedBundle() {
 class KivResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ::unsetenv("KIV_RESOURCE_DIR");  // each test chooses its own setting
     ui::Bundle::clearFrameworks();
     KivSetting::shared().resetForTesting();
   }
