@@ -52,7 +52,11 @@ void resizeAxis(double& origin, double& length, double oldSuper, double delta, b
 
 std::shared_ptr<View> View::create() { return std::make_shared<View>(); }
 
-View::View() = default;
+View::View() {
+  // Views call into the engine until their destructor: make sure it is constructed first, so
+  // that it is destroyed after any view kept in static storage.
+  LayoutEngine::shared();
+}
 
 View::~View() {
   for (const auto& recognizer : gestureRecognizers_) recognizer->attach({}, nullptr);

@@ -26,7 +26,7 @@ bool tapView(const View& view) {
 }
 
 void drag(Window& window, Point from, Point to, int steps) {
-  steps = std::max(steps, 1);
+  steps = std::max(steps, 2);
   window.sendTouch(TouchPhase::began, from);
   for (int i = 1; i <= steps; ++i) {
     const double f = double(i) / steps;

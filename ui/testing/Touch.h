@@ -18,7 +18,8 @@ inline std::shared_ptr<View> tap(const std::shared_ptr<Window>& window, Point po
 bool tapView(const View& view);
 inline bool tapView(const std::shared_ptr<View>& view) { return view && tapView(*view); }
 
-// Touch down at `from`, `steps` moves evenly spaced up to `to` (at least one), touch up at `to`.
+// Touch down at `from`, `steps` moves evenly spaced up to `to` (at least two, so that a pan that
+// begins on the first move also reports a change), touch up at `to`.
 void drag(Window& window, Point from, Point to, int steps = 10);
 inline void drag(const std::shared_ptr<Window>& window, Point from, Point to, int steps = 10) {
   drag(*window, from, to, steps);
