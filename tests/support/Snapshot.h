@@ -38,14 +38,14 @@ namespace kiv::testing {
 
 struct SnapshotOptions {
   double scale = 2;
-  std::optional<double> time;                            // main-queue time; now() when not given
+  std::optional<double> time{};                          // main-queue time; now() when not given
   std::optional<ui::Color> background = ui::Color::white();  // behind the view
   int channelTolerance = 16;
   int neighbourhood = 1;
   double maxDifferingFraction = 0.001;
-  std::optional<bool> record;                // else KIV_RECORD_SNAPSHOTS
-  std::optional<std::string> referenceDir;   // else KIV_SNAPSHOT_DIR
-  std::optional<std::string> outputDir;      // else KIV_SNAPSHOT_OUT
+  std::optional<bool> record{};              // else KIV_RECORD_SNAPSHOTS
+  std::optional<std::string> referenceDir{}; // else KIV_SNAPSHOT_DIR
+  std::optional<std::string> outputDir{};    // else KIV_SNAPSHOT_OUT
 };
 
 struct ImageComparison {

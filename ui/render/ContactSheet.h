@@ -29,7 +29,7 @@ class ContactSheet {
     double captionSize = 12;           // caption font size
     Color background = Color::white(0.94);
     Color captionColor = Color::darkText();
-    std::optional<std::string> title;  // a heading above the grid
+    std::optional<std::string> title{};// a heading above the grid
   };
 
   ContactSheet();

@@ -57,8 +57,8 @@ class Surface {
 
 struct RenderOptions {
   double scale = 2;                   // pixels per point (1, 2 or 3 on phones)
-  std::optional<double> time;         // main-queue time; now() when not given
-  std::optional<Color> background;    // filled behind the view; transparent when not given
+  std::optional<double> time{};       // main-queue time; now() when not given
+  std::optional<Color> background{};  // filled behind the view; transparent when not given
 };
 
 // Draws `view` with its top-left corner at the image's origin; the image is the view's size
