@@ -1,0 +1,37 @@
+#pragma once
+// The Auto Layout engine's bookkeeping for one view (declared in View.h as View::LayoutState).
+// Only ui/layout reads or writes it; View owns it so that it lives and dies with the view.
+#include <cstdint>
+#include <vector>
+
+#include "ui/core/View.h"
+
+namespace ui {
+
+namespace layout {
+struct Component;
+}
+
+struct View::LayoutState {
+  // Active constraints whose equations read this view's frame: as an item, through its
+  // safe-area guide, or as an ancestor between an item and the constraint's owner.
+  std::vector<Constraint*> involved;
+
+  // Set while the engine solves for this view's frame (translates == false): the component
+  // that holds its variables (x, y, width, height) and the weak edits that keep their values.
+  layout::Component* component = nullptr;
+  uint32_t variables[4] = {};
+  uint32_t stays[4] = {};
+  // The values last solved for, or set by code.
+  double values[4] = {};
+
+  // Components that read this view's frame as fixed values (its frame is set by code).
+  std::vector<layout::Component*> readers;
+
+  // translatesAutoresizingMaskIntoConstraints() as the engine last saw it.
+  bool translatesSeen = true;
+  bool frameQueued = false;  // waiting to have its solved frame written
+  bool pinsQueued = false;   // readers must pick up a new frame
+};
+
+}  // namespace ui
