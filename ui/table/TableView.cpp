@@ -725,10 +725,12 @@ void TableView::applyUpdates(std::vector<Update> updates) {
   }
 
   // The batch adds up: build the new row model, keeping what is known about surviving rows.
+  // Linear in the number of rows, with no per-row lookups in trees (a long table stays cheap).
   Transition transition;
-  std::map<IndexPath, IndexPath> moved;  // old -> new, for surviving rows
   std::vector<double> heights;
   std::vector<unsigned char> known;
+  heights.reserve(heights_.size() + updates.size());
+  known.reserve(heights_.size() + updates.size());
   std::vector<Section> sections;
   int first = 0;
   for (int s = 0; s < oldSections; ++s) {
@@ -747,50 +749,64 @@ void TableView::applyUpdates(std::vector<Update> updates) {
       first += after;
       continue;
     }
+    auto inserted = c.inserted.begin();
+    auto removed = c.removed.begin();
+    auto reloaded = c.reloaded.begin();
     int next = 0;  // the next old row to consider
     for (int r = 0; r < after; ++r) {
-      if (c.inserted.count(r)) {
+      if (inserted != c.inserted.end() && *inserted == r) {
+        ++inserted;
         heights.push_back(estimateFor({r, s}));
         known.push_back(0);
         if (auto a = insertAnimation[{s, r}]; a != RowAnimation::none) transition.appearing[{r, s}] = a;
         continue;
       }
-      while (c.removed.count(next)) ++next;
+      while (removed != c.removed.end() && *removed == next) {
+        ++removed;
+        ++next;
+      }
       const size_t g = static_cast<size_t>(old.first + next);
       heights.push_back(heights_.at(g));
-      // A reloaded row keeps its old height as the estimate (no jump) but is asked again.
-      known.push_back(c.reloaded.count(next) ? 0 : known_[g]);
-      if (c.reloaded.count(next)) {
+      while (reloaded != c.reloaded.end() && *reloaded < next) ++reloaded;
+      if (reloaded != c.reloaded.end() && *reloaded == next) {
+        // A reloaded row keeps its old height as the estimate (no jump) but is asked again.
+        known.push_back(0);
         if (auto a = reloadAnimation[{s, next}]; a != RowAnimation::none) transition.appearing[{r, s}] = a;
+      } else {
+        known.push_back(known_[g]);
       }
-      moved[{next, s}] = {r, s};
       ++next;
     }
     first += after;
   }
+  // Where a surviving old row ends up (none for a deleted row or a reloaded section).
+  auto moved = [&changes](const IndexPath& p) -> std::optional<IndexPath> {
+    const auto& c = changes[static_cast<size_t>(p.section)];
+    if (c.sectionReloaded || c.removed.count(p.row)) return std::nullopt;
+    int row = p.row - static_cast<int>(std::distance(c.removed.begin(), c.removed.lower_bound(p.row)));
+    for (int i : c.inserted) {  // ascending: each insertion at or above pushes the row down
+      if (i > row) break;
+      ++row;
+    }
+    return IndexPath{row, p.section};
+  };
 
   // Cells: deleted rows leave, reloaded rows get a fresh cell, the others follow their rows.
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible;
   for (auto& [p, cell] : visible_) {
     const auto& c = changes[static_cast<size_t>(p.section)];
-    auto to = moved.find(p);
+    const auto to = moved(p);
     if (c.sectionReloaded) {
       retire(cell, c.sectionAnimation);
-    } else if (to == moved.end()) {
+    } else if (!to) {
       retire(cell, removeAnimation[{p.section, p.row}]);
     } else if (c.reloaded.count(p.row)) {
       retire(cell, reloadAnimation[{p.section, p.row}]);
     } else {
-      visible[to->second] = cell;
+      visible[*to] = cell;
     }
   }
-  if (selected_) {
-    auto to = moved.find(*selected_);
-    if (to != moved.end())
-      selected_ = to->second;
-    else
-      selected_.reset();
-  }
+  if (selected_) selected_ = moved(*selected_);
   for (int s = 0; s < oldSections; ++s) {
     if (!changes[static_cast<size_t>(s)].sectionReloaded) continue;
     for (auto* shown : {&headers_, &footers_}) {

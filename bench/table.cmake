@@ -1,0 +1,1 @@
+kiv_bench(table_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/TableBench.cpp LIBS kiv_ui)
