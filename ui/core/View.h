@@ -192,6 +192,10 @@ class View : public std::enable_shared_from_this<View> {
   // ancestors does not fire for that touch (the platform's rule for controls). An enabled
   // ui::Control always counts. Points are in the view's own coordinates.
   virtual bool handlesTouchesItself() const { return false; }
+  // Whether, while tracking a touch, this view keeps its ancestors' tap recognisers from firing.
+  // On the platform controls do; a table does not (a tap recogniser above a table fires and
+  // cancels the table's own touch handling), so a table overrides this to return false.
+  virtual bool preventsAncestorTaps() const { return true; }
   virtual void touchBegan(Point) {}
   virtual void touchMoved(Point) {}
   virtual void touchEnded(Point) {}

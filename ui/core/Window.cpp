@@ -99,7 +99,7 @@ void Window::touchBegan(Point p) {
   for (size_t i = 0; i < path.size(); ++i)
     for (const auto& r : path[i]->gestureRecognizers()) {
       if (!r->isEnabled()) continue;
-      touch_.recognizers.push_back({r, i > trackerIndex && r->isTap()});
+      touch_.recognizers.push_back({r, i > trackerIndex && r->isTap() && path[trackerIndex]->preventsAncestorTaps()});
     }
   for (auto& tracked : touch_.recognizers) {
     auto r = tracked.recognizer.lock();

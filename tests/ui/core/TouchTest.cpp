@@ -76,6 +76,24 @@ TEST_F(TouchTest, ViewsThatTrackTouchesShieldAncestorTapsLikeControls) {
   EXPECT_EQ(events, (std::vector<std::string>{"tracker ended at 30"}));
 }
 
+TEST_F(TouchTest, ATrackerThatLetsAncestorTapsFireIsCancelledByThem) {
+  struct Table : View {
+    std::vector<std::string>* events = nullptr;
+    bool handlesTouchesItself() const override { return true; }
+    bool preventsAncestorTaps() const override { return false; }
+    void touchBegan(Point) override { events->push_back("table began"); }
+    void touchEnded(Point) override { events->push_back("table ended"); }
+    void touchCancelled() override { events->push_back("table cancelled"); }
+  };
+  addTap(*panel, "panel tap");
+  auto table = std::make_shared<Table>();
+  table->events = &events;
+  table->setFrame({0, 0, 390, 300});
+  panel->addSubview(table);
+  ui::testing::tap(window, {100, 200});
+  EXPECT_EQ(events, (std::vector<std::string>{"table began", "table cancelled", "panel tap"}));
+}
+
 TEST_F(TouchTest, TheDeepestTapWinsAndAMovedTouchIsNoTap) {
   auto child = View::create();
   child->setFrame({0, 0, 100, 100});
