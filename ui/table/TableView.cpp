@@ -52,6 +52,15 @@ Rect displaced(const Rect& frame, RowAnimation animation) {
   }
 }
 
+// Placing a view that just appeared (or resetting one put away) never animates, even inside a
+// caller's animation block: a zero-length block makes the values jump on screen too.
+void withoutAnimation(const std::function<void()>& changes) {
+  if (View::isInsideAnimationBlock())
+    View::animate(0, changes);
+  else
+    changes();
+}
+
 bool slides(RowAnimation animation) {
   return animation == RowAnimation::right || animation == RowAnimation::left || animation == RowAnimation::top ||
          animation == RowAnimation::bottom;
@@ -158,7 +167,10 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     ++createdCellCount_;
   }
   cell->contentView();  // attached now that the cell is owned
-  if (exists(indexPath)) cell->setFrame(rectForRow(indexPath));
+  if (exists(indexPath)) {
+    const Rect frame = rectForRow(indexPath);
+    withoutAnimation([&] { cell->setFrame(frame); });
+  }
   return cell;
 }
 
@@ -403,8 +415,10 @@ std::shared_ptr<TableViewCell> TableView::cellFromDataSource(const IndexPath& in
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
   if (cell->superview().get() == this) cell->removeFromSuperview();
-  cell->setAlpha(1);
-  cell->setHidden(false);
+  withoutAnimation([&cell] {
+    cell->setAlpha(1);
+    cell->setHidden(false);
+  });
   // Only registered kinds come back out of the pool.
   if (factories_.count(cell->reuseIdentifier())) pool_[cell->reuseIdentifier()].push_back(cell);
 }
@@ -498,9 +512,11 @@ void TableView::layoutRows(const Transition* transition) {
     if (transition) {
       if (auto a = transition->appearing.find(p); a != transition->appearing.end()) animation = a->second;
     }
-    cell->setFrame(slides(animation) ? displaced(frame, animation) : frame);
-    cell->setSeparator(separator, separatorColor_);
-    cell->setAlpha(animation == RowAnimation::none || slides(animation) ? 1 : 0);
+    withoutAnimation([&] {
+      cell->setFrame(slides(animation) ? displaced(frame, animation) : frame);
+      cell->setSeparator(separator, separatorColor_);
+      cell->setAlpha(animation == RowAnimation::none || slides(animation) ? 1 : 0);
+    });
     if (d) d->willDisplay(*this, *cell, p);
     if (selected_ && *selected_ == p) cell->setSelected(true);
     insertSubview(cell, 0);
@@ -561,7 +577,7 @@ void TableView::placeHeaderFooterViews(bool animated) {
     if (!d) return;
     auto v = header ? d->viewForHeaderInSection(*this, s) : d->viewForFooterInSection(*this, s);
     if (!v) return;
-    v->setFrame(rect);
+    withoutAnimation([&] { v->setFrame(rect); });
     addSubview(v);  // in front of the cells
     shown[s] = v;
   };

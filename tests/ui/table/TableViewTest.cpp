@@ -228,6 +228,22 @@ TEST_F(TableViewTest, CellsLayOutTheirContentViewOnEachPass) {
   EXPECT_EQ(plain->contentView()->frame(), (Rect{0, 0, 200, 44}));
 }
 
+TEST_F(TableViewTest, CellsAppearInPlaceWhenATableIsLaidOutInsideAnAnimation) {
+  source->fill(0, 30);
+  auto table = TableView::create({0, 0, 375, 0}, TableViewStyle::grouped);
+  table->registerCell<CountingCell>("row");
+  table->setDataSource(source);
+  table->setDelegate(source);
+  window->addSubview(table);
+  View::animate(1.0, 0, 1.0, 0, AnimationOptions::layoutSubviews, [&] { table->setFrame({0, 0, 375, 700}); });
+  ASSERT_FALSE(table->visibleCells().empty());
+  EXPECT_TRUE(table->hasRunningAnimation(now()));  // the table itself grows on screen
+  for (const auto& cell : table->visibleCells()) {
+    EXPECT_EQ(cell->presentationFrame(now()), cell->frame());
+    EXPECT_EQ(cell->presentationAlpha(now()), 1);
+  }
+}
+
 TEST_F(TableViewTest, GoneDataSourceOrDelegateReadsAsEmptyAndDefaults) {
   source->fill(0, 5);
   auto table = makeTable();
