@@ -12,11 +12,10 @@
 #include "ui/controls/ImageView.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Switch.h"
-#include "ui/controls/TextLayout.h"
 #include "ui/controls/TextView.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
-#include "ui/table/TableView.h"
+#include "ui/table/TableViewCell.h"
 
 namespace ui::render {
 
@@ -108,17 +107,15 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-// The size of one device pixel in user units (for hairlines).
-double pixelSize(cairo_t* cr) {
-  double dx = 1, dy = 0;
-  cairo_device_to_user_distance(cr, &dx, &dy);
-  const double size = std::hypot(dx, dy);
-  return size > 0 ? size : 1;
-}
-
+// The colour behind a view's content: a button's is per state, and a selected or highlighted
+// row shows the platform's grey selection background in place of its own.
 std::optional<Color> backgroundOf(const View& view) {
   if (auto* button = dynamic_cast<const Button*>(&view)) {
     if (auto color = button->currentBackgroundColor()) return color;
+  } else if (auto* cell = dynamic_cast<const TableViewCell*>(&view)) {
+    if (cell->selectionStyle() == CellSelectionStyle::default_ && (cell->isSelected() || cell->isHighlighted())) {
+      return Color::white(0.85);
+    }
   }
   return view.backgroundColor();
 }
@@ -188,36 +185,6 @@ void drawSpinner(cairo_t* cr, const ActivityIndicator& spinner, const Rect& rect
   cairo_restore(cr);
 }
 
-// Text views show their text from the top, inside the content inset, wrapped at the width that
-// is left, as sizeThatFits measures it.
-void drawTextView(cairo_t* cr, const TextView& view, const Rect& rect) {
-  if (view.text().empty()) return;
-  const Rect area = rect.inset(view.contentInset());
-  if (area.isEmpty()) return;
-  const Size needed = TextLayout::measure(view.text(), view.textStyle(), area.width());
-  cairo_save(cr);
-  cairo_rectangle(cr, area.x(), area.y(), area.width(), area.height());
-  cairo_clip(cr);
-  TextLayout::draw(cr, view.text(), view.textStyle(), view.textColor(),
-                   {area.x(), area.y(), area.width(), std::max(needed.height, 1.0)});
-  cairo_restore(cr);
-}
-
-// Single-line separators under each visible row, inset from the left as on the platform.
-void drawSeparators(cairo_t* cr, const TableView& table, const Rect& rect, double time) {
-  if (table.separatorStyle() != SeparatorStyle::singleLine) return;
-  const double line = pixelSize(cr);
-  constexpr double kLeftInset = 15;
-  setColor(cr, table.separatorColor());
-  for (const auto& cell : table.visibleCells()) {
-    if (!cell || cell->isHidden() || cell->presentationAlpha(time) < 0.01) continue;
-    const Rect f = cell->presentationFrame(time);
-    const double x = rect.x() + kLeftInset;
-    cairo_rectangle(cr, x, f.maxY() - line, rect.maxX() - x, line);
-  }
-  cairo_fill(cr);
-}
-
 void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time) {
   if (auto* label = dynamic_cast<const Label*>(&view)) {
     label->drawText(cr, rect);
@@ -228,7 +195,7 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
   } else if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) {
     drawSpinner(cr, *spinner, rect, time);
   } else if (auto* textView = dynamic_cast<const TextView*>(&view)) {
-    drawTextView(cr, *textView, rect);
+    textView->drawText(cr, rect);
   }
   if (view.drawsContent()) {
     cairo_save(cr);
@@ -270,7 +237,6 @@ void drawView(cairo_t* cr, const View& view, double time, bool isRoot) {
     for (const auto& subview : view.subviews()) {
       if (subview) drawView(cr, *subview, time, false);
     }
-    if (auto* table = dynamic_cast<const TableView*>(&view)) drawSeparators(cr, *table, content, time);
     cairo_restore(cr);
   }
 

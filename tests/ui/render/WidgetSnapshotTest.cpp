@@ -228,10 +228,9 @@ TEST_F(WidgetSnapshotTest, SpinnerTurnsWithTime) {
   EXPECT_SNAPSHOT(*root, "ui", "spinner-quarter", {.time = 0.25});
 }
 
-TEST_F(WidgetSnapshotTest, TextViewAndStack) {
-  auto root = canvas(240, 130);
+TEST_F(WidgetSnapshotTest, TextViewSizedToFitAndStack) {
+  // Sized by its own measurement, the text view must show every line without clipping.
   auto text = ui::TextView::create();
-  text->setFrame({10, 10, 220, 70});
   text->setBorderWidth(1);
   text->setBorderColor(Color::lightGray());
   text->setCornerRadius(6);
@@ -239,9 +238,9 @@ TEST_F(WidgetSnapshotTest, TextViewAndStack) {
   text->setFont(ui::Font::systemFont(14));
   text->setTextColor(Color::darkGray());
   text->setText("Hello everyone, can you hear me? The slides are coming up next.");
-  root->addSubview(text);
+  text->setFrame({10, 10, 220, text->sizeThatFits({220, 0}).height});
   auto stack = ui::StackView::create();
-  stack->setFrame({10, 90, 220, 30});
+  stack->setFrame({10, text->frame().maxY() + 10, 220, 30});
   stack->setDistribution(ui::StackDistribution::fillEqually);
   stack->setSpacing(6);
   for (Color c : {Color::red(), Color::green(), Color::blue()}) {
@@ -250,6 +249,8 @@ TEST_F(WidgetSnapshotTest, TextViewAndStack) {
     item->setCornerRadius(4);
     stack->addArrangedSubview(item);
   }
+  auto root = canvas(240, stack->frame().maxY() + 10);
+  root->addSubview(text);
   root->addSubview(stack);
   root->layoutIfNeeded();
   EXPECT_SNAPSHOT(*root, "ui", "textview-stack");
@@ -309,6 +310,7 @@ TEST_F(WidgetSnapshotTest, TableWithHeadersMidScroll) {
   root->layoutIfNeeded();
   table->setContentOffset({0, 150});
   root->layoutIfNeeded();
+  table->selectRow(ui::IndexPath(1, 1));  // "Participant 2.2" shows the grey selection
   ASSERT_FALSE(table->visibleCells().empty());
   EXPECT_SNAPSHOT(*root, "ui", "table-mid-scroll");
 }
