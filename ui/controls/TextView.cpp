@@ -2,6 +2,7 @@
 
 #include "ui/controls/Keyboard.h"
 #include "ui/core/Log.h"
+#include "ui/core/Window.h"
 
 namespace ui {
 namespace {
@@ -12,8 +13,8 @@ std::weak_ptr<TextView> gFirstResponder;
 const TextView* gFirstResponderRaw = nullptr;
 
 // The window's size when the view is in one; else the size the keyboard was last shown for.
-Size keyboardHostSize(View& view) {
-  if (view.window()) return view.root()->bounds().size;
+Size keyboardHostSize(const View& view) {
+  if (Window* window = view.window()) return window->bounds().size;
   Rect last = Keyboard::shared().frame();
   return {last.width(), last.maxY()};
 }
@@ -71,6 +72,10 @@ bool TextView::becomeFirstResponder() {
   if (auto d = delegate_.lock()) d->textViewDidBeginEditing(*this);
   // The delegate may have made another view first responder, or removed this one.
   if (!isFirstResponder()) return false;
+  if (Window* window = this->window()) {
+    window->setFirstResponder(self);
+    window->setKeyboardFrame(Keyboard::shownFrame(window->bounds().size));
+  }
   Keyboard::shared().show(keyboardHostSize(*this));
   return true;
 }
@@ -81,6 +86,10 @@ bool TextView::resignFirstResponder() {
   gFirstResponder.reset();
   gFirstResponderRaw = nullptr;
   Size host = keyboardHostSize(*this);
+  if (Window* window = this->window(); window && window->firstResponder().get() == this) {
+    window->setFirstResponder({});
+    window->setKeyboardFrame(std::nullopt);
+  }
   if (auto d = delegate_.lock()) d->textViewDidEndEditing(*this);
   if (!gFirstResponder.lock()) Keyboard::shared().hide(host);
   return true;
