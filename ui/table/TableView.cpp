@@ -674,8 +674,13 @@ void TableView::applyUpdates(std::vector<Update> updates) {
     return;
   }
   auto source = dataSource_.lock();
+  if (!source) {
+    // Nothing to check against: the table simply becomes empty.
+    reloadData();
+    return;
+  }
   const int oldSections = static_cast<int>(sections_.size());
-  const int newSections = source ? std::max(0, source->numberOfSections(*this)) : 0;
+  const int newSections = std::max(0, source->numberOfSections(*this));
   if (newSections != oldSections)
     return recoverWithReload(fmt::format("the number of sections changed from {} to {}", oldSections, newSections));
 
@@ -716,7 +721,7 @@ void TableView::applyUpdates(std::vector<Update> updates) {
   for (int s = 0; s < oldSections; ++s) {
     const auto& c = changes[static_cast<size_t>(s)];
     const int before = sections_[s].rows;
-    int after = source ? source->numberOfRowsInSection(*this, s) : 0;
+    int after = source->numberOfRowsInSection(*this, s);
     if (after < 0) after = 0;
     newRows[static_cast<size_t>(s)] = after;
     if (c.sectionReloaded) continue;

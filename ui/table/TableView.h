@@ -34,6 +34,13 @@
 // slide in from that side) and deleted rows animate out, then their cells go back to the pool;
 // rows that move slide to their new places. Animations use View::animate (0.3 s).
 //
+// Touches: the table scrolls by its pan recogniser but does not track touches itself, so a tap
+// on a row reaches the tap recognisers of the views around it (a panel that closes on a tap
+// closes when a row is tapped, as on the platform). Controls inside cells track their own
+// touches. Selection is made with selectRow.
+//
+// Section headers scroll with their sections (they do not float in the plain style).
+//
 // Bad input (an index path that does not exist, a cell the data source did not give) is ignored
 // with a debug-level diagnostic. Dequeuing with an identifier that was never registered is a
 // programming error: the program stops with a message, as on the platform.

@@ -189,6 +189,29 @@ TEST_F(TableViewUpdatesTest, ReloadAsksTheRowsHeightAgainAndKeepsOthers) {
   EXPECT_EQ(table->cellForRow({4, 0})->frame().y(), 3 * 50 + 90);
 }
 
+TEST_F(TableViewUpdatesTest, ReloadedSectionMayChangeItsCountAndGetsANewHeader) {
+  source->fill(0, 2);
+  source->fill(1, 2, 10);
+  source->makeHeaders = true;
+  source->headerHeight = [](int) { return 40.0; };
+  auto table = makeTable(TableViewStyle::grouped);
+  auto oldHeader = table->headerView(1);
+  ASSERT_TRUE(oldHeader);
+  log::ScopedLogCapture capture(log::Level::error);
+  source->fill(1, 4, 20);
+  table->beginUpdates();
+  table->reloadSections({1}, RowAnimation::fade);
+  table->endUpdates();
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_EQ(table->numberOfRows(1), 4);
+  ASSERT_TRUE(table->headerView(1));
+  EXPECT_NE(table->headerView(1), oldHeader);
+  EXPECT_FALSE(oldHeader->superview());
+  EXPECT_EQ(table->headerView(1)->frame(), table->rectForHeader(1));
+  MainQueue::main().runFor(TableView::animationDuration);
+  expectCellsMatchRows(*table);
+}
+
 TEST_F(TableViewUpdatesTest, UpdateBeforeTheFirstLoadJustLoads) {
   auto table = TableView::create({0, 0, 375, 700}, TableViewStyle::plain);
   table->registerCell<CountingCell>("row");
