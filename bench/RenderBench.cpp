@@ -1,0 +1,176 @@
+// Rendering a call screen: a 390 x 844 window with about 60 views (bars of image buttons, a
+// side panel of participant rows with avatars, names and buttons, labels and a spinner).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "ui/controls/ActivityIndicator.h"
+#include "ui/controls/Button.h"
+#include "ui/controls/Image.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/TextLayout.h"
+#include "ui/core/Window.h"
+#include "ui/render/Renderer.h"
+
+namespace {
+
+using ui::Color;
+
+// An icon like the kit's: a 120 x 120 px glyph drawn at 3x.
+std::shared_ptr<ui::Image> icon(int seed) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 120);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
+  cairo_set_line_width(cr, 10);
+  cairo_arc(cr, 60, 60, 30 + seed % 4 * 5, 0, 2 * std::numbers::pi);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, 50, 20 + seed % 3 * 10, 20, 50);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  auto image = ui::Image::create(surface, 3.0);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+std::shared_ptr<ui::Window> callScreen() {
+  auto window = ui::Window::create({390, 844});
+  window->setBackgroundColor(Color::black());
+
+  auto video = ui::View::create();  // stands for the talker video
+  video->setFrame({0, 0, 390, 844});
+  video->setBackgroundColor(Color::rgba(0.18, 0.22, 0.28));
+  window->addSubview(video);
+
+  auto preview = ui::View::create();
+  preview->setFrame({260, 110, 110, 160});
+  preview->setBackgroundColor(Color::rgba(0.35, 0.4, 0.3));
+  preview->setCornerRadius(10);
+  preview->setClipsToBounds(true);
+  preview->setBorderWidth(1);
+  preview->setBorderColor(Color::white().withAlpha(0.6));
+  window->addSubview(preview);
+
+  auto makeBar = [&](double y, int buttons) {
+    auto bar = ui::View::create();
+    bar->setFrame({0, y, 390, 64});
+    bar->setBackgroundColor(Color::darkGray().withAlpha(0.8));
+    for (int i = 0; i < buttons; ++i) {
+      auto button = ui::Button::create();
+      button->setFrame({10.0 + i * (370.0 / buttons), 8, 48, 48});
+      button->setImage(icon(i));
+      button->imageView()->setContentMode(ui::ContentMode::aspectFit);
+      button->setBackgroundColor(Color::white().withAlpha(0.9));
+      button->setCornerRadius(24);
+      bar->addSubview(button);
+    }
+    window->addSubview(bar);
+    return bar;
+  };
+  makeBar(47, 5);
+  makeBar(746, 6);
+
+  auto panel = ui::View::create();
+  panel->setFrame({0, 111, 280, 635});
+  panel->setBackgroundColor(Color::white());
+  panel->setClipsToBounds(true);
+  window->addSubview(panel);
+  auto title = ui::Label::create();
+  title->setFrame({16, 8, 248, 30});
+  title->setFont(ui::Font::boldSystemFont(18));
+  title->setText("Participants (8)");
+  panel->addSubview(title);
+  for (int row = 0; row < 8; ++row) {
+    auto cell = ui::View::create();
+    cell->setFrame({0, 46.0 + row * 60, 280, 60});
+    cell->setBackgroundColor(row % 2 ? Color::white() : Color::white(0.96));
+    auto avatar = ui::ImageView::create(icon(row));
+    avatar->setFrame({12, 10, 40, 40});
+    avatar->setContentMode(ui::ContentMode::aspectFit);
+    avatar->setCornerRadius(20);
+    avatar->setClipsToBounds(true);
+    avatar->setBackgroundColor(Color::lightGray());
+    auto name = ui::Label::create();
+    name->setFrame({60, 10, 160, 22});
+    name->setFont(ui::Font::systemFont(15));
+    name->setText("Participant number " + std::to_string(row + 1));
+    auto role = ui::Label::create();
+    role->setFrame({60, 32, 160, 18});
+    role->setFont(ui::Font::systemFont(12));
+    role->setTextColor(Color::gray());
+    role->setText(row == 0 ? "moderator" : "participant");
+    auto mute = ui::Button::create();
+    mute->setFrame({228, 14, 32, 32});
+    mute->setImage(icon(row + 1));
+    mute->imageView()->setContentMode(ui::ContentMode::aspectFit);
+    for (const auto& v : {std::shared_ptr<ui::View>(avatar), std::shared_ptr<ui::View>(name),
+                          std::shared_ptr<ui::View>(role), std::shared_ptr<ui::View>(mute)})
+      cell->addSubview(v);
+    panel->addSubview(cell);
+  }
+
+  auto toast = ui::Label::create();
+  toast->setFrame({95, 680, 200, 36});
+  toast->setBackgroundColor(Color::black().withAlpha(0.7));
+  toast->setTextColor(Color::white());
+  toast->setTextAlignment(ui::TextAlignment::center);
+  toast->setCornerRadius(18);
+  toast->setClipsToBounds(true);
+  toast->setText("Recording started");
+  window->addSubview(toast);
+
+  auto spinner = ui::ActivityIndicator::create(ui::ActivityIndicatorStyle::large);
+  spinner->setFrame({300, 300, 37, 37});
+  spinner->setColor(Color::white());
+  spinner->startAnimating();
+  window->addSubview(spinner);
+
+  window->layoutIfNeeded();
+  return window;
+}
+
+size_t countViews(const ui::View& view) {
+  size_t n = 1;
+  for (const auto& s : view.subviews()) n += countViews(*s);
+  return n;
+}
+
+void BM_RenderCallScreen(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0));
+  auto window = callScreen();
+  for (auto _ : state) {
+    auto surface = ui::render::renderToSurface(*window, {.scale = scale});
+    benchmark::DoNotOptimize(surface.get());
+  }
+  state.counters["views"] = static_cast<double>(countViews(*window));
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderCallScreen)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The same frame with no text layout cached: what the first frame after a change of every text
+// costs.
+void BM_RenderCallScreenColdText(benchmark::State& state) {
+  auto window = callScreen();
+  for (auto _ : state) {
+    ui::TextLayout::clearCache();
+    auto surface = ui::render::renderToSurface(*window, {.scale = 3});
+    benchmark::DoNotOptimize(surface.get());
+  }
+}
+BENCHMARK(BM_RenderCallScreenColdText)->Unit(benchmark::kMillisecond);
+
+// Encoding a scale-3 frame as PNG (what the demo pays per written frame on top of drawing).
+void BM_WriteCallScreenPng(benchmark::State& state) {
+  auto window = callScreen();
+  const auto surface = ui::render::renderToSurface(*window, {.scale = 3});
+  const auto path = (std::filesystem::temp_directory_path() / "kiv-render-bench.png").string();
+  for (auto _ : state) benchmark::DoNotOptimize(ui::render::writePng(surface, path));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_WriteCallScreenPng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
