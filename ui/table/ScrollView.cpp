@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/Gesture.h"
+#include "ui/core/MainQueue.h"
 
 namespace ui {
 
@@ -51,10 +52,12 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     applyContentOffset(offset);
     return;
   }
+  const Point from = presentationBounds(now()).origin;
   auto weak = std::weak_ptr<View>(shared_from_this());
-  View::animate(0.3, [weak, offset] {
+  View::animate(scrollAnimationDuration, [weak, offset] {
     if (auto self = weak.lock()) self->setBounds({offset, self->bounds().size});
   });
+  contentOffsetWillAnimate(from, offset, scrollAnimationDuration);
   contentOffsetDidChange();
 }
 
@@ -103,5 +106,7 @@ void ScrollView::scrollBy(double dx, double dy) {
 }
 
 void ScrollView::contentOffsetDidChange() { setNeedsLayout(); }
+
+void ScrollView::contentOffsetWillAnimate(Point, Point, double) {}
 
 }  // namespace ui

@@ -26,8 +26,9 @@ class ScrollView : public View {
   void setContentSize(Size size);
 
   Point contentOffset() const { return bounds().origin; }
-  // Moves the visible area. Animated: a 0.3 s bounds animation.
+  // Moves the visible area. Animated: a bounds animation of scrollAnimationDuration.
   void setContentOffset(Point offset, bool animated = false);
+  static constexpr double scrollAnimationDuration = 0.3;
 
   EdgeInsets contentInset() const { return contentInset_; }
   // Changing the inset while resting at the top keeps the offset at the (new) top.
@@ -67,6 +68,9 @@ class ScrollView : public View {
   // Called after every change of the offset made through this class (set, scroll, inset
   // adjustment). The default marks the view as needing layout.
   virtual void contentOffsetDidChange();
+  // Called when an animated setContentOffset starts, before contentOffsetDidChange(); `from` is
+  // the offset on screen at the start. The default does nothing.
+  virtual void contentOffsetWillAnimate(Point from, Point to, double duration);
   // Sets the bounds origin without the animation, then contentOffsetDidChange().
   void applyContentOffset(Point offset);
 

@@ -461,6 +461,22 @@ void TableView::contentOffsetDidChange() {
   if (loaded_ && !inLayout_) layoutRows(nullptr);
 }
 
+void TableView::contentOffsetWillAnimate(Point from, Point to, double duration) {
+  const double height = bounds().height();
+  const double top = std::min(from.y, to.y), bottom = std::max(from.y, to.y) + height;
+  // A long jump shows only a blur of rows on the platform; keeping cells for it would be waste.
+  if (bottom - top > 3 * height) return;
+  keepTop_ = top;
+  keepBottom_ = bottom;
+  keepUntil_ = now() + duration;
+  asyncAfter(duration, [weak = std::weak_ptr<TableView>(std::static_pointer_cast<TableView>(shared_from_this()))] {
+    auto self = weak.lock();
+    if (!self || now() < self->keepUntil_) return;  // a later scroll extended the range
+    self->keepUntil_ = -1;
+    if (self->loaded_) self->layoutRows(nullptr);
+  });
+}
+
 void TableView::boundsSizeDidChange(Size oldSize) {
   ScrollView::boundsSizeDidChange(oldSize);
   setNeedsLayout();
@@ -480,6 +496,10 @@ void TableView::layoutRows(const Transition* transition) {
     bottom = bounds().maxY();
   } else {
     bottom = top;  // nothing is visible in an empty view
+  }
+  if (keepUntil_ >= 0 && now() < keepUntil_ && bottom > top) {
+    top = std::min(top, keepTop_);
+    bottom = std::max(bottom, keepBottom_);
   }
   const auto rows = rowsIn(top, bottom);
   const std::set<IndexPath> wanted(rows.begin(), rows.end());

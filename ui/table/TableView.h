@@ -206,6 +206,7 @@ class TableView : public ScrollView {
 
  protected:
   void contentOffsetDidChange() override;
+  void contentOffsetWillAnimate(Point from, Point to, double duration) override;
   void boundsSizeDidChange(Size oldSize) override;
 
  private:
@@ -283,6 +284,9 @@ class TableView : public ScrollView {
   int updateDepth_ = 0;
   std::vector<Update> pending_;
   bool inLayout_ = false;
+  // While an animated scroll runs, the rows between where it started and where it ends keep
+  // their cells, so that the content on screen is there all the way.
+  double keepTop_ = 0, keepBottom_ = 0, keepUntil_ = -1;
 
   size_t createdCellCount_ = 0;
   size_t heightQueryCount_ = 0;

@@ -117,6 +117,18 @@ TEST_F(TableViewTest, ScrollToTheLastRowWithUnevenHeightsLandsExactly) {
   EXPECT_FALSE(table->hasRunningAnimation(now()));
 }
 
+TEST_F(TableViewTest, AnimatedScrollKeepsTheRowsItPassesUntilItEnds) {
+  source->fill(0, 100);
+  auto table = makeTable();
+  table->setContentOffset({0, 300}, true);
+  EXPECT_TRUE(table->cellForRow({0, 0}));  // still on screen while the content moves
+  EXPECT_TRUE(table->cellForRow({22, 0}));  // where it is going: 300 + 700 = row 22's span
+  MainQueue::main().runFor(ScrollView::scrollAnimationDuration);
+  EXPECT_FALSE(table->cellForRow({0, 0}));
+  EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath{6, 0}));
+  expectCellsMatchRows(*table);
+}
+
 TEST_F(TableViewTest, SectionHeadersSitAboveTheirRowsAndAreMadeWhenVisible) {
   source->fill(0, 2);
   source->fill(1, 3, 10);
