@@ -1,2 +1,4 @@
 # sources of ui/layout
-target_sources(kiv_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LayoutEngineStub.cpp)
+target_sources(kiv_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Solver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutEngineStub.cpp)

@@ -1,0 +1,533 @@
+#include "ui/layout/Solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+namespace ui {
+
+namespace {
+constexpr double kEpsilon = 1e-9;
+bool nearZero(double value) { return std::fabs(value) < kEpsilon; }
+}  // namespace
+
+Solver::Solver() = default;
+Solver::~Solver() = default;
+
+uint32_t Solver::newSymbol(Kind kind) {
+  auto symbol = static_cast<uint32_t>(kinds_.size());
+  kinds_.push_back(kind);
+  rowOf_.push_back(-1);
+  column_.emplace_back();
+  objective_.push_back(0);
+  isNegative_.push_back(0);
+  isChanged_.push_back(0);
+  return symbol;
+}
+
+Solver::Variable Solver::addVariable() { return newSymbol(Kind::external); }
+
+bool Solver::isRestricted(uint32_t symbol) const {
+  return kinds_[symbol] == Kind::slack || kinds_[symbol] == Kind::error;
+}
+
+double Solver::coefficientIn(const std::vector<Cell>& cells, uint32_t symbol) {
+  for (const Cell& cell : cells) {
+    if (cell.symbol == symbol) return cell.coefficient;
+  }
+  return 0;
+}
+
+void Solver::addCell(std::vector<Cell>& cells, uint32_t symbol, double coefficient) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].symbol != symbol) continue;
+    cells[i].coefficient += coefficient;
+    if (nearZero(cells[i].coefficient)) {
+      cells[i] = cells.back();
+      cells.pop_back();
+    }
+    return;
+  }
+  if (!nearZero(coefficient)) cells.push_back({symbol, coefficient});
+}
+
+void Solver::addRow(Row& into, const Row& row, double factor) {
+  into.constant += factor * row.constant;
+  for (const Cell& cell : row.cells) addCell(into.cells, cell.symbol, factor * cell.coefficient);
+}
+
+// The row reads 0 = constant + cells; rewrite it as symbol = ... (the symbol's cell goes).
+void Solver::solveFor(Row& row, uint32_t symbol) {
+  double coefficient = 0;
+  for (size_t i = 0; i < row.cells.size(); ++i) {
+    if (row.cells[i].symbol != symbol) continue;
+    coefficient = row.cells[i].coefficient;
+    row.cells[i] = row.cells.back();
+    row.cells.pop_back();
+    break;
+  }
+  double factor = -1.0 / coefficient;
+  row.constant *= factor;
+  for (Cell& cell : row.cells) cell.coefficient *= factor;
+}
+
+// addCell on an installed row, keeping the column index.
+void Solver::rowAdd(uint32_t slot, uint32_t symbol, double coefficient) {
+  std::vector<Cell>& cells = rows_[slot].cells;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].symbol != symbol) continue;
+    cells[i].coefficient += coefficient;
+    if (nearZero(cells[i].coefficient)) {
+      cells[i] = cells.back();
+      cells.pop_back();
+    }
+    return;
+  }
+  if (nearZero(coefficient)) return;
+  cells.push_back({symbol, coefficient});
+  column_[symbol].push_back(slot);
+}
+
+uint32_t Solver::install(Row&& row, uint32_t basic) {
+  uint32_t slot;
+  if (!freeRows_.empty()) {
+    slot = freeRows_.back();
+    freeRows_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(rows_.size());
+    rows_.emplace_back();
+    stamp_.push_back(0);
+  }
+  rows_[slot] = std::move(row);
+  rows_[slot].basic = basic;
+  rowOf_[basic] = static_cast<int32_t>(slot);
+  for (const Cell& cell : rows_[slot].cells) column_[cell.symbol].push_back(slot);
+  markChanged(basic);
+  return slot;
+}
+
+Solver::Row Solver::takeRow(uint32_t slot) {
+  Row row = std::move(rows_[slot]);
+  rows_[slot] = Row{};
+  rowOf_[row.basic] = -1;
+  freeRows_.push_back(slot);
+  markChanged(row.basic);
+  return row;
+}
+
+// Calls fn(slot) once for every row that holds `symbol`, after dropping stale column entries
+// (rows that lost the symbol, freed slots, duplicates). fn must not add `symbol` to a row.
+template <class F>
+void Solver::forEachRowWith(uint32_t symbol, F fn) {
+  if (++tick_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    tick_ = 1;
+  }
+  std::vector<uint32_t>& column = column_[symbol];
+  size_t kept = 0;
+  for (size_t i = 0; i < column.size(); ++i) {
+    uint32_t slot = column[i];
+    if (stamp_[slot] == tick_ || rows_[slot].basic == kNone) continue;
+    if (coefficientIn(rows_[slot].cells, symbol) == 0) continue;
+    stamp_[slot] = tick_;
+    column[kept++] = slot;
+  }
+  column.resize(kept);
+  for (size_t i = 0; i < kept; ++i) fn(column_[symbol][i]);
+}
+
+void Solver::markChanged(uint32_t symbol) {
+  if (kinds_[symbol] == Kind::external && !isChanged_[symbol]) {
+    isChanged_[symbol] = 1;
+    changed_.push_back(symbol);
+  }
+}
+
+void Solver::markInfeasible(const Row& row) {
+  if (isRestricted(row.basic) && row.constant < -kEpsilon) infeasible_.push_back(row.basic);
+}
+
+void Solver::setObjective(uint32_t symbol, double coefficient) {
+  if (nearZero(coefficient)) coefficient = 0;
+  objective_[symbol] = coefficient;
+  bool negative = coefficient < 0 && kinds_[symbol] != Kind::dummy;
+  if (negative == static_cast<bool>(isNegative_[symbol])) return;
+  isNegative_[symbol] = negative;
+  if (negative) {
+    negative_.insert(symbol);
+  } else {
+    negative_.erase(symbol);
+  }
+}
+
+// `symbol` has just become basic in `slot`: replace it everywhere else by its row.
+void Solver::substitute(uint32_t symbol, uint32_t slot) {
+  forEachRowWith(symbol, [&](uint32_t other) {
+    if (other == slot) return;
+    const Row& definition = rows_[slot];
+    Row& row = rows_[other];
+    double coefficient = 0;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      if (row.cells[i].symbol != symbol) continue;
+      coefficient = row.cells[i].coefficient;
+      row.cells[i] = row.cells.back();
+      row.cells.pop_back();
+      break;
+    }
+    row.constant += coefficient * definition.constant;
+    for (const Cell& cell : definition.cells) rowAdd(other, cell.symbol, coefficient * cell.coefficient);
+    markChanged(row.basic);
+    markInfeasible(row);
+  });
+  column_[symbol].clear();
+
+  const Row& definition = rows_[slot];
+  if (double coefficient = objective_[symbol]; coefficient != 0) {
+    setObjective(symbol, 0);
+    for (const Cell& cell : definition.cells) {
+      setObjective(cell.symbol, objective_[cell.symbol] + coefficient * cell.coefficient);
+    }
+  }
+  if (artificialActive_) {
+    double coefficient = coefficientIn(artificial_.cells, symbol);
+    if (coefficient != 0) {
+      addCell(artificial_.cells, symbol, -coefficient);
+      addRow(artificial_, definition, coefficient);
+    }
+  }
+}
+
+// The basic symbol of `slot` leaves, `entering` takes its place.
+void Solver::pivot(uint32_t slot, uint32_t entering) {
+  Row& row = rows_[slot];
+  uint32_t leaving = row.basic;
+  row.cells.push_back({leaving, -1.0});
+  solveFor(row, entering);
+  row.basic = entering;
+  rowOf_[leaving] = -1;
+  rowOf_[entering] = static_cast<int32_t>(slot);
+  column_[leaving].push_back(slot);
+  markChanged(leaving);
+  markChanged(entering);
+  substitute(entering, slot);
+}
+
+// Ratio test: the restricted row that bounds `entering` first (lowest symbol on ties, which
+// with the lowest entering symbol is Bland's rule and rules out cycling).
+uint32_t Solver::leavingSlot(uint32_t entering) {
+  uint32_t best = kNone;
+  uint32_t bestBasic = kNone;
+  double bestRatio = std::numeric_limits<double>::infinity();
+  forEachRowWith(entering, [&](uint32_t slot) {
+    const Row& row = rows_[slot];
+    if (!isRestricted(row.basic)) return;
+    double coefficient = coefficientIn(row.cells, entering);
+    if (coefficient >= 0) return;
+    double ratio = -row.constant / coefficient;
+    if (ratio < bestRatio - kEpsilon || (ratio <= bestRatio + kEpsilon && row.basic < bestBasic)) {
+      best = slot;
+      bestBasic = row.basic;
+      bestRatio = std::min(ratio, bestRatio);
+    }
+  });
+  return best;
+}
+
+bool Solver::optimize() {
+  while (!negative_.empty()) {
+    uint32_t entering = *negative_.begin();
+    uint32_t slot = leavingSlot(entering);
+    if (slot == kNone) return false;  // unbounded: cannot happen with non-negative weights
+    pivot(slot, entering);
+  }
+  return true;
+}
+
+bool Solver::optimizeArtificial() {
+  for (;;) {
+    uint32_t entering = kNone;
+    for (const Cell& cell : artificial_.cells) {
+      if (cell.coefficient < 0 && kinds_[cell.symbol] != Kind::dummy && cell.symbol < entering) entering = cell.symbol;
+    }
+    if (entering == kNone) return true;
+    uint32_t slot = leavingSlot(entering);
+    if (slot == kNone) return false;
+    pivot(slot, entering);
+  }
+}
+
+bool Solver::dualOptimize() {
+  while (!infeasible_.empty()) {
+    uint32_t leaving = infeasible_.back();
+    infeasible_.pop_back();
+    int32_t slot = rowOf_[leaving];
+    if (slot < 0 || rows_[slot].constant >= -kEpsilon) continue;
+    uint32_t entering = kNone;
+    double bestRatio = std::numeric_limits<double>::infinity();
+    for (const Cell& cell : rows_[slot].cells) {
+      if (cell.coefficient <= 0 || kinds_[cell.symbol] == Kind::dummy) continue;
+      double ratio = objective_[cell.symbol] / cell.coefficient;
+      if (ratio < bestRatio - kEpsilon || (ratio <= bestRatio + kEpsilon && cell.symbol < entering)) {
+        entering = cell.symbol;
+        bestRatio = std::min(ratio, bestRatio);
+      }
+    }
+    if (entering == kNone) {
+      infeasible_.clear();
+      consistent_ = false;
+      return false;
+    }
+    pivot(static_cast<uint32_t>(slot), entering);
+  }
+  return true;
+}
+
+void Solver::eraseSymbol(uint32_t symbol) {
+  forEachRowWith(symbol, [&](uint32_t slot) {
+    std::vector<Cell>& cells = rows_[slot].cells;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (cells[i].symbol != symbol) continue;
+      cells[i] = cells.back();
+      cells.pop_back();
+      break;
+    }
+  });
+  column_[symbol].clear();
+  setObjective(symbol, 0);
+}
+
+// Phase one for a row with no usable subject: minimise an artificial variable standing for the
+// row; the row can hold exactly when that minimum is zero.
+bool Solver::addWithArtificial(Row&& row) {
+  uint32_t art = newSymbol(Kind::slack);
+  artificial_ = row;
+  artificialActive_ = true;
+  install(std::move(row), art);
+  bool bounded = optimizeArtificial();
+  bool success = bounded && nearZero(artificial_.constant);
+  artificialActive_ = false;
+  artificial_ = Row{};
+  if (!bounded) consistent_ = false;
+
+  if (rowOf_[art] >= 0) {
+    Row left = takeRow(static_cast<uint32_t>(rowOf_[art]));
+    if (!success) return false;  // art is basic: dropping its row drops the constraint
+    if (!left.cells.empty()) {
+      uint32_t entering = kNone;
+      for (const Cell& cell : left.cells) {
+        if (isRestricted(cell.symbol) && cell.symbol < entering) entering = cell.symbol;
+      }
+      if (entering == kNone) {
+        // Only dummies: the row must stay zero; keep it as a guard.
+        install(std::move(left), newSymbol(Kind::dummy));
+      } else {
+        left.cells.push_back({art, -1.0});
+        solveFor(left, entering);
+        uint32_t slot = install(std::move(left), entering);
+        substitute(entering, slot);
+      }
+    }
+  }
+  eraseSymbol(art);
+  return success;
+}
+
+std::optional<Solver::ConstraintId> Solver::add(const Expression& expression, Relation relation, double strength,
+                                                Editable editable) {
+  if (!consistent_) return std::nullopt;
+  bool required = !(strength < kRequired);
+  if (!required && !(strength > 0)) strength = kEpsilon * 10;
+
+  Row row;
+  row.constant = expression.constant;
+  for (const Term& term : expression.terms) {
+    if (nearZero(term.coefficient) || term.variable >= kinds_.size() || kinds_[term.variable] != Kind::external) continue;
+    if (int32_t slot = rowOf_[term.variable]; slot >= 0) {
+      addRow(row, rows_[slot], term.coefficient);
+    } else {
+      addCell(row.cells, term.variable, term.coefficient);
+    }
+  }
+
+  Record record;
+  record.constant = expression.constant;
+  if (relation != Relation::equal) {
+    double sign = relation == Relation::lessOrEqual ? 1.0 : -1.0;
+    record.marker = newSymbol(Kind::slack);
+    record.markerSign = sign;
+    row.cells.push_back({record.marker, sign});
+    if (!required) {
+      record.other = newSymbol(Kind::error);
+      record.otherSign = -sign;
+      row.cells.push_back({record.other, -sign});
+      setObjective(record.other, strength);
+    }
+  } else if (!required) {
+    record.marker = newSymbol(Kind::error);
+    record.markerSign = -1;
+    record.other = newSymbol(Kind::error);
+    record.otherSign = 1;
+    row.cells.push_back({record.marker, -1});
+    row.cells.push_back({record.other, 1});
+    setObjective(record.marker, strength);
+    setObjective(record.other, strength);
+  } else if (editable == Editable::yes) {
+    record.marker = newSymbol(Kind::dummy);
+    record.markerSign = 1;
+    row.cells.push_back({record.marker, 1});
+  }
+
+  if (row.constant < 0) {
+    row.constant = -row.constant;
+    for (Cell& cell : row.cells) cell.coefficient = -cell.coefficient;
+  }
+
+  // Subject: a parametric external variable; else the constraint's own fresh slack or error
+  // variable when its coefficient is negative (it then starts non-negative).
+  uint32_t subject = kNone;
+  bool allDummies = true;
+  for (const Cell& cell : row.cells) {
+    if (kinds_[cell.symbol] == Kind::external && subject == kNone) subject = cell.symbol;
+    if (kinds_[cell.symbol] != Kind::dummy) allDummies = false;
+  }
+  if (subject == kNone) {
+    for (uint32_t candidate : {record.marker, record.other}) {
+      if (candidate != kNone && isRestricted(candidate) && coefficientIn(row.cells, candidate) < 0) {
+        subject = candidate;
+        break;
+      }
+    }
+  }
+
+  auto id = static_cast<ConstraintId>(records_.size());
+  if (subject == kNone && allDummies) {
+    if (!nearZero(row.constant)) return std::nullopt;  // contradicts the required constraints
+    if (!row.cells.empty()) {
+      // Redundant now, but tied to other constraints' constants: keep it as a row that must stay 0.
+      if (record.marker != kNone) {
+        solveFor(row, record.marker);
+        uint32_t slot = install(std::move(row), record.marker);
+        substitute(record.marker, slot);
+      } else {
+        install(std::move(row), newSymbol(Kind::dummy));
+      }
+    }
+    records_.push_back(record);
+    return id;
+  }
+
+  if (subject == kNone) {
+    if (!addWithArtificial(std::move(row))) {
+      if (consistent_ && !optimize()) consistent_ = false;
+      return std::nullopt;
+    }
+  } else {
+    solveFor(row, subject);
+    uint32_t slot = install(std::move(row), subject);
+    substitute(subject, slot);
+  }
+  if (!optimize()) consistent_ = false;
+  if (!infeasible_.empty()) {
+    if (!dualOptimize() || !optimize()) consistent_ = false;
+  }
+  records_.push_back(record);
+  return id;
+}
+
+std::optional<Solver::ConstraintId> Solver::addEdit(Variable variable, double value, double strength) {
+  return add({{{variable, 1.0}}, -value}, Relation::equal, strength, Editable::yes);
+}
+
+bool Solver::isEditable(ConstraintId id) const { return id < records_.size() && records_[id].marker != kNone; }
+
+bool Solver::setConstant(ConstraintId id, double constant) {
+  if (id >= records_.size()) return false;
+  Record& record = records_[id];
+  if (record.marker == kNone) return constant == record.constant;
+  double delta = constant - record.constant;
+  record.constant = constant;
+  if (!consistent_) return false;
+  if (delta == 0) return true;
+
+  auto check = [&](const Row& row) {
+    markChanged(row.basic);
+    markInfeasible(row);
+    if (kinds_[row.basic] == Kind::dummy && !nearZero(row.constant)) consistent_ = false;
+  };
+  // The changed constant is absorbed by the marker (or its partner): every row that holds it
+  // moves by its coefficient times the change.
+  if (int32_t slot = rowOf_[record.marker]; slot >= 0) {
+    rows_[slot].constant -= delta / record.markerSign;
+    check(rows_[slot]);
+  } else if (record.other != kNone && rowOf_[record.other] >= 0) {
+    Row& row = rows_[rowOf_[record.other]];
+    row.constant -= delta / record.otherSign;
+    check(row);
+  } else {
+    forEachRowWith(record.marker, [&](uint32_t slot) {
+      Row& row = rows_[slot];
+      row.constant += coefficientIn(row.cells, record.marker) * delta / record.markerSign;
+      check(row);
+    });
+  }
+  if (!consistent_) {
+    infeasible_.clear();
+    return false;
+  }
+  return dualOptimize();
+}
+
+double Solver::value(Variable variable) const {
+  if (variable >= rowOf_.size() || rowOf_[variable] < 0) return 0;
+  return rows_[rowOf_[variable]].constant;
+}
+
+void Solver::takeChanged(std::vector<Variable>& out) {
+  for (Variable variable : changed_) isChanged_[variable] = 0;
+  out.insert(out.end(), changed_.begin(), changed_.end());
+  changed_.clear();
+}
+
+void Solver::clear() {
+  kinds_.clear();
+  rowOf_.clear();
+  column_.clear();
+  objective_.clear();
+  negative_.clear();
+  isNegative_.clear();
+  rows_.clear();
+  freeRows_.clear();
+  stamp_.clear();
+  tick_ = 0;
+  records_.clear();
+  infeasible_.clear();
+  changed_.clear();
+  isChanged_.clear();
+  artificial_ = Row{};
+  artificialActive_ = false;
+  consistent_ = true;
+}
+
+std::string Solver::dump() const {
+  auto name = [this](uint32_t symbol) {
+    static const char prefixes[] = {'v', 's', 'e', 'd'};
+    return std::string(1, prefixes[static_cast<int>(kinds_[symbol])]) + std::to_string(symbol);
+  };
+  std::ostringstream out;
+  out << (consistent_ ? "" : "inconsistent\n");
+  for (const Row& row : rows_) {
+    if (row.basic == kNone) continue;
+    out << name(row.basic) << " = " << row.constant;
+    for (const Cell& cell : row.cells) out << (cell.coefficient < 0 ? " - " : " + ") << std::fabs(cell.coefficient) << "*" << name(cell.symbol);
+    out << "\n";
+  }
+  out << "objective:";
+  for (size_t symbol = 0; symbol < objective_.size(); ++symbol) {
+    if (objective_[symbol] != 0) out << " " << objective_[symbol] << "*" << name(static_cast<uint32_t>(symbol));
+  }
+  out << "\n";
+  return out.str();
+}
+
+}  // namespace ui
