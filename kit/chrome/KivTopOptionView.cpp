@@ -150,7 +150,7 @@ void KivTopOptionView::requestFloor() {
 void KivTopOptionView::checkRequestList(ui::Button& sender) {
   auto d = delegate.lock();
   if (!d) return;
-  d->didTapRequestList(std::static_pointer_cast<ui::Button>(sender.shared_from_this()));
+  d->didTapRequestList(std::static_pointer_cast<ui::Button>(sender.weak_from_this().lock()));
 }
 
 void KivTopOptionView::updateColorWithNotification(const ui::Notification& notification) {
