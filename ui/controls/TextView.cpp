@@ -141,12 +141,11 @@ void TextView::drawText(cairo_t* cr, const Rect& rect) const {
 }
 
 void TextView::touchEnded(Point inSelf) {
-  Control::touchEnded(inSelf);
   if (pointInside(inSelf)) becomeFirstResponder();
 }
 
 void TextView::didMoveToWindow() {
-  Control::didMoveToWindow();
+  View::didMoveToWindow();
   if (!window() && isFirstResponder()) resignFirstResponder();
 }
 

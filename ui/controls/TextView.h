@@ -10,16 +10,15 @@
 // Typing is simulated as the keyboard does it: insertText() and deleteBackward() edit at the end
 // of the text and tell the delegate textViewDidChange. setText() from code tells nobody.
 //
-// Touches: a text view takes its touches through the control touch delivery (it is a Control for
-// that reason only; it sends no actions of its own): a touch that ends inside makes it first
-// responder.
+// Touches: a text view tracks its own touches (so a tap recogniser above it does not fire for
+// them): a touch that ends inside it makes it first responder.
 #include <cairo.h>
 
 #include <memory>
 #include <string>
 
-#include "ui/controls/Control.h"
 #include "ui/controls/TextLayout.h"
+#include "ui/core/View.h"
 
 namespace ui {
 
@@ -36,7 +35,7 @@ class TextViewDelegate {
 enum class KeyboardAppearance { standard, dark, light };  // standard = the platform's default
 enum class ReturnKeyType { standard, go, google, join, next, route, search, send, done };
 
-class TextView : public Control {
+class TextView : public View {
  public:
   static std::shared_ptr<TextView> create();
   TextView();
@@ -92,6 +91,7 @@ class TextView : public Control {
   // Draws the text from the top of `rect` (usually the bounds) inset as above. For the renderer.
   void drawText(cairo_t* cr, const Rect& rect) const;
 
+  bool handlesTouchesItself() const override { return isUserInteractionEnabled(); }
   void touchEnded(Point inSelf) override;
   void didMoveToWindow() override;
 

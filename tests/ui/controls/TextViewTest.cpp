@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/controls/Keyboard.h"
+#include "ui/core/Gesture.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
@@ -106,6 +107,20 @@ TEST_F(TextViewTest, TapMakesItFirstResponder) {
   testing::tap(window, {100, 710});
   EXPECT_TRUE(textView->isFirstResponder());
   EXPECT_EQ(keyboard.size(), 1u);
+}
+
+TEST_F(TextViewTest, TapOnItDoesNotFireATapRecogniserAbove) {
+  int panelTaps = 0;
+  window->addGestureRecognizer(TapGestureRecognizer::create(observer, [&](GestureRecognizer&) {
+    ++panelTaps;
+    window->endEditing(true);  // as the chat panel does
+  }));
+  testing::tap(window, {100, 710});
+  EXPECT_TRUE(textView->isFirstResponder());
+  EXPECT_EQ(panelTaps, 0);
+  testing::tap(window, {100, 100});
+  EXPECT_EQ(panelTaps, 1);
+  EXPECT_FALSE(textView->isFirstResponder());
 }
 
 TEST_F(TextViewTest, AnotherTextViewTakesOverWithoutHidingTheKeyboard) {
