@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "ui/controls/Image.h"
+#include "ui/controls/ImageView.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
@@ -222,6 +224,39 @@ TEST_F(RendererTest, ViewsThatDrawThemselvesGetTheirBoundsAndTime) {
   EXPECT_EQ(checker->seenTime, 2.5);
   EXPECT_EQ(at(s, 12, 15), kBlue);  // content over the background
   EXPECT_EQ(at(s, 25, 15), kRed);
+}
+
+std::shared_ptr<ui::Image> solidImage(Color c) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto image = ui::Image::create(surface);
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+TEST_F(RendererTest, FrameAnimationShowsTheFrameDueAtTheRenderTime) {
+  auto flipbook = ui::ImageView::create();
+  flipbook->setFrame({0, 0, 10, 10});
+  flipbook->setAnimationImages({solidImage(Color::red()), solidImage(Color::blue())});
+  flipbook->setAnimationDuration(1.0);
+  root->addSubview(flipbook);
+  flipbook->startAnimating();
+  EXPECT_EQ(at(renderToSurface(*root, {.scale = 1, .time = 0.25}), 5, 5), kRed);
+  EXPECT_EQ(at(renderToSurface(*root, {.scale = 1, .time = 0.75}), 5, 5), kBlue);
+  EXPECT_EQ(at(renderToSurface(*root, {.scale = 1, .time = 1.25}), 5, 5), kRed);  // repeats
+}
+
+TEST_F(RendererTest, RenderingNeitherLaysOutNorChangesTheTree) {
+  auto child = makeView({1, 2, 3, 4}, Color::red());
+  root->addSubview(child);
+  child->setNeedsLayout();
+  const std::string before = root->describe();
+  renderToSurface(*root, {.scale = 2});
+  EXPECT_TRUE(child->needsLayout());
+  EXPECT_EQ(root->describe(), before);
 }
 
 TEST_F(RendererTest, WritesAndReadsPngFilesCreatingFolders) {
