@@ -3,13 +3,19 @@
 #include <pango/pango.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/controls/TextLayout.h"
 
 namespace ui {
 
+namespace {
+constexpr double kMaxPointSize = 1000;  // far beyond any screen; keeps Pango's units in range
+}  // namespace
+
 Font::Font(std::string family, double pointSize, FontWeight weight)
-    : family_(std::move(family)), pointSize_(std::max(1.0, pointSize)), weight_(weight) {
+    : family_(std::move(family)), pointSize_(std::clamp(pointSize, 1.0, kMaxPointSize)), weight_(weight) {
+  if (std::isnan(pointSize)) pointSize_ = 1;
   if (family_.empty()) family_ = kSystemFamily;
 }
 

@@ -13,7 +13,7 @@ class Font {
  public:
   static constexpr const char* kSystemFamily = "DejaVu Sans";
 
-  // The system font at `size` points (sizes below 1 are taken as 1).
+  // The system font at `size` points (sizes are kept between 1 and 1000).
   static Font systemFont(double size);
   static Font boldSystemFont(double size);
 

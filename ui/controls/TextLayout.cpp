@@ -172,7 +172,10 @@ class Cache {
   TextLayout::Stats stats_;
 };
 
-double layoutWidth(double maxWidth) { return (maxWidth > 0 && std::isfinite(maxWidth)) ? maxWidth : -1; }
+// Widths beyond any screen (the platform's "greatest finite magnitude" offers) mean no limit; they
+// would also overflow Pango's integer units.
+constexpr double kMaxLayoutWidth = 1e6;
+double layoutWidth(double maxWidth) { return (maxWidth > 0 && maxWidth <= kMaxLayoutWidth) ? maxWidth : -1; }
 
 // Only repairs when needed, so valid text is not copied twice.
 template <class F>
@@ -208,7 +211,7 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     std::lock_guard lock(cache.mutex);
     // A single line that clips is laid out without a width (it must not wrap).
     const bool noWrap = style.numberOfLines == 1 && style.lineBreakMode == LineBreakMode::byClipping;
-    const Entry& entry = cache.get(valid, style, noWrap ? -1 : rect.width());
+    const Entry& entry = cache.get(valid, style, noWrap ? -1 : layoutWidth(rect.width()));
     double height = entry.usedHeight;
     double y = rect.y();
     if (vertical == TextVerticalAlignment::center && height < rect.height()) y += (rect.height() - height) / 2;

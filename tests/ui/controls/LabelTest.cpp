@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <limits>
 
 namespace ui {
 namespace {
@@ -99,6 +100,15 @@ TEST(LabelTest, UnusualTextLaysOutWithoutBreaking) {
     EXPECT_GT(s.height, 0) << text.size();
     EXPECT_LE(s.width, 250) << text.size();
   }
+}
+
+TEST(LabelTest, HugeOffersAndFontSizesAreHarmless) {
+  auto label = messageLabel("two words");
+  const double huge = std::numeric_limits<double>::max();
+  EXPECT_EQ(label->sizeThatFits({huge, huge}), label->sizeThatFits({0, 0}));
+  EXPECT_EQ(Font::systemFont(1e12).pointSize(), 1000);
+  EXPECT_EQ(Font::systemFont(-3).pointSize(), 1);
+  EXPECT_EQ(Font::systemFont(std::nan("")).pointSize(), 1);
 }
 
 TEST(LabelTest, MarkupIsShownAsText) {
