@@ -1,26 +1,215 @@
-// Placeholder bodies; this concern's engineer replaces them.
+// Room and stream events: the connection that builds the call screen, errors, streams, the
+// active-talker view, the local user's own mute events and the disconnection.
+#include <algorithm>
+
+#include "kit/chrome/KivBottomOptionView.h"
+#include "kit/chrome/KivLoaderView.h"
+#include "kit/chrome/KivToastView.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPlayerView.h"
+#include "kit/core/sdk/KivRoom.h"
+#include "kit/core/sdk/KivStream.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/core/Device.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
 
 namespace kiv {
 
-void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidEventError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidAddedStream(const std::shared_ptr<KivRoom>& /*room*/, const std::shared_ptr<KivStream>& /*stream*/) {}
-void KivVideoViewClass::roomDidPublishStream(const std::shared_ptr<KivRoom>& /*room*/, const std::shared_ptr<KivStream>& /*stream*/) {}
-void KivVideoViewClass::roomDidSubscribeStream(const std::shared_ptr<KivRoom>& /*room*/, const std::shared_ptr<KivStream>& /*stream*/) {}
-void KivVideoViewClass::roomDidActiveTalkerList(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidActiveTalkerView(const std::shared_ptr<KivRoom>& /*room*/, const std::shared_ptr<ui::View>& /*view*/) {}
-void KivVideoViewClass::roomDidScreenShareStarted(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidScreenShareStopped(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidSetTalkerCount(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidCanvasStarted(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomDidCanvasStopped(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::didRoomDisconnect(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didAudioEvents(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didVideoEvents(const KivPayload& /*data*/) {}
-void KivVideoViewClass::streamDidHardVideoMute(const std::shared_ptr<KivStream>& /*stream*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::streamDidHardVideoUnMute(const std::shared_ptr<KivStream>& /*stream*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::applyOwnMediaEvent(bool /*isAudio*/, bool /*off*/) {}
+using nlohmann::json;
+
+namespace {
+
+// metadata["room"]["settings"]["mode"] when every step is there and the mode is a text.
+std::optional<std::string> roomModeOf(const KivPayload& data) {
+  if (!data || !data->is_object()) return std::nullopt;
+  auto room = data->find("room");
+  if (room == data->end() || !room->is_object()) return std::nullopt;
+  auto settings = room->find("settings");
+  if (settings == room->end() || !settings->is_object()) return std::nullopt;
+  auto mode = settings->find("mode");
+  if (mode == settings->end() || !mode->is_string()) return std::nullopt;
+  return mode->get<std::string>();
+}
+
+// The array under `key` of a dictionary payload, or null when absent or of another type.
+const json* arrayOf(const KivPayload& data, const char* key) {
+  if (!data || !data->is_object()) return nullptr;
+  auto it = data->find(key);
+  return it != data->end() && it->is_array() ? &*it : nullptr;
+}
+
+// The "msg" text of an own-media payload.
+std::optional<std::string> messageOf(const KivPayload& data) {
+  if (!data || !data->is_object()) return std::nullopt;
+  auto msg = data->find("msg");
+  if (msg == data->end() || !msg->is_string()) return std::nullopt;
+  return msg->get<std::string>();
+}
+
+}  // namespace
+
+void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connectedRoom, const KivPayload& data) {
+  if (!connectedRoom) {
+    ui::log::debug("KivVideoViewClass: a connection without a room object, ignored");
+    return;
+  }
+  room = connectedRoom;
+
+  if (localStream) {
+    room->publish(localStream);
+    // The preview is normally there by now (0.1 s after creation); if it is not, it is attached
+    // when it is made (createlocalPlayerView).
+    if (localPlayer) localStream->attachRenderer(localPlayer);
+  }
+
+  if (loader && loader->messageLabel) loader->messageLabel->setText("Preaparing.....");
+
+  if (auto mode = roomModeOf(data)) {
+    roomMode = *mode;
+  } else {
+    // Outside what the SDK sends: the room keeps the mode it had (a "group" room by default).
+    ui::log::debug("KivVideoViewClass: connect metadata has no room mode; keeping \"{}\"", roomMode.value_or(""));
+  }
+  ui::log::debug("room Meta Data {}", roomMode.value_or(""));
+
+  // The default top buttons read both, so they are recorded before the bars are made.
+  auto& settings = KivSetting::shared();
+  settings.updateRoomMode(roomMode.value_or("group"));
+  settings.updateUserRole(getUserRole());
+
+  addBottomOption();
+  addTopOption();
+  createMenuList({MenuOptions::recording, MenuOptions::muteRoom, MenuOptions::switchAT});
+
+  const json* userList = arrayOf(data, "userList");
+  if (!userList) {
+    ui::log::debug("KivVideoViewClass: connect metadata has no usable \"userList\"; roster left empty");
+    return;
+  }
+  parseEarlyJoinParticipant(*userList);
+  for (auto [key, approved] : {std::pair{"approvedHands", true}, std::pair{"raisedHands", false}}) {
+    if (const json* hands = arrayOf(data, key)) {
+      parseTheRequestList(*hands, approved);
+    } else {
+      ui::log::debug("KivVideoViewClass: connect metadata has no \"{}\" array; no such requests read", key);
+    }
+  }
+  settings.connectionEstablishSuccess(true);
+}
+
+void KivVideoViewClass::roomDidError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
+  if (auto host = delegate.lock()) host->connectErrorWithReason(data);
+  KivSetting::shared().connectionEstablishSuccess(false);
+}
+
+void KivVideoViewClass::roomDidEventError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
+  if (!data || !data->is_array() || data->empty() || !data->front().is_object()) {
+    ui::log::debug("KivVideoViewClass: event error without a description, nothing shown");
+    return;
+  }
+  const json& error = data->front();
+  auto desc = error.find("desc");
+  if (desc == error.end() || !desc->is_string()) {
+    ui::log::debug("KivVideoViewClass: event error without a description, nothing shown");
+    return;
+  }
+  KivToastView::show(self(), desc->get<std::string>(), 1.0);
+}
+
+void KivVideoViewClass::roomDidAddedStream(const std::shared_ptr<KivRoom>& /*room*/,
+                                           const std::shared_ptr<KivStream>& stream) {
+  if (room && stream) room->subscribe(stream);
+}
+
+void KivVideoViewClass::roomDidPublishStream(const std::shared_ptr<KivRoom>&, const std::shared_ptr<KivStream>&) {}
+
+void KivVideoViewClass::roomDidSubscribeStream(const std::shared_ptr<KivRoom>& /*room*/,
+                                               const std::shared_ptr<KivStream>& stream) {
+  if (stream) ui::log::debug("subscribed stream {}", stream->streamId());
+}
+
+void KivVideoViewClass::roomDidActiveTalkerList(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
+
+void KivVideoViewClass::roomDidActiveTalkerView(const std::shared_ptr<KivRoom>& /*room*/,
+                                                const std::shared_ptr<ui::View>& view) {
+  if (loader) loader->removeFromSuperview();
+
+  if (!isSpeaker.value_or(false)) {
+    if (!room) return;
+    room->switchMediaDevice("Speaker");
+    isSpeaker = true;
+  }
+
+  if (!view) return;
+  if (isDescendant(view.get())) {
+    ui::log::debug("KivVideoViewClass: an active-talker view that contains the call view, ignored");
+    return;
+  }
+  addSubview(view);
+  view->setFrame(bounds());
+  view->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  sendSubviewToBack(view.get());
+}
+
+void KivVideoViewClass::roomDidScreenShareStarted(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
+void KivVideoViewClass::roomDidScreenShareStopped(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
+void KivVideoViewClass::roomDidSetTalkerCount(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
+void KivVideoViewClass::roomDidCanvasStarted(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
+void KivVideoViewClass::roomDidCanvasStopped(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
+
+void KivVideoViewClass::didRoomDisconnect(const KivPayload& data) {
+  if (observingOrientation_) {
+    ui::NotificationCenter::defaultCenter().removeObserver(static_cast<const ui::View*>(this),
+                                                           ui::UIDeviceOrientationDidChangeNotification);
+    ui::Device::current().endGeneratingDeviceOrientationNotifications();
+    observingOrientation_ = false;
+  }
+  if (auto host = delegate.lock()) host->disconnectWithResponse(data);
+  auto& settings = KivSetting::shared();
+  settings.connectionEstablishSuccess(false);
+  settings.cleanChatHistory();
+}
+
+void KivVideoViewClass::didAudioEvents(const KivPayload& data) {
+  auto msg = messageOf(data);
+  if (!msg) {
+    ui::log::debug("KivVideoViewClass: own audio event without \"msg\", ignored");
+    return;
+  }
+  const bool off = *msg == "Audio Off";
+  ui::asyncAfter(0.1, ui::weakly(self(), [off](KivVideoViewClass& view) { view.applyOwnMediaEvent(true, off); }));
+}
+
+void KivVideoViewClass::didVideoEvents(const KivPayload& data) {
+  auto msg = messageOf(data);
+  if (!msg) {
+    ui::log::debug("KivVideoViewClass: own video event without \"msg\", ignored");
+    return;
+  }
+  const bool off = *msg == "Video Off";
+  ui::asyncAfter(0.1, ui::weakly(self(), [off](KivVideoViewClass& view) { view.applyOwnMediaEvent(false, off); }));
+}
+
+void KivVideoViewClass::streamDidHardVideoMute(const std::shared_ptr<KivStream>&, const KivPayload&) {}
+void KivVideoViewClass::streamDidHardVideoUnMute(const std::shared_ptr<KivStream>&, const KivPayload&) {}
+
+void KivVideoViewClass::applyOwnMediaEvent(bool isAudio, bool off) {
+  if (!bottomView) return;
+  // Set from code: the button shows the state, it does not fire its action.
+  if (const auto& button = isAudio ? bottomView->muteAudioBtn : bottomView->muteVideoBtn) button->setSelected(off);
+
+  const auto ownId = room ? room->clientId() : std::nullopt;
+  if (!ownId) return;
+  auto own = std::find_if(participantList.begin(), participantList.end(),
+                          [&](const auto& p) { return p && p->clientId && *p->clientId == *ownId; });
+  if (own == participantList.end()) return;
+  std::shared_ptr<KivParticipantModelObject> record = *own;
+  (isAudio ? record->isAudioMuted : record->isVideoMuted) = off;
+  // The record stays at its index (the list holds the very object the panel shows).
+  ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, record);
+}
 
 }  // namespace kiv
