@@ -12,9 +12,8 @@ namespace {
 std::weak_ptr<TextView> gFirstResponder;
 const TextView* gFirstResponderRaw = nullptr;
 
-// The window's size when the view is in one; else the size the keyboard was last shown for.
-Size keyboardHostSize(const View& view) {
-  if (Window* window = view.window()) return window->bounds().size;
+// The size the keyboard was last shown for.
+Size lastKeyboardHostSize() {
   Rect last = Keyboard::shared().frame();
   return {last.width(), last.maxY()};
 }
@@ -35,8 +34,8 @@ TextView::~TextView() {
     // half destroyed).
     gFirstResponder.reset();
     gFirstResponderRaw = nullptr;
-    Rect last = Keyboard::shared().frame();
-    Keyboard::shared().hide({last.width(), last.maxY()});
+    if (auto window = editingWindow_.lock()) window->setKeyboardFrame(std::nullopt);
+    Keyboard::shared().hide(lastKeyboardHostSize());
   }
 }
 
@@ -72,11 +71,14 @@ bool TextView::becomeFirstResponder() {
   if (auto d = delegate_.lock()) d->textViewDidBeginEditing(*this);
   // The delegate may have made another view first responder, or removed this one.
   if (!isFirstResponder()) return false;
-  if (Window* window = this->window()) {
+  const Size windowSize = this->window()->bounds().size;
+  // The window is the root of this view's tree (not shared only when made outside create()).
+  if (auto window = std::dynamic_pointer_cast<Window>(root()->weak_from_this().lock())) {
+    editingWindow_ = window;
     window->setFirstResponder(self);
-    window->setKeyboardFrame(Keyboard::shownFrame(window->bounds().size));
+    window->setKeyboardFrame(Keyboard::shownFrame(windowSize));
   }
-  Keyboard::shared().show(keyboardHostSize(*this));
+  Keyboard::shared().show(windowSize);
   return true;
 }
 
@@ -85,8 +87,11 @@ bool TextView::resignFirstResponder() {
   auto self = std::static_pointer_cast<TextView>(shared_from_this());  // alive through the calls below
   gFirstResponder.reset();
   gFirstResponderRaw = nullptr;
-  Size host = keyboardHostSize(*this);
-  if (Window* window = this->window(); window && window->firstResponder().get() == this) {
+  // The window it edited in, even when the view has just left it.
+  auto window = editingWindow_.lock();
+  editingWindow_.reset();
+  Size host = window ? window->bounds().size : lastKeyboardHostSize();
+  if (window && window->firstResponder().get() == this) {
     window->setFirstResponder({});
     window->setKeyboardFrame(std::nullopt);
   }

@@ -23,6 +23,7 @@
 namespace ui {
 
 class TextView;
+class Window;
 
 class TextViewDelegate {
  public:
@@ -109,6 +110,7 @@ class TextView : public View {
   KeyboardAppearance keyboardAppearance_ = KeyboardAppearance::standard;
   ReturnKeyType returnKeyType_ = ReturnKeyType::standard;
   std::weak_ptr<TextViewDelegate> delegate_;
+  std::weak_ptr<Window> editingWindow_;  // while first responder
 };
 
 }  // namespace ui

@@ -141,6 +141,8 @@ TEST_F(TextViewTest, LeavingTheWindowResigns) {
   EXPECT_FALSE(textView->isFirstResponder());
   ASSERT_EQ(keyboard.size(), 2u);
   EXPECT_EQ(keyboard[1].frame, (Rect{0, 844, 390, 336}));
+  EXPECT_EQ(window->keyboardFrame(), std::nullopt);
+  EXPECT_EQ(window->firstResponder(), nullptr);
 }
 
 TEST_F(TextViewTest, DeleteBackwardRemovesWholeCharacters) {
