@@ -1,20 +1,242 @@
-// Placeholder bodies; this concern's engineer replaces them.
+// The call view's roster: the participant list read on connection and kept current by joins,
+// departures and remote mute changes (each change announced on the default notification
+// centre), the participant panel's opening and closing, and the moderator and own-row actions
+// the panel reports.
+#include <algorithm>
+#include <any>
+
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivRoom.h"
+#include "kit/core/sdk/KivStream.h"
+#include "kit/roster/KivParticipantListView.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
 
 namespace kiv {
+namespace {
 
-void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& /*userList*/) {}
-void KivVideoViewClass::updateParticipantList(const nlohmann::json& /*info*/) {}
-void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& /*stream*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::streamDidRemoteStreamVideoUnMute(const std::shared_ptr<KivStream>& /*stream*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::streamDidRemoteStreamAudioMute(const std::shared_ptr<KivStream>& /*stream*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::streamDidRemoteStreamAudioUnMute(const std::shared_ptr<KivStream>& /*stream*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::didTapUserList() {}
-void KivVideoViewClass::closeParticipantList() {}
-void KivVideoViewClass::switchParticipantAudio(const std::string& /*clientId*/, bool /*isMuted*/) {}
-void KivVideoViewClass::switchParticipantVideo(const std::string& /*clientId*/, bool /*isMuted*/) {}
-void KivVideoViewClass::disconnectParticipant(const std::string& /*clientId*/) {}
+using Record = std::shared_ptr<KivParticipantModelObject>;
+using nlohmann::json;
+
+// A text value of a participant dictionary; absent or not a text reads as empty text.
+std::string textOf(const json& dictionary, const char* key) {
+  auto it = dictionary.find(key);
+  if (it == dictionary.end()) return {};
+  if (!it->is_string()) {
+    ui::log::debug("participant data: \"{}\" is not a text, read as empty", key);
+    return {};
+  }
+  return it->get<std::string>();
+}
+
+// A boolean value of a participant dictionary; absent or not a boolean reads as false.
+bool flagOf(const json& dictionary, const char* key) {
+  auto it = dictionary.find(key);
+  if (it == dictionary.end()) return false;
+  if (!it->is_boolean()) {
+    ui::log::debug("participant data: \"{}\" is not a boolean, read as false", key);
+    return false;
+  }
+  return it->get<bool>();
+}
+
+// A new record from a participant dictionary (all five fields, with the defaults for what is
+// missing); null for anything that is not a dictionary.
+Record recordFrom(const json& dictionary) {
+  if (!dictionary.is_object()) {
+    ui::log::debug("participant data that is not a dictionary, skipped");
+    return nullptr;
+  }
+  auto record = KivParticipantModelObject::create();
+  record->clientId = textOf(dictionary, "clientId");
+  record->name = textOf(dictionary, "name");
+  record->role = textOf(dictionary, "role");
+  record->isAudioMuted = flagOf(dictionary, "audioMuted");
+  record->isVideoMuted = flagOf(dictionary, "videoMuted");
+  return record;
+}
+
+// The first element of a callback's data array, or null when there is none.
+const json* firstElement(const KivPayload& data, const char* callback) {
+  if (!data || !data->is_array() || data->empty()) {
+    ui::log::debug("{}: no data array or an empty one, ignored", callback);
+    return nullptr;
+  }
+  return &data->front();
+}
+
+// The roster's record with that client id that comes first, or end.
+auto findClient(std::vector<Record>& list, const std::string& clientId) {
+  return std::find_if(list.begin(), list.end(),
+                      [&clientId](const Record& r) { return r && r->clientId && *r->clientId == clientId; });
+}
+
+void post(const std::string& name, const Record& record) {
+  ui::NotificationCenter::defaultCenter().post(name, std::any(record));
+}
+
+void springAnimate(double duration, std::function<void()> block, std::function<void(bool)> completion = {}) {
+  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
+}
+
+}  // namespace
+
+void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList) {
+  if (!userList.is_array()) {
+    ui::log::debug("user list that is not an array, ignored");
+    return;
+  }
+  const std::optional<std::string> ownId = room ? room->clientId() : std::nullopt;
+  participantList.reserve(participantList.size() + userList.size());
+  for (const auto& element : userList) {
+    auto record = recordFrom(element);
+    if (!record) continue;
+    if (ownId && record->clientId == ownId) record->name = "M E";  // the row's initials read ME
+    participantList.push_back(std::move(record));
+  }
+}
+
+void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
+  const json* user = firstElement(data, "userDidJoined");
+  if (!user) return;
+  auto record = recordFrom(*user);
+  if (!record) return;
+  participantList.push_back(record);
+  post("userConnected", record);
+}
+
+void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
+  const json* user = firstElement(data, "userDidDisconnected");
+  if (!user) return;
+  if (!user->is_object()) {
+    ui::log::debug("userDidDisconnected: the departure is not a dictionary, ignored");
+    return;
+  }
+  const std::string id = textOf(*user, "clientId");
+  if (auto it = findClient(participantList, id); it != participantList.end()) {
+    Record removed = *it;
+    participantList.erase(it);
+    post("userDisconnected", removed);
+  }
+  floorParticipantLeft(id);
+}
+
+void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
+  ui::log::info("user Data {}", info.dump());
+  const auto user = info.is_object() ? info.find("user") : json::const_iterator();
+  if (!info.is_object() || user == info.end() || !user->is_object()) {
+    ui::log::debug("mute event without a \"user\" dictionary, ignored");
+    return;
+  }
+  auto it = findClient(participantList, textOf(*user, "clientId"));
+  if (it == participantList.end()) return;
+  // Both flags are rewritten from the payload, whichever callback brought it.
+  (*it)->isAudioMuted = flagOf(*user, "audioMuted");
+  (*it)->isVideoMuted = flagOf(*user, "videoMuted");
+  post("UserUpdate", *it);
+}
+
+void KivVideoViewClass::streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& /*stream*/,
+                                                       const KivPayload& data) {
+  if (const json* info = firstElement(data, "didRemoteStreamVideoMute")) updateParticipantList(*info);
+}
+void KivVideoViewClass::streamDidRemoteStreamVideoUnMute(const std::shared_ptr<KivStream>& /*stream*/,
+                                                         const KivPayload& data) {
+  if (const json* info = firstElement(data, "didRemoteStreamVideoUnMute")) updateParticipantList(*info);
+}
+void KivVideoViewClass::streamDidRemoteStreamAudioMute(const std::shared_ptr<KivStream>& /*stream*/,
+                                                       const KivPayload& data) {
+  if (const json* info = firstElement(data, "didRemoteStreamAudioMute")) updateParticipantList(*info);
+}
+void KivVideoViewClass::streamDidRemoteStreamAudioUnMute(const std::shared_ptr<KivStream>& /*stream*/,
+                                                         const KivPayload& data) {
+  if (const json* info = firstElement(data, "didRemoteStreamAudioUnMute")) updateParticipantList(*info);
+}
+
+void KivVideoViewClass::didTapUserList() {
+  if (!room) {
+    // The user-list button exists only once a room is joined; without one there is no own
+    // role or id to build the panel for.
+    ui::log::debug("user list asked for without a room, ignored");
+    return;
+  }
+  const std::string role = room->userRole() == "moderator" ? "moderator" : "participant";
+  auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId());
+  kivparticipantView = panel;
+  const ui::Rect area = bounds();
+  panel->setFrame({area.origin, {0, area.height()}});
+  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  addSubview(panel);
+  bringSubviewToFront(panel.get());
+
+  std::weak_ptr<KivParticipantListView> weakPanel = panel;
+  springAnimate(1.0, ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
+                  if (auto p = weakPanel.lock()) {
+                    ui::Rect frame = p->frame();
+                    frame.size.width = view.bounds().width();
+                    p->setFrame(frame);
+                  }
+                  view.layoutIfNeeded();
+                  // Counted from the start of the slide: the table fades in over its second half.
+                  ui::asyncAfter(0.5, [weakPanel] {
+                    springAnimate(0.75, [weakPanel] {
+                      if (auto p = weakPanel.lock()) p->showListView();
+                    });
+                  });
+                }));
+}
+
+void KivVideoViewClass::closeParticipantList() {
+  auto panel = kivparticipantView;
+  if (!panel) return;
+  std::weak_ptr<KivParticipantListView> weakPanel = panel;
+  springAnimate(
+      1.0,
+      ui::weakly(self(),
+                 [weakPanel](KivVideoViewClass& view) {
+                   if (auto p = weakPanel.lock()) {
+                     ui::Rect frame = p->frame();
+                     frame.size.width = 0;
+                     p->setFrame(frame);
+                   }
+                   view.layoutIfNeeded();
+                 }),
+      [weakPanel](bool) {
+        if (auto p = weakPanel.lock()) p->removeFromSuperview();
+      });
+}
+
+void KivVideoViewClass::switchParticipantAudio(const std::string& clientId, bool isMuted) {
+  if (!room) return;
+  if (room->clientId() == clientId) {
+    if (localStream) localStream->muteSelfAudio(!isMuted);
+  } else if (isMuted) {
+    room->hardUnmuteUserAudio(clientId);
+  } else {
+    room->hardMuteUserAudio(clientId);
+  }
+}
+
+void KivVideoViewClass::switchParticipantVideo(const std::string& clientId, bool isMuted) {
+  if (!room) return;
+  if (room->clientId() == clientId) {
+    if (localStream) localStream->muteSelfVideo(!isMuted);
+  } else if (isMuted) {
+    room->hardUnmuteUserVideo(clientId);
+  } else {
+    room->hardMuteUserVideo(clientId);
+  }
+}
+
+void KivVideoViewClass::disconnectParticipant(const std::string& clientId) {
+  if (!room) return;
+  if (room->clientId() == clientId) {
+    room->disconnect();
+  } else {
+    room->dropUser({clientId});
+  }
+}
 
 }  // namespace kiv

@@ -1,0 +1,317 @@
+#include "kit/roster/KivParticipantListView.h"
+
+#include <algorithm>
+#include <any>
+
+#include "kit/roster/KivModeratorTableViewCell.h"
+#include "kit/roster/KivParticipantTableViewCell.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "ui/controls/Font.h"
+#include "ui/core/Gesture.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/layout/Constraint.h"
+
+namespace kiv {
+namespace {
+
+using Record = std::shared_ptr<KivParticipantModelObject>;
+
+const std::string kUserUpdate = "UserUpdate";
+const std::string kUserConnected = "userConnected";
+const std::string kUserDisconnected = "userDisconnected";
+
+// The record a roster notification carries, or null (with a debug line) for any other object.
+Record recordOf(const ui::Notification& notification) {
+  if (const auto* record = std::any_cast<Record>(&notification.object); record && *record) return *record;
+  ui::log::debug("participant panel: \"{}\" without a participant record, ignored", notification.name);
+  return nullptr;
+}
+
+void springAnimate(double duration, std::function<void()> block, std::function<void(bool)> completion = {}) {
+  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
+}
+
+}  // namespace
+
+KivParticipantListView::KivParticipantListView() = default;
+
+KivParticipantListView::~KivParticipantListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::shared_ptr<KivParticipantListView> KivParticipantListView::self() {
+  return std::static_pointer_cast<KivParticipantListView>(shared_from_this());
+}
+
+std::optional<int> KivParticipantListView::sectionOf(const std::optional<std::string>& role) {
+  if (role == "moderator") return 0;
+  if (role == "participant") return 1;
+  return std::nullopt;
+}
+
+std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::vector<Record> participants,
+                                                                       std::weak_ptr<KivParticipantViewDelegate> delegate,
+                                                                       std::optional<std::string> userRole,
+                                                                       std::optional<std::string> clientID) {
+  auto panel = std::make_shared<KivParticipantListView>();
+  panel->participantList = std::move(participants);
+  panel->delegate = std::move(delegate);
+  panel->userRole = std::move(userRole);
+  panel->clientID = std::move(clientID);
+  panel->setUp();
+  return panel;
+}
+
+std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchive() {
+  return std::make_shared<KivParticipantListView>();
+}
+
+void KivParticipantListView::setUp() {
+  for (const auto& record : participantList) {
+    if (!record) continue;
+    if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
+  }
+  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
+  auto me = self();
+  addGestureRecognizer(ui::TapGestureRecognizer::create(
+      std::weak_ptr<const ui::View>(me),
+      ui::weakly(me, [](KivParticipantListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
+
+  auto& center = ui::NotificationCenter::defaultCenter();
+  const std::weak_ptr<const void> observer = me;
+  center.addObserver(observer, kUserUpdate, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+                       panel.updateCellWithNotification(n);
+                     }));
+  center.addObserver(observer, kUserConnected, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+                       panel.newUserConnectedWithNotification(n);
+                     }));
+  center.addObserver(observer, kUserDisconnected,
+                     ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+                       panel.userDisconnectedWithNotification(n);
+                     }));
+  // By then the call view has sized the panel.
+  ui::asyncAfter(0.1, ui::weakly(me, [](KivParticipantListView& panel) { panel.createListView(); }));
+}
+
+void KivParticipantListView::createListView() {
+  if (closed_) {
+    ui::log::debug("participant panel closed before its table was built");
+    return;
+  }
+  if (listView) return;
+  const ui::Rect area = bounds();
+  const double width = area.width() > 400 ? 350 : area.width() - 20;
+  listView = ui::TableView::create({area.origin, {width, area.height()}}, ui::TableViewStyle::grouped);
+  addSubview(listView);
+  listView->setAlpha(0);  // revealed by the call view's opening sequence
+  listView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  auto& safe = safeAreaLayoutGuide();
+  ui::Constraint::activate({listView->bottomAnchor().constraintEqualTo(safe.bottomAnchor(), 1),
+                            listView->widthAnchor().constraintEqualToConstant(width),
+                            listView->topAnchor().constraintEqualTo(safe.topAnchor(), 1),
+                            listView->leadingAnchor().constraintEqualTo(leadingAnchor(), 1)});
+  if (isModeratorViewer()) {
+    listView->registerCell<KivModeratorTableViewCell>(cellId);
+  } else {
+    listView->registerCell<KivParticipantTableViewCell>(cellId);
+  }
+  auto me = self();
+  listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
+  listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
+  listView->setBackgroundColor(ui::Color::gray());
+}
+
+void KivParticipantListView::showListView() {
+  if (listView) listView->setAlpha(1);
+}
+
+void KivParticipantListView::tapToHideView() { hideView(); }
+
+void KivParticipantListView::hideView() {
+  if (auto d = delegate.lock()) d->closeParticipantList();
+  stopObserving();
+  fadeOutTable({});
+}
+
+void KivParticipantListView::stopObserving() {
+  closed_ = true;
+  ui::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KivParticipantListView::fadeOutTable(std::function<void()> then) {
+  std::weak_ptr<ui::TableView> table = listView;
+  springAnimate(
+      0.5,
+      [table] {
+        if (auto t = table.lock()) t->setAlpha(0);
+      },
+      [table, then = std::move(then)](bool) {
+        if (auto t = table.lock()) t->removeFromSuperview();
+        if (then) then();
+      });
+}
+
+// --- Notifications ---
+
+void KivParticipantListView::updateCellWithNotification(const ui::Notification& notification) {
+  auto changed = recordOf(notification);
+  if (!changed) return;
+  // Every listed record with that client id is reloaded where it is shown: in its own section,
+  // at its place there (a record shown nowhere has no row to reload).
+  std::array<int, 2> rowsSoFar{0, 0};
+  std::vector<ui::IndexPath> rows;
+  for (const auto& record : participantList) {
+    if (!record) continue;
+    auto section = sectionOf(record->role);
+    if (!section) continue;
+    const int row = rowsSoFar[static_cast<size_t>(*section)]++;
+    if (record->clientId == changed->clientId) rows.emplace_back(row, *section);
+  }
+  if (rows.empty() || !listView) return;
+  listView->reloadRows(rows, ui::RowAnimation::fade);
+}
+
+void KivParticipantListView::newUserConnectedWithNotification(const ui::Notification& notification) {
+  auto record = recordOf(notification);
+  if (!record) return;
+  participantList.push_back(record);
+  auto section = sectionOf(record->role);
+  if (!section) {
+    ui::log::debug("participant panel: a record without a known role joined; listed, not shown");
+    return;
+  }
+  auto& shown = sections_[static_cast<size_t>(*section)];
+  shown.push_back(record);
+  if (!listView) return;
+  listView->beginUpdates();
+  listView->insertRows({ui::IndexPath(static_cast<int>(shown.size()) - 1, *section)}, ui::RowAnimation::automatic);
+  listView->endUpdates();
+  refreshHeader(*section);
+}
+
+void KivParticipantListView::userDisconnectedWithNotification(const ui::Notification& notification) {
+  auto record = recordOf(notification);
+  if (!record) return;
+  auto listed = std::find(participantList.begin(), participantList.end(), record);
+  if (listed == participantList.end()) {
+    ui::log::debug("participant panel: a record it does not hold left, ignored");
+    return;
+  }
+  participantList.erase(listed);
+  // The record is found by identity where it was placed, whatever its role says now.
+  for (int section = 0; section < 2; ++section) {
+    auto& shown = sections_[static_cast<size_t>(section)];
+    auto at = std::find(shown.begin(), shown.end(), record);
+    if (at == shown.end()) continue;
+    const int row = static_cast<int>(at - shown.begin());
+    shown.erase(at);
+    if (!listView) return;
+    listView->beginUpdates();
+    listView->deleteRows({ui::IndexPath(row, section)}, ui::RowAnimation::automatic);
+    listView->endUpdates();
+    refreshHeader(section);
+    return;
+  }
+}
+
+void KivParticipantListView::refreshHeader(int section) {
+  if (auto label = headerLabels_[static_cast<size_t>(section)].lock()) label->setText(headerTitle(section));
+}
+
+// --- Queries ---
+
+const std::vector<Record>& KivParticipantListView::sectionRecords(int section) const {
+  static const std::vector<Record> none;
+  return section == 0 || section == 1 ? sections_[static_cast<size_t>(section)] : none;
+}
+
+std::string KivParticipantListView::headerTitle(int section) const {
+  return std::to_string(sectionRecords(section).size()) + (section == 0 ? " Moderator's" : " Participant's");
+}
+
+bool KivParticipantListView::isOwnRecord(const KivParticipantModelObject& record) const {
+  return record.clientId == clientID;
+}
+
+// --- Table ---
+
+int KivParticipantListView::numberOfSections(ui::TableView&) { return 2; }
+
+int KivParticipantListView::numberOfRowsInSection(ui::TableView&, int section) {
+  return static_cast<int>(sectionRecords(section).size());
+}
+
+std::shared_ptr<ui::TableViewCell> KivParticipantListView::cellForRowAt(ui::TableView& tableView,
+                                                                        const ui::IndexPath& indexPath) {
+  const auto& shown = sectionRecords(indexPath.section);
+  if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= shown.size()) {
+    ui::log::debug("participant panel: no record for row {} of section {}", indexPath.row, indexPath.section);
+    return nullptr;
+  }
+  auto cell = std::dynamic_pointer_cast<KivRosterTableViewCell>(tableView.dequeueReusableCell(cellId, indexPath));
+  if (!cell) return nullptr;
+  const auto& record = shown[static_cast<size_t>(indexPath.row)];
+  cell->setUserData(record);
+  // Chat with anyone but oneself; the disconnect button leaves for oneself, and drops others
+  // only for a moderator.
+  const bool own = isOwnRecord(*record);
+  cell->showButtons(true, true, !own, own || isModeratorViewer());
+  cell->setSelectionStyle(ui::CellSelectionStyle::none);
+  auto me = self();
+  if (auto row = std::dynamic_pointer_cast<KivModeratorTableViewCell>(cell)) {
+    row->delegate = std::weak_ptr<KivModeratorDelegate>(std::shared_ptr<KivModeratorDelegate>(me));
+  } else if (auto row = std::dynamic_pointer_cast<KivParticipantTableViewCell>(cell)) {
+    row->delegate = std::weak_ptr<KivParticipantDelegate>(std::shared_ptr<KivParticipantDelegate>(me));
+  }
+  return cell;
+}
+
+void KivParticipantListView::willDisplay(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+  cell.setBackgroundColor(ui::Color::clear());
+}
+
+double KivParticipantListView::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return rowHeight; }
+
+std::shared_ptr<ui::View> KivParticipantListView::viewForHeaderInSection(ui::TableView& tableView, int section) {
+  auto header = ui::View::create();
+  header->setFrame({0, 0, tableView.bounds().width(), headerHeight});
+  header->setBackgroundColor(ui::Color::lightGray());
+  auto label = ui::Label::create();
+  label->setFrame({20, 10, 200, 20});
+  label->setFont(ui::Font::systemFont(16));
+  label->setText(headerTitle(section));
+  header->addSubview(label);
+  titleLBL = label;
+  if (section == 0 || section == 1) headerLabels_[static_cast<size_t>(section)] = label;
+  return header;
+}
+
+double KivParticipantListView::heightForHeaderInSection(ui::TableView&, int) { return headerHeight; }
+
+// --- Row reports ---
+
+void KivParticipantListView::audioButtonTapped(const std::string& clientId, bool isSelected) {
+  if (auto d = delegate.lock()) d->switchParticipantAudio(clientId, isSelected);
+}
+
+void KivParticipantListView::videoButtonTapped(const std::string& clientId, bool isSelected) {
+  if (auto d = delegate.lock()) d->switchParticipantVideo(clientId, isSelected);
+}
+
+void KivParticipantListView::disconnectButtonTapped(const std::string& clientId) {
+  if (auto d = delegate.lock()) d->disconnectParticipant(clientId);
+}
+
+void KivParticipantListView::chatButtonTapped(const std::string& clientId) {
+  if (auto d = delegate.lock()) d->closeParticipantList();
+  stopObserving();
+  // The delegate is asked even if this panel is gone by then: the chat was asked for.
+  std::weak_ptr<KivParticipantViewDelegate> weakDelegate = delegate;
+  fadeOutTable([weakDelegate, clientId] {
+    ui::asyncAfter(0.5, [weakDelegate, clientId] {
+      if (auto d = weakDelegate.lock()) d->openPrivateChat(clientId);
+    });
+  });
+}
+
+}  // namespace kiv

@@ -1,0 +1,144 @@
+#include "kit/roster/KivRosterTableViewCell.h"
+
+#include <glib.h>
+
+#include <string_view>
+
+#include "kit/settings/KivParticipantModelObject.h"
+#include "kit/settings/KivResources.h"
+#include "ui/controls/Font.h"
+#include "ui/core/Log.h"
+#include "ui/layout/Constraint.h"
+
+namespace kiv {
+namespace {
+
+// The first character of a word, upper-cased ("" for an empty word). Names come from the SDK as
+// UTF-8: a character is a code point, and a byte sequence that is not valid UTF-8 gives nothing.
+std::string upperFirstCharacter(std::string_view word) {
+  if (word.empty()) return {};
+  const char* end = g_utf8_find_next_char(word.data(), word.data() + word.size());
+  const size_t length = end ? static_cast<size_t>(end - word.data()) : word.size();
+  if (!g_utf8_validate(word.data(), static_cast<gssize>(length), nullptr)) {
+    ui::log::debug("participant row: a name starts with bytes that are not UTF-8; no initial");
+    return {};
+  }
+  gchar* upper = g_utf8_strup(word.data(), static_cast<gssize>(length));
+  std::string result(upper);
+  g_free(upper);
+  return result;
+}
+
+std::shared_ptr<ui::Button> imageButton(const std::string& normal, const std::string& selected) {
+  auto button = ui::Button::create(ui::ButtonType::custom);
+  button->setImage(loadImage(normal), ui::ControlState::normal);
+  button->setImage(loadImage(selected), ui::ControlState::selected);
+  button->imageView()->setContentMode(ui::ContentMode::aspectFill);
+  return button;
+}
+
+}  // namespace
+
+std::string KivRosterTableViewCell::initials(const std::optional<std::string>& name) {
+  const std::string_view text = name ? std::string_view(*name) : std::string_view();
+  const size_t firstSpace = text.find(' ');
+  std::string result = upperFirstCharacter(text.substr(0, firstSpace));
+  if (firstSpace != std::string_view::npos) {
+    const std::string_view rest = text.substr(firstSpace + 1);
+    result += upperFirstCharacter(rest.substr(0, rest.find(' ')));
+  }
+  return result;
+}
+
+KivRosterTableViewCell::KivRosterTableViewCell(ui::CellStyle style, std::string reuseIdentifier, double stackMargin)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)),
+      nameLabel(ui::Label::create()),
+      audioButton(imageButton("audio-on", "audio-off")),
+      videoButton(imageButton("video-on", "video-off")),
+      chatButton(imageButton("privatChat", "privatChat")),
+      messageCountLabel(ui::Label::create()),
+      disconnectButton(imageButton("EndCall", "EndCall")),
+      buttonStack(ui::StackView::create()),
+      stackMargin_(stackMargin) {
+  nameLabel->setTextColor(ui::Color::white());
+  nameLabel->setFont(ui::Font::boldSystemFont(16));
+  nameLabel->setTextAlignment(ui::TextAlignment::center);
+  nameLabel->setBackgroundColor(ui::Color::darkGray());
+  nameLabel->setClipsToBounds(true);
+  nameLabel->setCornerRadius(30);
+
+  messageCountLabel->setTextColor(ui::Color::white());
+  messageCountLabel->setFont(ui::Font::boldSystemFont(12));
+  messageCountLabel->setTextAlignment(ui::TextAlignment::center);
+  messageCountLabel->setBackgroundColor(ui::Color::red());
+  messageCountLabel->setClipsToBounds(true);
+  messageCountLabel->setCornerRadius(15);
+  messageCountLabel->setText("0");
+}
+
+void KivRosterTableViewCell::setUpRow() {
+  const auto& content = contentView();
+  content->addSubview(nameLabel);
+  nameLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({nameLabel->topAnchor().constraintEqualTo(topAnchor(), 5),
+                            nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 20),
+                            nameLabel->bottomAnchor().constraintEqualTo(bottomAnchor(), -5),
+                            nameLabel->widthAnchor().constraintEqualToConstant(60)});
+
+  buttonStack->setAxis(ui::StackAxis::horizontal);
+  buttonStack->setDistribution(ui::StackDistribution::equalSpacing);
+  buttonStack->setSpacing(10);
+  for (const auto& button : {audioButton, videoButton, chatButton, disconnectButton}) buttonStack->addArrangedSubview(button);
+  content->addSubview(buttonStack);
+  buttonStack->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({buttonStack->topAnchor().constraintEqualTo(topAnchor(), 15),
+                            buttonStack->leftAnchor().constraintEqualTo(nameLabel->rightAnchor(), stackMargin_),
+                            buttonStack->bottomAnchor().constraintEqualTo(bottomAnchor(), -15),
+                            buttonStack->rightAnchor().constraintEqualTo(rightAnchor(), -stackMargin_),
+                            buttonStack->heightAnchor().constraintEqualToConstant(40)});
+
+  // Behind the button's own image; placed from the button's width at build time, which is 0
+  // because nothing is laid out yet: the counter sits over the image's right part.
+  chatButton->insertSubview(messageCountLabel, 0);
+  messageCountLabel->setFrame({chatButton->frame().width() + 25, -10, 30, 30});
+}
+
+void KivRosterTableViewCell::setUserData(std::shared_ptr<KivParticipantModelObject> record) {
+  userData_ = std::move(record);
+  const auto* r = userData_.get();
+  nameLabel->setText(initials(r ? r->name : std::nullopt));
+  audioButton->setSelected(r && r->isAudioMuted);
+  videoButton->setSelected(r && r->isVideoMuted);
+  const int64_t count = r ? r->chatCount : 0;
+  messageCountLabel->setHidden(count < 1);
+  messageCountLabel->setText(std::to_string(count));
+}
+
+void KivRosterTableViewCell::showButtons(bool audio, bool video, bool chat, bool disconnect) {
+  const std::pair<const std::shared_ptr<ui::Button>*, bool> wanted[] = {
+      {&audioButton, audio}, {&videoButton, video}, {&chatButton, chat}, {&disconnectButton, disconnect}};
+  size_t position = 0;
+  for (const auto& [button, show] : wanted) {
+    if (show) {
+      const auto& arranged = buttonStack->arrangedSubviews();
+      if (position >= arranged.size() || arranged[position] != *button) buttonStack->insertArrangedSubview(*button, position);
+      ++position;
+    } else if ((*button)->superview()) {
+      (*button)->removeFromSuperview();  // leaves the arrangement too
+    }
+  }
+  buttonStack->setNeedsLayout();
+}
+
+bool KivRosterTableViewCell::isShowing(const ui::Button& button) const {
+  if (button.superview().get() != buttonStack.get()) return false;
+  for (const auto& view : buttonStack->arrangedSubviews())
+    if (view.get() == &button) return true;
+  return false;
+}
+
+std::string KivRosterTableViewCell::rowClientId() const {
+  return userData_ && userData_->clientId ? *userData_->clientId : std::string();
+}
+
+}  // namespace kiv
