@@ -139,7 +139,12 @@ void View::setAlpha(double alpha) {
   recordAnimation(AnimatedProperty::alpha, frame_, old);
 }
 
-void View::setHidden(bool hidden) { hidden_ = hidden; }
+void View::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  // A stack view (or any view arranging its subviews) must place its children again.
+  if (auto parent = superview_.lock()) parent->setNeedsLayout();
+}
 
 std::optional<Color> View::tintColor() const {
   for (const View* v = this; v; v = v->superview_.lock().get())
