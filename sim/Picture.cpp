@@ -78,7 +78,8 @@ void drawPersonPicture(cairo_t* cr, const ui::Rect& rect, double time, uint32_t 
   cairo_restore(cr);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, skin.r, skin.g, skin.b);
-  cairo_arc(cr, cx + sway, cy - unit * 0.05 + nod, unit * 0.19, 0, 2 * M_PI);
+  // The head sits on the shoulders whatever the tile's shape.
+  cairo_arc(cr, cx + sway, rect.maxY() - unit * 0.5 + nod, unit * 0.19, 0, 2 * M_PI);
   cairo_fill(cr);
   cairo_restore(cr);
 }
