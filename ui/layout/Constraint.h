@@ -5,6 +5,11 @@
 // the engine keeps the earlier constraints when a required one conflicts and reports the broken
 // one at debug level, as the platform does. Changing the constant of an active constraint is an
 // incremental edit.
+//
+// A constraint refers to its views weakly: activating one whose view is gone does nothing (a
+// debug line). Constants and multipliers must be finite; others are ignored with a debug line.
+// Whether a constraint is broken is settled when it is added to the engine; after a removal in
+// its part of the layout the engine tries the broken ones again at the next layout pass.
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +66,12 @@ class Constraint : public std::enable_shared_from_this<Constraint> {
   bool broken_ = false;
   View* owner_ = nullptr;
   void* engineHandle_ = nullptr;  // engine bookkeeping
+  struct ItemRef {
+    std::weak_ptr<View> view;
+    bool tracked = false;  // false for views not owned by a shared_ptr
+  };
+  ItemRef firstRef_, secondRef_;
+  bool itemsAlive() const;
 };
 
 }  // namespace ui

@@ -1,4 +1,7 @@
 # sources of ui/layout
 target_sources(kiv_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Solver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LayoutEngineStub.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Constraint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutAnchor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewLayout.cpp)

@@ -1,0 +1,367 @@
+#include "ui/layout/LayoutEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "ui/core/Log.h"
+#include "ui/core/View.h"
+#include "ui/core/Window.h"
+#include "ui/layout/Constraint.h"
+
+namespace ui {
+namespace {
+
+using ConstraintPtr = std::shared_ptr<Constraint>;
+
+class LayoutEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LayoutEngine::shared().reset(); }
+
+  // A subview with a starting frame; constrained views have translates turned off.
+  static std::shared_ptr<View> add(View& parent, Rect frame = {}, bool constrained = true) {
+    auto view = View::create();
+    view->setFrame(frame);
+    view->setTranslatesAutoresizingMaskIntoConstraints(!constrained);
+    parent.addSubview(view);
+    return view;
+  }
+  void layout() { window->layoutIfNeeded(); }
+
+  std::shared_ptr<Window> window = Window::create({375, 812}, {44, 0, 34, 0});
+};
+
+TEST_F(LayoutEngineTest, TypicalPinsGiveTheExpectedFrames) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<ConstraintPtr>(View& child, View& box)> constraints;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"edges with paddings",
+       [](View& c, View& b) {
+         return std::vector{c.topAnchor().constraintEqualTo(b.topAnchor(), 10),
+                            c.leftAnchor().constraintEqualTo(b.leftAnchor(), 20),
+                            c.bottomAnchor().constraintEqualTo(b.bottomAnchor(), -10),
+                            c.rightAnchor().constraintEqualTo(b.rightAnchor(), -20)};
+       },
+       {20, 10, 260, 180}},
+      {"centred fixed size",
+       [](View& c, View& b) {
+         return std::vector{c.centerXAnchor().constraintEqualTo(b.centerXAnchor()),
+                            c.centerYAnchor().constraintEqualTo(b.centerYAnchor()),
+                            c.widthAnchor().constraintEqualToConstant(100),
+                            c.heightAnchor().constraintEqualToConstant(50)};
+       },
+       {100, 75, 100, 50}},
+      {"leading, trailing and a proportional height",
+       [](View& c, View& b) {
+         return std::vector{c.leadingAnchor().constraintEqualTo(b.leadingAnchor(), 1),
+                            c.trailingAnchor().constraintEqualTo(b.trailingAnchor(), -1),
+                            c.bottomAnchor().constraintEqualTo(b.bottomAnchor()),
+                            c.heightAnchor().constraintEqualTo(b.heightAnchor(), 0.25, 2)};
+       },
+       {1, 148, 298, 52}},
+      {"inequality over an optional wish",
+       [](View& c, View& b) {
+         auto wish = c.leftAnchor().constraintEqualTo(b.leftAnchor(), 10);
+         wish->setPriority(kPriorityDefaultLow);
+         return std::vector{wish, c.leftAnchor().constraintGreaterThanOrEqualTo(b.leftAnchor(), 30),
+                            c.topAnchor().constraintEqualTo(b.topAnchor()),
+                            c.widthAnchor().constraintLessThanOrEqualToConstant(500),
+                            c.widthAnchor().constraintGreaterThanOrEqualToConstant(40),
+                            c.heightAnchor().constraintEqualToConstant(5)};
+       },
+       {30, 0, 40, 5}},
+  };
+  for (const Case& c : cases) {
+    LayoutEngine::shared().reset();
+    auto box = add(*window, {10, 100, 300, 200}, false);
+    auto child = add(*box);
+    Constraint::activate(c.constraints(*child, *box));
+    layout();
+    EXPECT_TRUE(nearlyEqual(child->frame(), c.expected)) << c.name << ": " << child->frame() << "\n"
+                                                         << window->describe();
+    box->removeFromSuperview();
+  }
+}
+
+TEST_F(LayoutEngineTest, SafeAreaGuideFollowsTheWindowInsets) {
+  auto bar = add(*window);
+  auto& safe = window->safeAreaLayoutGuide();
+  Constraint::activate({bar->topAnchor().constraintEqualTo(safe.topAnchor(), 1),
+                        bar->bottomAnchor().constraintEqualTo(safe.bottomAnchor(), -5),
+                        bar->leadingAnchor().constraintEqualTo(safe.leadingAnchor()),
+                        bar->widthAnchor().constraintEqualTo(safe.widthAnchor(), 0.5)});
+  layout();
+  EXPECT_EQ(bar->frame(), Rect(0, 45, 187.5, 812 - 34 - 5 - 45));
+  EXPECT_EQ(safe.layoutFrame(), Rect(0, 44, 375, 812 - 44 - 34));
+
+  window->setSafeAreaInsets({20, 10, 0, 30});
+  layout();
+  EXPECT_EQ(bar->frame(), Rect(10, 21, 167.5, 812 - 5 - 21));
+}
+
+TEST_F(LayoutEngineTest, ReplacingAConstraintMovesTheView) {
+  auto area = add(*window);
+  Constraint::activate({area->leftAnchor().constraintEqualTo(window->leftAnchor()),
+                        area->widthAnchor().constraintEqualToConstant(100),
+                        area->heightAnchor().constraintEqualToConstant(58)});
+  auto bottom = area->bottomAnchor().constraintEqualTo(window->bottomAnchor(), -5);
+  bottom->setActive(true);
+  layout();
+  EXPECT_EQ(area->frame().maxY(), 807);
+
+  bottom->setActive(false);
+  EXPECT_TRUE(std::none_of(window->constraints().begin(), window->constraints().end(),
+                           [&](const ConstraintPtr& c) { return c == bottom; }));
+  auto keyboard = area->bottomAnchor().constraintEqualTo(window->bottomAnchor(), -300);
+  keyboard->setActive(true);
+  EXPECT_FALSE(keyboard->isBroken());
+  layout();
+  EXPECT_EQ(area->frame(), Rect(0, 812 - 300 - 58, 100, 58));
+  EXPECT_EQ(keyboard->owner(), window.get());
+}
+
+TEST_F(LayoutEngineTest, ConflictingRequiredConstraintBreaksTheLaterOne) {
+  log::ScopedLogCapture capture(log::Level::debug);
+  // A switch pinned top 20, bottom 0 and height 40 in a 70-point row.
+  auto row = add(*window, {0, 100, 375, 70}, false);
+  auto toggle = add(*row);
+  auto top = toggle->topAnchor().constraintEqualTo(row->topAnchor(), 20);
+  auto bottom = toggle->bottomAnchor().constraintEqualTo(row->bottomAnchor(), 0);
+  auto height = toggle->heightAnchor().constraintEqualToConstant(40);
+  Constraint::activate({top, bottom, toggle->rightAnchor().constraintEqualTo(row->rightAnchor(), -20),
+                        toggle->widthAnchor().constraintEqualToConstant(40), height});
+  layout();
+  EXPECT_FALSE(top->isBroken());
+  EXPECT_FALSE(bottom->isBroken());
+  EXPECT_TRUE(height->isBroken());
+  EXPECT_TRUE(height->isActive());
+  EXPECT_EQ(toggle->frame(), Rect(315, 20, 40, 50));
+  EXPECT_EQ(capture.count("Unable to simultaneously satisfy constraints"), 1u);
+  EXPECT_TRUE(capture.contains(height->describe()));
+}
+
+TEST_F(LayoutEngineTest, OverDeterminedKitLayoutsKeepTheEarlierConstraints) {
+  // A table whose bottom is tied to the input area's top while the area's top is 1 below the
+  // table's bottom; and a label with left, right and the largest finite width.
+  auto table = add(*window, {0, 0, 375, 700});
+  auto area = add(*window, {0, 705, 370, 58});
+  auto label = add(*window);
+  auto tie = area->topAnchor().constraintEqualTo(table->bottomAnchor(), 1);
+  auto huge = label->widthAnchor().constraintEqualToConstant(std::numeric_limits<double>::max());
+  Constraint::activate({table->topAnchor().constraintEqualTo(window->topAnchor(), 1),
+                        table->bottomAnchor().constraintEqualTo(area->topAnchor()), tie,
+                        area->bottomAnchor().constraintEqualTo(window->bottomAnchor(), -5),
+                        area->heightAnchor().constraintEqualToConstant(58),
+                        label->leftAnchor().constraintEqualTo(window->leftAnchor(), 10),
+                        label->rightAnchor().constraintEqualTo(window->rightAnchor(), -20), huge});
+  layout();
+  EXPECT_TRUE(tie->isBroken());
+  EXPECT_TRUE(huge->isBroken());
+  EXPECT_EQ(table->frame(), Rect(0, 1, 375, 812 - 5 - 58 - 1));
+  EXPECT_EQ(area->frame().y(), table->frame().maxY());
+  EXPECT_EQ(label->frame().x(), 10);
+  EXPECT_EQ(label->frame().width(), 345);
+}
+
+TEST_F(LayoutEngineTest, PrioritiesGiveWayStrongerFirst) {
+  struct Case {
+    LayoutPriority first;
+    LayoutPriority second;
+    bool requiredFloor;
+    double expected;
+  };
+  // width == 100 at `first`, width == 200 at `second`, optionally width >= 150 required.
+  const Case cases[] = {
+      {750, 250, false, 100}, {250, 750, false, 200}, {999, 1, false, 100}, {750, 250, true, 150}, {250, 750, true, 200},
+  };
+  for (const Case& c : cases) {
+    LayoutEngine::shared().reset();
+    auto view = add(*window);
+    auto a = view->widthAnchor().constraintEqualToConstant(100);
+    auto b = view->widthAnchor().constraintEqualToConstant(200);
+    a->setPriority(c.first);
+    b->setPriority(c.second);
+    Constraint::activate({a, b});
+    if (c.requiredFloor) view->widthAnchor().constraintGreaterThanOrEqualToConstant(150)->setActive(true);
+    layout();
+    EXPECT_DOUBLE_EQ(view->frame().width(), c.expected) << c.first << " vs " << c.second << " floor " << c.requiredFloor;
+    view->removeFromSuperview();
+  }
+}
+
+TEST_F(LayoutEngineTest, ConstantEditsAndContainerResizesAreSolvedAgain) {
+  auto box = add(*window, {0, 0, 300, 600}, false);
+  std::vector<std::shared_ptr<View>> stack;
+  std::vector<ConstraintPtr> heights;
+  for (int i = 0; i < 3; ++i) {
+    auto view = add(*box);
+    auto top = i == 0 ? view->topAnchor().constraintEqualTo(box->topAnchor(), 8)
+                      : view->topAnchor().constraintEqualTo(stack.back()->bottomAnchor(), 8);
+    heights.push_back(view->heightAnchor().constraintEqualToConstant(44));
+    Constraint::activate({top, view->leftAnchor().constraintEqualTo(box->leftAnchor(), 16),
+                          view->widthAnchor().constraintEqualTo(box->widthAnchor(), 1, -32), heights.back()});
+    stack.push_back(view);
+  }
+  layout();
+  EXPECT_EQ(stack[2]->frame(), Rect(16, 8 + 2 * 52, 268, 44));
+
+  heights[0]->setConstant(100);
+  layout();
+  EXPECT_EQ(stack[0]->frame().height(), 100);
+  EXPECT_EQ(stack[2]->frame().y(), 8 + 108 + 52);
+
+  box->setFrame({0, 0, 200, 600});
+  layout();
+  for (const auto& view : stack) EXPECT_EQ(view->frame().width(), 168);
+}
+
+TEST_F(LayoutEngineTest, OptionalConstantEditsInPlace) {
+  auto view = add(*window);
+  auto wish = view->leftAnchor().constraintEqualTo(window->leftAnchor(), 10);
+  wish->setPriority(500);
+  auto limit = view->leftAnchor().constraintLessThanOrEqualTo(window->leftAnchor(), 100);
+  Constraint::activate({wish, limit});
+  for (double constant : {50.0, 150.0, 20.0}) {
+    wish->setConstant(constant);
+    layout();
+    EXPECT_EQ(view->frame().x(), std::min(constant, 100.0)) << constant;
+  }
+  limit->setConstant(200);
+  wish->setConstant(150);
+  layout();
+  EXPECT_EQ(view->frame().x(), 150);
+}
+
+TEST_F(LayoutEngineTest, FreeAxesKeepTheirCurrentValues) {
+  auto view = add(*window, {30, 40, 10, 10});
+  Constraint::activate({view->widthAnchor().constraintEqualToConstant(120),
+                        view->heightAnchor().constraintEqualToConstant(60)});
+  layout();
+  EXPECT_EQ(view->frame(), Rect(30, 40, 120, 60));
+
+  // Code moves a constrained view: the free origin stays, the constrained size comes back.
+  view->setFrame({70, 80, 5, 5});
+  layout();
+  EXPECT_EQ(view->frame(), Rect(70, 80, 120, 60));
+}
+
+TEST_F(LayoutEngineTest, ViewsThatTranslateTheirFramesAreNotMoved) {
+  log::ScopedLogCapture capture(log::Level::debug);
+  auto fixed = add(*window, {5, 6, 70, 80}, false);
+  auto pin = fixed->widthAnchor().constraintEqualToConstant(10);
+  pin->setActive(true);
+  layout();
+  EXPECT_EQ(fixed->frame(), Rect(5, 6, 70, 80));
+  EXPECT_TRUE(pin->isBroken());
+
+  // Switching it to constraint layout lets the constraint apply.
+  fixed->setTranslatesAutoresizingMaskIntoConstraints(false);
+  layout();
+  EXPECT_FALSE(pin->isBroken());
+  EXPECT_EQ(fixed->frame(), Rect(5, 6, 10, 80));
+}
+
+TEST_F(LayoutEngineTest, AnchorsReadThroughTranslatingAncestors) {
+  // A row's subview sits in the row's content view but is pinned to the row's own edges.
+  auto row = add(*window, {0, 200, 375, 70}, false);
+  auto content = add(*row, {5, 5, 365, 63}, false);
+  auto label = add(*content);
+  Constraint::activate({label->topAnchor().constraintEqualTo(row->topAnchor(), 10),
+                        label->leftAnchor().constraintEqualTo(row->leftAnchor(), 20),
+                        label->bottomAnchor().constraintEqualTo(row->bottomAnchor(), -10),
+                        label->widthAnchor().constraintEqualToConstant(120)});
+  layout();
+  EXPECT_EQ(label->frame(), Rect(15, 5, 120, 50));
+
+  content->setFrame({10, 0, 355, 70});
+  layout();
+  EXPECT_EQ(label->frame(), Rect(10, 10, 120, 50));
+}
+
+TEST_F(LayoutEngineTest, ConstrainedContainersPlaceTheirConstrainedChildren) {
+  auto panel = add(*window);
+  auto back = add(*panel);
+  Constraint::activate({panel->leftAnchor().constraintEqualTo(window->leftAnchor(), 40),
+                        panel->topAnchor().constraintEqualTo(window->safeAreaLayoutGuide().topAnchor()),
+                        panel->rightAnchor().constraintEqualTo(window->rightAnchor()),
+                        panel->bottomAnchor().constraintEqualTo(window->bottomAnchor()),
+                        back->rightAnchor().constraintEqualTo(panel->rightAnchor(), -10),
+                        back->topAnchor().constraintEqualTo(panel->safeAreaLayoutGuide().topAnchor(), 10),
+                        back->widthAnchor().constraintEqualToConstant(30),
+                        back->heightAnchor().constraintEqualTo(back->widthAnchor())});
+  layout();
+  EXPECT_EQ(panel->frame(), Rect(40, 44, 335, 812 - 44));
+  EXPECT_EQ(back->frame(), Rect(295, 10, 30, 30));  // the panel is below the unsafe top
+  EXPECT_EQ(panel->constraintsAffecting().size(), 6u);  // its four pins and two from its child
+}
+
+TEST_F(LayoutEngineTest, RemovingASubtreeDeactivatesOnlyTheCrossingConstraints) {
+  auto panel = add(*window);
+  auto inner = add(*panel);
+  auto grandchild = add(*inner);
+  auto panelToWindow = panel->widthAnchor().constraintEqualTo(window->widthAnchor());
+  auto grandchildToWindow = grandchild->leftAnchor().constraintEqualTo(window->leftAnchor(), 3);
+  auto innerToPanel = inner->leftAnchor().constraintEqualTo(panel->leftAnchor(), 7);
+  auto own = grandchild->heightAnchor().constraintEqualToConstant(9);
+  Constraint::activate({panelToWindow, grandchildToWindow, innerToPanel, own});
+  const size_t before = LayoutEngine::shared().activeConstraintCount();
+
+  panel->removeFromSuperview();
+  EXPECT_FALSE(panelToWindow->isActive());
+  EXPECT_FALSE(grandchildToWindow->isActive());
+  EXPECT_TRUE(innerToPanel->isActive());
+  EXPECT_TRUE(own->isActive());
+  EXPECT_EQ(LayoutEngine::shared().activeConstraintCount(), before - 2);
+  panel->layoutIfNeeded();
+  EXPECT_EQ(inner->frame().x(), 7);
+  EXPECT_EQ(grandchild->frame().height(), 9);
+}
+
+TEST_F(LayoutEngineTest, RemovedAndDestroyedViewsLeaveNoConstraintsBehind) {
+  auto keep = add(*window);
+  auto constraint = [&] {
+    auto gone = add(*window);
+    auto c = keep->topAnchor().constraintEqualTo(gone->bottomAnchor(), 4);
+    Constraint::activate({c, gone->heightAnchor().constraintEqualToConstant(10),
+                          keep->heightAnchor().constraintEqualToConstant(20)});
+    gone->removeFromSuperview();
+    return c;
+  }();
+  EXPECT_FALSE(constraint->isActive());
+  constraint->setActive(true);  // its view is gone: ignored
+  EXPECT_FALSE(constraint->isActive());
+  EXPECT_EQ(LayoutEngine::shared().activeConstraintCount(), 1u);
+  layout();
+  EXPECT_EQ(keep->frame().height(), 20);
+}
+
+TEST_F(LayoutEngineTest, BadValuesAreIgnored) {
+  log::ScopedLogCapture capture(log::Level::debug);
+  auto view = add(*window);
+  auto width = view->widthAnchor().constraintEqualToConstant(50);
+  width->setActive(true);
+  width->setConstant(std::numeric_limits<double>::quiet_NaN());
+  width->setPriority(std::numeric_limits<float>::quiet_NaN());
+  width->setPriority(10);  // required <-> optional while active
+  auto nan = view->heightAnchor().constraintEqualToConstant(std::numeric_limits<double>::infinity());
+  nan->setActive(true);
+  layout();
+  EXPECT_FALSE(nan->isActive());
+  EXPECT_EQ(width->constant(), 50);
+  EXPECT_EQ(width->priority(), kPriorityRequired);
+  EXPECT_EQ(view->frame().width(), 50);
+  EXPECT_GE(capture.count("Ignoring"), 4u);
+}
+
+TEST_F(LayoutEngineTest, ConstraintWithoutCommonAncestorAsserts) {
+  auto a = View::create();
+  auto b = View::create();
+  EXPECT_DEBUG_DEATH(a->leftAnchor().constraintEqualTo(b->leftAnchor())->setActive(true), "no common ancestor");
+}
+
+}  // namespace
+}  // namespace ui
