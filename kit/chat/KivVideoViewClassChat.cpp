@@ -1,14 +1,202 @@
-// Placeholder bodies; this concern's engineer replaces them.
+// The call view's chat: opening and closing the chat panel, handing sent messages to the SDK,
+// filing received ones in the chat store and keeping the unread counts (the group badge on the
+// bottom bar, and each participant's chatCount shown on their row).
+#include <algorithm>
+#include <any>
+#include <chrono>
+
+#include "kit/chat/KivChatViewListView.h"
+#include "kit/chrome/KivBottomOptionView.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivRoom.h"
+#include "kit/settings/KivChatModel.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/core/Log.h"
+#include "ui/core/NotificationCenter.h"
 
 namespace kiv {
+namespace {
 
-void KivVideoViewClass::openGroupChat() {}
-void KivVideoViewClass::openPrivateChat(const std::string& /*clientId*/) {}
-void KivVideoViewClass::closeChatView() {}
-void KivVideoViewClass::sendPrivateMessage(const std::shared_ptr<KivChatModel>& /*chat*/) {}
-void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& /*chat*/) {}
-void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& /*data*/) {}
-void KivVideoViewClass::updateUserListforChatdata(const std::string& /*clientId*/, bool /*isView*/) {}
+const std::string kNoChat = "non";
+const std::string kUserUpdate = "UserUpdate";
+
+void spring(std::function<void()> block, std::function<void(bool)> completion) {
+  ui::View::animate(1.0, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
+}
+
+// Creates the panel for `key`, slides it open over the whole call view and, once it is open,
+// fills it from the chat store and runs `opened` (the per-conversation bookkeeping).
+void openChatPanel(KivVideoViewClass& view, const std::string& key,
+                   std::function<void(KivVideoViewClass&, KivChatViewListView&)> opened) {
+  auto panel = KivChatViewListView::create(key, std::weak_ptr<KivChatViewDelegate>(view.weakSelf()));
+  view.kivChatView = panel;
+  const ui::Rect area = view.bounds();
+  panel->setFrame({area.x(), area.y(), 0, area.height()});
+  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  view.addSubview(panel);
+  view.bringSubviewToFront(panel.get());
+
+  std::weak_ptr<KivVideoViewClass> weakView = view.weakSelf();
+  std::weak_ptr<KivChatViewListView> weakPanel = panel;
+  spring(
+      [weakView, weakPanel] {
+        auto v = weakView.lock();
+        auto p = weakPanel.lock();
+        if (!v || !p) return;
+        const ui::Rect frame = p->frame();
+        p->setFrame({frame.x(), frame.y(), v->bounds().width(), frame.height()});
+        v->layoutIfNeeded();
+      },
+      [weakView, weakPanel, key, opened = std::move(opened)](bool) {
+        auto v = weakView.lock();
+        auto p = weakPanel.lock();
+        if (!v || !p) return;
+        if (p->listView) {
+          p->listView->setAlpha(1);
+          if (p->optionView) p->optionView->setAlpha(1);
+          p->backBTN->setAlpha(1);
+        }
+        v->whichCharRoom = key;
+        p->chatList = KivSetting::shared().getChat(p->clientID);
+        if (p->listView) p->listView->reloadData();
+        opened(*v, *p);
+      });
+}
+
+// The message dictionary of a received payload: the first element of its data array.
+const nlohmann::json* messageDictionary(const KivPayload& data) {
+  if (!data || !data->is_array() || data->empty()) {
+    ui::log::debug("chat: a message callback without a data array, ignored");
+    return nullptr;
+  }
+  const nlohmann::json& first = data->front();
+  if (!first.is_object()) {
+    ui::log::debug("chat: a message callback whose first element is not a dictionary, ignored");
+    return nullptr;
+  }
+  return &first;
+}
+
+std::optional<std::string> textUnder(const nlohmann::json& dict, const char* key) {
+  auto it = dict.find(key);
+  if (it == dict.end()) return std::nullopt;
+  if (!it->is_string()) {
+    ui::log::debug("chat: message key \"{}\" is not a text, ignored", key);
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+void KivVideoViewClass::openGroupChat() {
+  openChatPanel(*this, KivSetting::groupChatKey, [](KivVideoViewClass& view, KivChatViewListView&) {
+    view.messageCount = 0;
+    if (view.bottomView) view.bottomView->updateMessageCount(0);
+  });
+}
+
+void KivVideoViewClass::openPrivateChat(const std::string& clientId) {
+  openChatPanel(*this, clientId, [clientId](KivVideoViewClass& view, KivChatViewListView&) {
+    view.updateUserListforChatdata(clientId, true);
+  });
+}
+
+void KivVideoViewClass::closeChatView() {
+  auto panel = kivChatView;
+  if (!panel) return;
+  std::weak_ptr<KivVideoViewClass> weakView = weakSelf();
+  std::weak_ptr<KivChatViewListView> weakPanel = panel;
+  spring(
+      [weakView, weakPanel] {
+        auto v = weakView.lock();
+        auto p = weakPanel.lock();
+        if (!v || !p) return;
+        const ui::Rect frame = p->frame();
+        p->setFrame({frame.x(), frame.y(), 0, frame.height()});
+        v->layoutIfNeeded();
+      },
+      [weakView, weakPanel](bool) {
+        if (auto p = weakPanel.lock()) p->removeFromSuperview();
+        if (auto v = weakView.lock()) v->whichCharRoom = kNoChat;
+      });
+}
+
+void KivVideoViewClass::sendPrivateMessage(const std::shared_ptr<KivChatModel>& chat) {
+  if (!room) return;  // stored and shown by the panel, not sent
+  if (!chat || !chat->senderID) {
+    ui::log::debug("chat: a private message without a recipient is not sent");
+    return;
+  }
+  room->sendMessage(chat->message.value_or(std::string()), false, std::vector<std::string>{*chat->senderID});
+}
+
+void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& chat) {
+  if (!room) return;
+  if (!chat) {
+    ui::log::debug("chat: sendGroupMessage without a record");
+    return;
+  }
+  room->sendMessage(chat->message.value_or(std::string()), true, std::nullopt);
+}
+
+// A message the SDK delivers. What a malformed one keeps: without a data array, a dictionary
+// first, or a text under "message" there is nothing to show, and nothing is filed. "sender" and
+// "senderId" are taken when they are texts and left absent otherwise (the row then shows no
+// initials). A "broadcast" that is missing or not a boolean counts as a group message: the
+// room's shared conversation is where a message of unknown address can be seen. A private
+// message without a sender id goes under the store's unknown-sender key and is counted nowhere.
+void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
+  const nlohmann::json* dict = messageDictionary(data);
+  if (!dict) return;
+  ui::log::debug("chat data {}", dict->dump());
+
+  auto record = KivChatModel::create();
+  record->senderName = textUnder(*dict, "sender");
+  record->message = textUnder(*dict, "message");
+  if (!record->message) {
+    ui::log::debug("chat: a message without a text under \"message\", ignored");
+    return;
+  }
+  record->senderID = textUnder(*dict, "senderId");
+  record->messageType = MessageType::receive;
+  record->date = std::chrono::system_clock::now();
+
+  bool broadcast = true;
+  if (auto it = dict->find("broadcast"); it != dict->end() && it->is_boolean()) {
+    broadcast = it->get<bool>();
+  } else {
+    ui::log::debug("chat: message without a boolean \"broadcast\", filed as a group message");
+  }
+
+  record->isBroadCase = broadcast;
+  if (!broadcast) {
+    KivSetting::shared().savePrivateChat(record);
+    const std::string sender = record->senderID.value_or(KivSetting::unknownSenderKey);
+    if (!record->senderID || whichCharRoom != sender) {
+      if (record->senderID) updateUserListforChatdata(sender, false);
+      return;
+    }
+  } else {
+    KivSetting::shared().saveGroupChatData(record);
+    if (whichCharRoom != KivSetting::groupChatKey) {
+      messageCount += 1;
+      if (bottomView) bottomView->updateMessageCount(messageCount);
+      return;
+    }
+  }
+  if (kivChatView) kivChatView->appendMessage(record);
+}
+
+void KivVideoViewClass::updateUserListforChatdata(const std::string& clientId, bool isView) {
+  auto found = std::find_if(participantList.begin(), participantList.end(),
+                            [&](const auto& record) { return record && record->clientId == clientId; });
+  if (found == participantList.end()) return;
+  auto record = *found;
+  record->chatCount = isView ? 0 : record->chatCount + 1;
+  // The record stays where it is in the list; only the row showing it changes.
+  ui::NotificationCenter::defaultCenter().post(kUserUpdate, std::any(record));
+}
 
 }  // namespace kiv

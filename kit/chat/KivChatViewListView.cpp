@@ -1,0 +1,374 @@
+#include "kit/chat/KivChatViewListView.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+#include <cmath>
+
+#include "kit/chat/KivSenderMessageTableViewCell.h"
+#include "kit/settings/KivChatModel.h"
+#include "kit/settings/KivResources.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/controls/Font.h"
+#include "ui/controls/TextLayout.h"
+#include "ui/core/Gesture.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/layout/Constraint.h"
+
+namespace kiv {
+namespace {
+
+constexpr double kRowExtra = 50;         // row height = text height + 50
+constexpr double kTableWidthInset = 110;  // text measured at most this much narrower than the table
+
+const ui::TextStyle& messageStyle() {
+  static const ui::TextStyle style{ui::Font::systemFont(14), 0, ui::LineBreakMode::byWordWrapping,
+                                   ui::TextAlignment::left};
+  return style;
+}
+
+// The width the message text gets in its row: its bubble's less the text's insets, but never
+// wider than the row-height rule's width, so that the measured height always holds the text.
+double messageWidth(const KivChatModel& record, double tableWidth, size_t characters) {
+  const bool sent = record.messageType == MessageType::send;
+  const double inBubble =
+      KivSenderMessageTableViewCell::bubbleWidth(characters, sent) - KivSenderMessageTableViewCell::messageHorizontalInset;
+  return std::max(1.0, std::min(tableWidth - kTableWidthInset, inBubble));
+}
+
+void spring(double duration, std::function<void()> block) {
+  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block));
+}
+
+}  // namespace
+
+KivChatViewListView::KivChatViewListView()
+    : textView(ui::TextView::create()),
+      sendButton(ui::Button::create(ui::ButtonType::custom)),
+      backBTN(ui::Button::create(ui::ButtonType::custom)) {
+  textView->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  textView->setScrollIndicatorInsets({10, 0, 10, 8});
+  textView->setContentInset(ui::EdgeInsets::zero());
+  textView->setScrollsToTop(false);
+  textView->setUserInteractionEnabled(true);
+  textView->setFont(ui::Font::systemFont(14));
+  textView->setKeyboardAppearance(ui::KeyboardAppearance::standard);
+  textView->setReturnKeyType(ui::ReturnKeyType::standard);
+  textView->setText(placeholderText);
+  textView->setTextColor(ui::Color::lightGray());
+
+  sendButton->setTitle("Send", ui::ControlState::normal);
+  sendButton->setBackgroundColor(ui::Color::green());
+  sendButton->setTitleColor(ui::Color::black(), ui::ControlState::normal);
+  sendButton->titleLabel()->setFont(ui::Font::systemFont(13));
+  sendButton->setEnabled(false);
+  sendButton->setAlpha(0.7);
+
+  backBTN->setAlpha(0);
+}
+
+KivChatViewListView::~KivChatViewListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
+
+std::shared_ptr<KivChatViewListView> KivChatViewListView::self() {
+  return std::static_pointer_cast<KivChatViewListView>(shared_from_this());
+}
+
+std::shared_ptr<KivChatViewListView> KivChatViewListView::create(std::string clientID,
+                                                                 std::weak_ptr<KivChatViewDelegate> delegate) {
+  auto panel = std::make_shared<KivChatViewListView>();
+  panel->clientID = std::move(clientID);
+  panel->delegate = std::move(delegate);
+  panel->setUp();
+  return panel;
+}
+
+std::shared_ptr<KivChatViewListView> KivChatViewListView::createFromArchive() {
+  return std::make_shared<KivChatViewListView>();
+}
+
+void KivChatViewListView::setUp() {
+  backBTN->setImage(loadImage("backBtn"), ui::ControlState::normal);
+  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
+  auto me = self();
+  addGestureRecognizer(ui::TapGestureRecognizer::create(
+      std::weak_ptr<const ui::View>(me),
+      ui::weakly(me, [](KivChatViewListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
+  // By then the call view has sized the panel.
+  ui::asyncAfter(0.1, ui::weakly(me, [](KivChatViewListView& panel) { panel.layoutChatView(); }));
+}
+
+void KivChatViewListView::layoutChatView() {
+  if (listView) return;
+  const ui::Rect area = bounds();
+  auto me = self();
+
+  listView = ui::TableView::create({area.x(), area.y(), area.width(), area.height() - 60}, ui::TableViewStyle::grouped);
+  addSubview(listView);
+  listView->setAlpha(0);  // revealed when the call view's opening finishes
+  listView->setBackgroundColor(ui::Color::white());
+  listView->setContentInset({20, 0, 0, 0});
+  listView->setSeparatorStyle(ui::SeparatorStyle::none);
+  listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
+  listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
+  listView->registerCell<KivSenderMessageTableViewCell>(cellId);
+
+  optionView = ui::View::create();
+  optionView->setFrame({area.x(), listView->frame().height() + 5, area.width() - 5, inputAreaHeight});
+  optionView->setBackgroundColor(ui::Color::darkGray());
+  optionView->setClipsToBounds(true);
+  optionView->setAlpha(0);
+  optionView->setBorderWidth(1);
+  optionView->setBorderColor(ui::Color::darkGray());
+  optionView->setCornerRadius(8);
+  addSubview(optionView);
+
+  listView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  optionView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  auto& safe = safeAreaLayoutGuide();
+  ui::Constraint::activate({listView->topAnchor().constraintEqualTo(safe.topAnchor(), 1),
+                            listView->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 1),
+                            listView->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), 1),
+                            listView->bottomAnchor().constraintEqualTo(optionView->topAnchor())});
+  // The table's bottom already fixes the input area's top; pinning that edge once more, 1 point
+  // lower, could never hold together with it, so the input area's top follows from the table.
+  optionButtomCons = optionView->bottomAnchor().constraintEqualTo(safe.bottomAnchor(), 5);
+  ui::Constraint::activate({optionView->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 1),
+                            optionView->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), 1),
+                            optionButtomCons, optionView->heightAnchor().constraintEqualToConstant(inputAreaHeight)});
+
+  optionView->addSubview(textView);
+  textView->setClipsToBounds(true);
+  textView->setCornerRadius(8);
+  textView->setDelegate(std::weak_ptr<ui::TextViewDelegate>(std::shared_ptr<ui::TextViewDelegate>(me)));
+  textView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({textView->topAnchor().constraintEqualTo(optionView->topAnchor(), 10),
+                            textView->leftAnchor().constraintEqualTo(optionView->leftAnchor(), 10),
+                            textView->bottomAnchor().constraintEqualTo(optionView->bottomAnchor(), -10),
+                            textView->heightAnchor().constraintEqualToConstant(38)});
+
+  optionView->addSubview(sendButton);
+  sendButton->setClipsToBounds(true);
+  sendButton->setCornerRadius(8);
+  sendButton->setBorderWidth(1);
+  sendButton->setBorderColor(ui::Color::darkGray());
+  sendButton->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({sendButton->topAnchor().constraintEqualTo(optionView->topAnchor(), 10),
+                            sendButton->leftAnchor().constraintEqualTo(textView->rightAnchor(), 10),
+                            sendButton->bottomAnchor().constraintEqualTo(optionView->bottomAnchor(), -10),
+                            sendButton->rightAnchor().constraintEqualTo(optionView->rightAnchor(), -10),
+                            sendButton->widthAnchor().constraintEqualToConstant(65),
+                            sendButton->heightAnchor().constraintEqualToConstant(38)});
+  sendButton->addTarget(std::weak_ptr<const void>(me), "sendMessage", ui::ControlEvent::touchDown,
+                        ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.sendMessage(); }));
+
+  auto& center = ui::NotificationCenter::defaultCenter();
+  center.addObserver(std::weak_ptr<const void>(me), ui::UIKeyboardWillShowNotification,
+                     ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
+                       panel.handleKeyboardWillShowWithNotification(n);
+                     }));
+  center.addObserver(std::weak_ptr<const void>(me), ui::UIKeyboardWillHideNotification,
+                     ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
+                       panel.handleKeyboardWillHideWithNotification(n);
+                     }));
+
+  addSubview(backBTN);
+  backBTN->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({backBTN->topAnchor().constraintEqualTo(safe.topAnchor(), 10),
+                            backBTN->leftAnchor().constraintEqualTo(leftAnchor(), 10),
+                            backBTN->widthAnchor().constraintEqualToConstant(30),
+                            backBTN->heightAnchor().constraintEqualToConstant(30)});
+  bringSubviewToFront(backBTN.get());
+  backBTN->addTarget(std::weak_ptr<const void>(me), "tapToNatigateBack", ui::ControlEvent::touchDown,
+                     ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.tapToNatigateBack(); }));
+}
+
+// --- Actions ---
+
+void KivChatViewListView::tapToHideView() { textView->endEditing(true); }
+
+void KivChatViewListView::tapToNatigateBack() {
+  if (auto d = delegate.lock()) d->closeChatView();
+  if (listView) listView->removeFromSuperview();
+  if (optionView) optionView->removeFromSuperview();
+  backBTN->removeFromSuperview();
+}
+
+void KivChatViewListView::sendMessage() {
+  if (textView->textColor() == ui::Color::lightGray() || !hasVisibleText(textView->text())) {
+    ui::log::debug("chat panel: nothing to send");
+    return;
+  }
+  auto record = KivChatModel::create();
+  record->message = textView->text();
+  record->senderName = "M E";
+  record->date = std::chrono::system_clock::now();
+  record->messageType = MessageType::send;
+  if (clientID == KivSetting::groupChatKey) {
+    KivSetting::shared().saveGroupChatData(record);
+    if (auto d = delegate.lock()) d->sendGroupMessage(record);
+  } else {
+    record->senderID = clientID;
+    KivSetting::shared().savePrivateChat(record);
+    if (auto d = delegate.lock()) d->sendPrivateMessage(record);
+  }
+
+  chatList.push_back(record);
+  if (listView) {
+    listView->beginUpdates();
+    listView->insertRows({ui::IndexPath(static_cast<int>(chatList.size()) - 1, 0)}, ui::RowAnimation::fade);
+    listView->endUpdates();
+    scrollToLastRow();
+  }
+  textView->setText({});
+  updateSendButton();
+}
+
+void KivChatViewListView::appendMessage(const std::shared_ptr<KivChatModel>& record) {
+  if (!record) {
+    ui::log::debug("chat panel: appendMessage without a record, ignored");
+    return;
+  }
+  chatList.push_back(record);
+  if (!listView) return;
+  const ui::IndexPath last(static_cast<int>(chatList.size()) - 1, 0);
+  listView->beginUpdates();
+  listView->insertRows({last}, ui::RowAnimation::right);
+  listView->endUpdates();
+  listView->scrollToRow(last, ui::ScrollPosition::bottom, true);
+}
+
+void KivChatViewListView::scrollToLastRow() {
+  const int rows = listView->numberOfRows(0);
+  if (rows > 0) listView->scrollToRow(ui::IndexPath(rows - 1, 0), ui::ScrollPosition::bottom, true);
+}
+
+// --- Keyboard ---
+
+bool KivChatViewListView::inputAreaOnPanel() const { return optionView && optionView->superview().get() == this; }
+
+void KivChatViewListView::moveInputArea(std::shared_ptr<ui::Constraint> replacement) {
+  std::weak_ptr<KivChatViewListView> weak = self();
+  spring(0.25, [weak, replacement = std::move(replacement)] {
+    auto panel = weak.lock();
+    if (!panel) return;
+    if (panel->optionButtomCons) panel->optionButtomCons->setActive(false);
+    panel->optionButtomCons = replacement;
+    replacement->setActive(true);
+  });
+}
+
+void KivChatViewListView::handleKeyboardWillShowWithNotification(const ui::Notification& notification) {
+  if (!inputAreaOnPanel()) return;
+  const ui::Rect* frame = nullptr;
+  if (notification.userInfo) {
+    if (auto it = notification.userInfo->find(ui::UIKeyboardFrameEndUserInfoKey); it != notification.userInfo->end()) {
+      frame = std::any_cast<ui::Rect>(&it->second);
+    }
+  }
+  if (!frame) {
+    ui::log::debug("chat panel: keyboard will show without an end frame, ignored");
+    return;
+  }
+  moveInputArea(optionView->bottomAnchor().constraintEqualTo(bottomAnchor(), -frame->height()));
+  if (listView) scrollToLastRow();
+}
+
+void KivChatViewListView::handleKeyboardWillHideWithNotification(const ui::Notification& /*notification*/) {
+  if (!inputAreaOnPanel()) return;
+  moveInputArea(optionView->bottomAnchor().constraintEqualTo(safeAreaLayoutGuide().bottomAnchor(), 5));
+}
+
+// --- Input ---
+
+bool KivChatViewListView::hasVisibleText(const std::string& text) {
+  const std::string valid = ui::TextLayout::validUtf8(text);
+  for (const char* p = valid.c_str(); *p; p = g_utf8_next_char(p)) {
+    if (!g_unichar_isspace(g_utf8_get_char(p))) return true;
+  }
+  return false;
+}
+
+void KivChatViewListView::updateSendButton() {
+  const bool enabled = textView->textColor() != ui::Color::lightGray() && hasVisibleText(textView->text());
+  sendButton->setEnabled(enabled);
+  sendButton->setAlpha(enabled ? 1.0 : 0.7);
+}
+
+void KivChatViewListView::textViewDidBeginEditing(ui::TextView& view) {
+  if (view.textColor() == ui::Color::lightGray()) {
+    view.setText({});
+    view.setTextColor(ui::Color::black());
+  }
+}
+
+void KivChatViewListView::textViewDidEndEditing(ui::TextView& view) {
+  if (view.text().empty()) {
+    view.setText(placeholderText);
+    view.setTextColor(ui::Color::lightGray());
+  }
+}
+
+void KivChatViewListView::textViewDidChange(ui::TextView& /*view*/) { updateSendButton(); }
+
+// --- Table ---
+
+const KivChatModel* KivChatViewListView::recordAt(const ui::IndexPath& indexPath) const {
+  if (indexPath.section != 0 || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= chatList.size()) {
+    return nullptr;
+  }
+  return chatList[static_cast<size_t>(indexPath.row)].get();
+}
+
+double KivChatViewListView::rowHeight(const KivChatModel& record, double tableWidth) {
+  const std::string text = record.message.value_or(std::string());
+  const double width = messageWidth(record, tableWidth, ui::TextLayout::characterCount(text));
+  return ui::TextLayout::measure(text, messageStyle(), width).height + kRowExtra;
+}
+
+double KivChatViewListView::estimatedRowHeight(const KivChatModel& record, double tableWidth) {
+  static const double lineHeight = std::ceil(messageStyle().font.lineHeight());
+  // Bytes stand in for characters, about 8 points each at 14 points: no text is analysed.
+  const size_t bytes = record.message ? record.message->size() : 0;
+  const double width = messageWidth(record, tableWidth, bytes);
+  const double lines = std::max(1.0, std::ceil(static_cast<double>(bytes) * 8.0 / width));
+  return lines * lineHeight + kRowExtra;
+}
+
+int KivChatViewListView::numberOfRowsInSection(ui::TableView& /*tableView*/, int section) {
+  return section == 0 ? static_cast<int>(chatList.size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> KivChatViewListView::cellForRowAt(ui::TableView& tableView,
+                                                                    const ui::IndexPath& indexPath) {
+  auto cell = tableView.dequeueReusableCellAs<KivSenderMessageTableViewCell>(cellId, indexPath);
+  if (!cell) return tableView.dequeueReusableCell(cellId, indexPath);
+  cell->setSelectionStyle(ui::CellSelectionStyle::none);
+  if (recordAt(indexPath)) {
+    cell->setChatSendData(chatList[static_cast<size_t>(indexPath.row)]);
+  } else {
+    ui::log::debug("chat panel: no record for row {}", indexPath.row);
+    cell->setChatSendData(nullptr);
+  }
+  return cell;
+}
+
+double KivChatViewListView::heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+  const KivChatModel* record = recordAt(indexPath);
+  return record ? rowHeight(*record, tableView.bounds().width()) : kRowExtra;
+}
+
+double KivChatViewListView::estimatedHeightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+  const KivChatModel* record = recordAt(indexPath);
+  return record ? estimatedRowHeight(*record, tableView.bounds().width()) : kRowExtra;
+}
+
+void KivChatViewListView::willDisplay(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
+                                      const ui::IndexPath& /*indexPath*/) {
+  cell.setBackgroundColor(ui::Color::clear());
+}
+
+}  // namespace kiv

@@ -1,0 +1,184 @@
+#include "kit/chat/KivSenderMessageTableViewCell.h"
+
+#include <glib.h>
+#include <pango/pango.h>
+
+#include <algorithm>
+
+#include "kit/settings/KivChatModel.h"
+#include "ui/controls/DateFormatter.h"
+#include "ui/controls/Font.h"
+#include "ui/controls/TextLayout.h"
+#include "ui/layout/Constraint.h"
+
+namespace kiv {
+namespace {
+
+// Enough code points to hold any first grapheme cluster (a base and its combining marks, an emoji
+// sequence); the analysis of a long name stops there.
+constexpr long kInitialScanLimit = 64;
+
+// The first user-perceived character of `part`, upper-cased; empty for an empty part.
+std::string firstCharacterUpper(std::string_view part) {
+  if (part.empty()) return {};
+  const std::string valid = ui::TextLayout::validUtf8(part);
+  const char* text = valid.c_str();
+  const long codePoints = std::min<long>(g_utf8_strlen(text, static_cast<gssize>(valid.size())), kInitialScanLimit);
+  const char* scanEnd = g_utf8_offset_to_pointer(text, codePoints);
+  const int scanBytes = static_cast<int>(scanEnd - text);
+  std::vector<PangoLogAttr> attrs(static_cast<size_t>(codePoints) + 1);
+  pango_get_log_attrs(text, scanBytes, -1, pango_language_get_default(), attrs.data(), static_cast<int>(attrs.size()));
+  long end = 1;
+  while (end < codePoints && !attrs[static_cast<size_t>(end)].is_cursor_position) ++end;
+  const char* firstEnd = g_utf8_offset_to_pointer(text, end);
+  gchar* upper = g_utf8_strup(text, firstEnd - text);
+  std::string result(upper);
+  g_free(upper);
+  return result;
+}
+
+const ui::DateFormatter& timeFormatter() {
+  static const ui::DateFormatter formatter("HH:mm");
+  return formatter;
+}
+
+}  // namespace
+
+std::shared_ptr<KivSenderMessageTableViewCell> KivSenderMessageTableViewCell::create(ui::CellStyle style,
+                                                                                     const std::string& reuseIdentifier) {
+  auto cell = std::make_shared<KivSenderMessageTableViewCell>(style, reuseIdentifier);
+  cell->buildSubviews();
+  return cell;
+}
+
+KivSenderMessageTableViewCell::KivSenderMessageTableViewCell(ui::CellStyle style, std::string reuseIdentifier)
+    : ui::TableViewCell(style, std::move(reuseIdentifier)) {}
+
+KivSenderMessageTableViewCell::~KivSenderMessageTableViewCell() = default;
+
+void KivSenderMessageTableViewCell::buildSubviews() {
+  nameLabel = ui::Label::create();
+  nameLabel->setTextColor(ui::Color::white());
+  nameLabel->setFont(ui::Font::boldSystemFont(20));
+  nameLabel->setTextAlignment(ui::TextAlignment::center);
+  nameLabel->setBackgroundColor(ui::Color::darkGray());
+  nameLabel->setClipsToBounds(true);
+  nameLabel->setCornerRadius(30);
+
+  Message = ui::Label::create();
+  Message->setTextColor(ui::Color::black());
+  Message->setFont(ui::Font::systemFont(14));
+  Message->setTextAlignment(ui::TextAlignment::left);
+  Message->setBackgroundColor(ui::Color::clear());
+  Message->setNumberOfLines(0);
+  // The panel measures row heights with word wrapping; the label wraps the same way.
+  Message->setLineBreakMode(ui::LineBreakMode::byWordWrapping);
+
+  date = ui::Label::create();
+  date->setTextColor(ui::Color::darkGray());
+  date->setFont(ui::Font::systemFont(12));
+  date->setTextAlignment(ui::TextAlignment::left);
+  date->setBackgroundColor(ui::Color::clear());
+  date->setNumberOfLines(0);
+
+  holderView = ui::StackView::create();
+  holderView->setClipsToBounds(true);
+  holderView->setCornerRadius(8);
+
+  const auto& content = contentView();
+  content->addSubview(nameLabel);
+  content->addSubview(holderView);
+  // Plain subviews, placed by constraints rather than arranged by the stack.
+  holderView->addSubview(date);
+  holderView->addSubview(Message);
+}
+
+double KivSenderMessageTableViewCell::bubbleWidth(size_t characters, bool sent) {
+  const double n = static_cast<double>(characters);
+  if (characters <= 10) return 120;
+  if (characters <= 25) return 10 * n;
+  if (characters <= 39) return 8 * n;
+  if (characters == 40) return sent ? 320 : 300;
+  return 300;
+}
+
+std::string KivSenderMessageTableViewCell::initials(std::string_view senderName) {
+  const size_t firstSpace = senderName.find(' ');
+  std::string result = firstCharacterUpper(senderName.substr(0, firstSpace));
+  if (firstSpace != std::string_view::npos) {
+    const std::string_view rest = senderName.substr(firstSpace + 1);
+    result += firstCharacterUpper(rest.substr(0, rest.find(' ')));
+  }
+  return result;
+}
+
+void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel> record) {
+  chatSendData_ = std::move(record);
+  clearLayout();
+  if (!chatSendData_) {
+    nameLabel->setText({});
+    date->setText({});
+    Message->setText({});
+    return;
+  }
+  const KivChatModel& chat = *chatSendData_;
+  nameLabel->setText(chat.senderName ? initials(*chat.senderName) : std::string());
+  date->setText(chat.date ? timeFormatter().stringFromDate(*chat.date) : std::string());
+  Message->setText(chat.message.value_or(std::string()));
+  if (chat.messageType == MessageType::send) {
+    layoutSentMessage();
+  } else {
+    layoutReceivedMessage();
+  }
+}
+
+void KivSenderMessageTableViewCell::clearLayout() {
+  ui::Constraint::deactivate(layout_);
+  layout_.clear();
+}
+
+void KivSenderMessageTableViewCell::layoutSentMessage() { applyLayout(true); }
+
+void KivSenderMessageTableViewCell::layoutReceivedMessage() { applyLayout(false); }
+
+void KivSenderMessageTableViewCell::applyLayout(bool sent) {
+  clearLayout();
+  const std::string text = chatSendData_ ? chatSendData_->message.value_or(std::string()) : std::string();
+  const double width = bubbleWidth(ui::TextLayout::characterCount(text), sent);
+  for (ui::View* v : {static_cast<ui::View*>(nameLabel.get()), static_cast<ui::View*>(holderView.get()),
+                      static_cast<ui::View*>(date.get()), static_cast<ui::View*>(Message.get())}) {
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+  }
+  holderView->setBackgroundColor(sent ? ui::Color::lightGray().withAlpha(0.8) : ui::Color::darkGray().withAlpha(0.8));
+
+  // The text's leading gap is 10 on the sent side and 20 on the received side, its trailing gap
+  // the other one: the wider gap faces the disc.
+  const double textLeft = sent ? 10 : 20;
+  const double textRight = sent ? 20 : 10;
+  layout_ = {nameLabel->topAnchor().constraintEqualTo(topAnchor(), 5),
+             sent ? nameLabel->rightAnchor().constraintEqualTo(rightAnchor(), -10)
+                  : nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 10),
+             nameLabel->widthAnchor().constraintEqualToConstant(60),
+             nameLabel->heightAnchor().constraintEqualToConstant(60),
+
+             holderView->topAnchor().constraintEqualTo(topAnchor(), 5),
+             holderView->bottomAnchor().constraintEqualTo(bottomAnchor(), -5),
+             sent ? holderView->rightAnchor().constraintEqualTo(nameLabel->leftAnchor(), -10)
+                  : holderView->leftAnchor().constraintEqualTo(nameLabel->rightAnchor(), 10),
+             holderView->widthAnchor().constraintEqualToConstant(width),
+
+             date->topAnchor().constraintEqualTo(holderView->topAnchor(), 5),
+             date->leftAnchor().constraintEqualTo(holderView->leftAnchor(), textLeft),
+             date->bottomAnchor().constraintEqualTo(Message->topAnchor(), -5),
+             date->rightAnchor().constraintEqualTo(holderView->rightAnchor(), -textRight),
+             date->heightAnchor().constraintEqualToConstant(20),
+
+             // The message's top follows from the time's bottom above (5 points below it); a
+             // second pin of the same edge to the time's bottom could not hold at once with it.
+             Message->leftAnchor().constraintEqualTo(holderView->leftAnchor(), textLeft),
+             Message->bottomAnchor().constraintEqualTo(holderView->bottomAnchor(), -5),
+             Message->rightAnchor().constraintEqualTo(holderView->rightAnchor(), -textRight)};
+  ui::Constraint::activate(layout_);
+}
+
+}  // namespace kiv
