@@ -126,8 +126,7 @@ void KivBottomOptionView::removeOptions() {
     if (button->superview().get() == this) button->removeFromSuperview();
   }
   optionList.clear();
-  // The badge belongs to the chat button; without it a stale count would float beside another one.
-  nameLabel->removeFromSuperview();
+  // The badge stays where it was placed last; the next group-chat button places it again.
 }
 
 void KivBottomOptionView::relayoutBar() {

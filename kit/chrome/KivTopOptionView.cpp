@@ -116,9 +116,7 @@ void KivTopOptionView::removeOptionButtons() {
     if (button->superview().get() == this) button->removeFromSuperview();
   }
   optionList.clear();
-  // The badge belongs to the request-list button; without it a stale count would float beside
-  // another button.
-  nameLabel->removeFromSuperview();
+  // The badge stays where it was placed last; the next request-list button places it again.
 }
 
 void KivTopOptionView::resizeBar() {

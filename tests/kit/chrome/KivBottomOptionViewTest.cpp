@@ -259,7 +259,7 @@ TEST_F(KivBottomOptionViewReconfigureTest, FourButtonsReplaceTheOldAtOnceAndTheB
   for (const auto& button : old) EXPECT_EQ(button->superview(), nullptr);
   EXPECT_EQ(bar->optionList, four);
   EXPECT_EQ(four[0]->superview(), nullptr) << "the new buttons come 0.1 s later";
-  EXPECT_EQ(bar->nameLabel->superview(), nullptr) << "the badge leaves with its button";
+  EXPECT_EQ(bar->nameLabel->superview().get(), bar.get()) << "the badge stays until the next layout";
 
   runFor(0.1);
   EXPECT_EQ(bar->frame(), ui::Rect(75, 844 - 34 + 5 - 50, 240, 50)) << callView->describe();
@@ -282,7 +282,7 @@ TEST_F(KivBottomOptionViewReconfigureTest, ReconfiguringTwiceWithTheSameListKeep
   EXPECT_EQ(bar->frame().width(), 120);
   EXPECT_EQ(two[0]->targetCount(ui::ControlEvent::touchDown), 1u);
   EXPECT_EQ(two[1]->frame(), ui::Rect(70, 5, 40, 40));
-  EXPECT_EQ(bar->nameLabel->superview(), nullptr) << "no chat button, no badge";
+  EXPECT_EQ(bar->nameLabel->superview().get(), bar.get()) << "the badge stays where it was placed last";
 }
 
 TEST_F(KivBottomOptionViewReconfigureTest, AReleasedBarIsNeitherKeptAliveNorCalledByItsPendingWork) {

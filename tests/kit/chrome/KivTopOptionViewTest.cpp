@@ -197,7 +197,7 @@ TEST_F(KivTopOptionViewTest, EmptyListEmptiesTheBarAndTheStoreGetsTheDefaultSetB
   EXPECT_EQ(bar->frame().width(), 120) << "the width follows the default set the store holds again";
 }
 
-TEST_F(KivTopOptionViewTest, BadgeLeavesWhenTheRequestListButtonDoes) {
+TEST_F(KivTopOptionViewTest, BadgeStaysWhereItWasPlacedUntilARequestListButtonReturns) {
   KivSetting::shared().updateRoomMode("lecture");
   KivSetting::shared().updateUserRole(true);
   auto bar = placeBar(375);
@@ -206,7 +206,10 @@ TEST_F(KivTopOptionViewTest, BadgeLeavesWhenTheRequestListButtonDoes) {
   KivSetting::shared().connectionEstablishSuccess(true);
   KivSetting::shared().configureTopOptionList(hostButtons({1, 2}));
   runFor(0.1);
-  EXPECT_EQ(bar->nameLabel->superview(), nullptr);
+  const ui::Rect placed = bar->nameLabel->frame();
+  EXPECT_EQ(bar->nameLabel->superview().get(), bar.get());
+  EXPECT_EQ(bar->nameLabel->frame(), placed);
+  EXPECT_EQ(bar->nameLabel->text(), "4");
   KivSetting::shared().configureTopOptionList(hostButtons({4}));
   runFor(0.1);
   EXPECT_EQ(bar->nameLabel->superview().get(), bar.get());
