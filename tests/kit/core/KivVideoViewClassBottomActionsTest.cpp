@@ -8,6 +8,7 @@
 #include "kit/chrome/KivAudioMediaListView.h"
 #include "kit/chrome/KivAudioMediaTableViewCell.h"
 #include "kit/chrome/KivBottomOptionView.h"
+#include "kit/chat/KivChatViewListView.h"
 #include "kit/settings/KivAudioMediaModel.h"
 #include "ui/testing/Touch.h"
 
@@ -79,6 +80,19 @@ TEST_F(KivVideoViewClassBottomActionsTest, CameraAndEndCallButtonsReachTheSdk) {
   ASSERT_TRUE(tapButton(BottomOptions::disconnect));
   EXPECT_EQ(sdk->commandNames(), (std::vector<std::string>{"switchCamera", "disconnect"}));
   EXPECT_TRUE(KivSetting::shared().allChatData().empty());
+}
+
+TEST_F(KivVideoViewClassBottomActionsTest, GroupChatButtonOpensTheGroupChat) {
+  startCall();
+  view->messageCount = 3;
+  view->bottomView->updateMessageCount(3);
+  ASSERT_TRUE(tapButton(BottomOptions::groupChat));
+  ASSERT_TRUE(view->kivChatView);
+  EXPECT_EQ(view->kivChatView->superview().get(), view.get());
+  runFor(1.0);  // the unread count clears once the panel is open
+  EXPECT_EQ(view->messageCount, 0);
+  EXPECT_TRUE(view->bottomView->nameLabel->isHidden());
+  EXPECT_TRUE(sdk->commands().empty());
 }
 
 TEST_F(KivVideoViewClassBottomActionsTest, ActionsWithoutStreamOrRoomDoNothing) {
