@@ -89,7 +89,9 @@ class KivVideoViewClass : public ui::View,
   // A view restored from an archive: initial values only; it never joins a room and builds no
   // loader.
   static std::shared_ptr<KivVideoViewClass> createFromArchive();
-  // Releases the members; leaves the room alone (it ends only through didRoomDisconnect).
+  // Releases the members; leaves the room alone (it ends only through didRoomDisconnect). A view
+  // released before the room disconnected hands back the device orientation notifications it
+  // began, so the device stops generating them once nobody else asked.
   ~KivVideoViewClass() override;
 
   void setupView();
