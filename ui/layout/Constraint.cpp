@@ -101,8 +101,10 @@ void Constraint::setActive(bool active) {
     active_ = false;
     broken_ = false;
     if (owner_) {
+      // Searched from the back: constraints usually go in the reverse order they came.
       auto& list = owner_->constraints_;
-      list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& c) { return c.get() == this; }), list.end());
+      auto it = std::find_if(list.rbegin(), list.rend(), [this](const auto& c) { return c.get() == this; });
+      if (it != list.rend()) list.erase(std::next(it).base());
     }
     owner_ = nullptr;
     return;

@@ -51,6 +51,8 @@ struct Component {
   std::vector<Record*> records;
   std::vector<uint32_t> owners;  // solver variable -> member index * 4 + axis
   size_t index = 0;              // in Impl::components
+  uint64_t rootPass = 0;         // the write pass that last checked the root of the members
+  bool inRoot = false;
   bool queuedRebuild = false;
   bool touched = false;
   size_t weight() const { return members.size() + records.size(); }
@@ -183,7 +185,9 @@ Solver::Relation solverRelation(Relation r) {
 
 double snap(double v) {
   // Solved values carry rounding noise; land on the 1/1024 grid when that close to it.
-  const double r = std::round(v * 1024) / 1024;
+  if (!(std::fabs(v) < kLargest * 10)) return v;
+  const double scaled = v * 1024;
+  const double r = static_cast<double>(static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5))) / 1024;
   return std::fabs(r - v) < 1e-7 ? r : v;
 }
 
@@ -205,11 +209,15 @@ struct LayoutEngine::Impl {
   std::vector<Record*> guideRecords;
   View* writing = nullptr;
   bool writingBack = false;
+  uint64_t writePass = 0;
   std::vector<VarRef> scratchRefs;
   std::vector<Solver::Variable> scratchChanged;
 
   static Record* record(const Constraint& c) { return static_cast<Record*>(c.engineHandle_); }
-  static View::LayoutState& state(View& v) { return v.ensureLayoutState(); }
+  static View::LayoutState& state(View& v) {
+    View::LayoutState* st = v.layoutState();
+    return st ? *st : v.ensureLayoutState();
+  }
   static bool solvedFor(View& v) { return !state(v).translatesSeen; }
 
   Component* newComponent() {
@@ -252,8 +260,9 @@ struct LayoutEngine::Impl {
     rebuildQueue.push_back(comp);
   }
 
-  void queueFrame(View& view) {
+  void queueFrame(View& view, uint8_t axes = 0xF) {
     auto& st = state(view);
+    st.staleAxes |= axes;
     if (st.frameQueued) return;
     st.frameQueued = true;
     frameQueue.push_back(&view);
@@ -490,7 +499,8 @@ struct LayoutEngine::Impl {
       comp->solver.takeChanged(scratchChanged);
       for (Solver::Variable var : scratchChanged) {
         if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) continue;
-        if (View* member = comp->members[comp->owners[var] / 4]) queueFrame(*member);
+        const uint32_t owner = comp->owners[var];
+        if (View* member = comp->members[owner / 4]) queueFrame(*member, static_cast<uint8_t>(1u << (owner % 4)));
       }
     }
     touched.clear();
@@ -502,17 +512,26 @@ struct LayoutEngine::Impl {
     writingBack = true;
     const size_t limit = frameQueue.size() * 8 + 64;
     size_t i = 0;
+    ++writePass;
     for (; i < frameQueue.size() && i < limit; ++i) {
       View* view = frameQueue[i];
-      auto& st = state(*view);
+      auto& st = *view->layoutState();
       st.frameQueued = false;
       Component* comp = st.component;
       if (!comp || !comp->solver.isConsistent()) continue;
-      if (view->root() != root) {
+      // A component's views are all in one tree (its constraints' owners join them).
+      if (comp->rootPass != writePass) {
+        comp->rootPass = writePass;
+        comp->inRoot = view->root() == root;
+      }
+      if (!comp->inRoot) {
         later.push_back(view);
         continue;
       }
-      for (int axis = 0; axis < 4; ++axis) st.values[axis] = layout::snap(comp->solver.value(st.variables[axis]));
+      for (int axis = 0; axis < 4; ++axis) {
+        if (st.staleAxes & (1u << axis)) st.values[axis] = layout::snap(comp->solver.value(st.variables[axis]));
+      }
+      st.staleAxes = 0;
       const Rect frame{st.values[0], st.values[1], st.values[2], st.values[3]};
       if (frame == view->frame()) continue;
       writing = view;
@@ -664,8 +683,14 @@ void LayoutEngine::viewRemovedFromSuperview(View& view) {
 }
 
 void LayoutEngine::viewDestroyed(View& view) {
+  // The view's own constraints go at once (the list dies with the view).
+  for (const auto& c : view.constraints_) {
+    deactivate(*c);
+    c->active_ = false;
+    c->broken_ = false;
+    c->owner_ = nullptr;
+  }
   std::vector<std::shared_ptr<Constraint>> doomed;
-  for (const auto& c : view.constraints_) doomed.push_back(c);
   if (View::LayoutState* st = view.layoutState()) {
     for (Constraint* c : st->involved) {
       if (auto shared = c->weak_from_this().lock()) doomed.push_back(std::move(shared));
@@ -711,11 +736,13 @@ bool LayoutEngine::updateFrames(View* root) {
 size_t LayoutEngine::activeConstraintCount() const { return impl_->activeCount; }
 
 void LayoutEngine::reset() {
+  std::vector<Record*> records;
+  for (const auto& comp : impl_->components) records.insert(records.end(), comp->records.begin(), comp->records.end());
+  // Latest first, which is how owners' lists shrink cheapest.
+  std::sort(records.begin(), records.end(), [](Record* a, Record* b) { return a->sequence > b->sequence; });
   std::vector<std::shared_ptr<Constraint>> all;
-  for (const auto& comp : impl_->components) {
-    for (Record* r : comp->records) {
-      if (auto shared = r->constraint->weak_from_this().lock()) all.push_back(std::move(shared));
-    }
+  for (Record* r : records) {
+    if (auto shared = r->constraint->weak_from_this().lock()) all.push_back(std::move(shared));
   }
   for (const auto& c : all) c->setActive(false);
   while (!impl_->components.empty()) impl_->destroy(impl_->components.back().get());

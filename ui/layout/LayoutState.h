@@ -31,6 +31,7 @@ struct View::LayoutState {
   // translatesAutoresizingMaskIntoConstraints() as the engine last saw it.
   bool translatesSeen = true;
   bool frameQueued = false;  // waiting to have its solved frame written
+  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from `values`
   bool pinsQueued = false;   // readers must pick up a new frame
 };
 

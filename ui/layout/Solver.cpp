@@ -116,25 +116,27 @@ Solver::Row Solver::takeRow(uint32_t slot) {
   return row;
 }
 
-// Calls fn(slot) once for every row that holds `symbol`, after dropping stale column entries
-// (rows that lost the symbol, freed slots, duplicates). fn must not add `symbol` to a row.
+// Calls fn(slot, coefficient) once for every row that holds `symbol`, dropping stale column
+// entries (rows that lost the symbol, freed slots, duplicates) on the way. fn may change the
+// rows but must not add `symbol` to one.
 template <class F>
 void Solver::forEachRowWith(uint32_t symbol, F fn) {
   if (++tick_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     tick_ = 1;
   }
-  std::vector<uint32_t>& column = column_[symbol];
   size_t kept = 0;
-  for (size_t i = 0; i < column.size(); ++i) {
-    uint32_t slot = column[i];
+  const size_t count = column_[symbol].size();
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t slot = column_[symbol][i];
     if (stamp_[slot] == tick_ || rows_[slot].basic == kNone) continue;
-    if (coefficientIn(rows_[slot].cells, symbol) == 0) continue;
+    double coefficient = coefficientIn(rows_[slot].cells, symbol);
+    if (coefficient == 0) continue;
     stamp_[slot] = tick_;
-    column[kept++] = slot;
+    column_[symbol][kept++] = slot;
+    fn(slot, coefficient);
   }
-  column.resize(kept);
-  for (size_t i = 0; i < kept; ++i) fn(column_[symbol][i]);
+  column_[symbol].resize(kept);
 }
 
 void Solver::markChanged(uint32_t symbol) {
@@ -163,14 +165,12 @@ void Solver::setObjective(uint32_t symbol, double coefficient) {
 
 // `symbol` has just become basic in `slot`: replace it everywhere else by its row.
 void Solver::substitute(uint32_t symbol, uint32_t slot) {
-  forEachRowWith(symbol, [&](uint32_t other) {
+  forEachRowWith(symbol, [&](uint32_t other, double coefficient) {
     if (other == slot) return;
     const Row& definition = rows_[slot];
     Row& row = rows_[other];
-    double coefficient = 0;
     for (size_t i = 0; i < row.cells.size(); ++i) {
       if (row.cells[i].symbol != symbol) continue;
-      coefficient = row.cells[i].coefficient;
       row.cells[i] = row.cells.back();
       row.cells.pop_back();
       break;
@@ -219,11 +219,9 @@ uint32_t Solver::leavingSlot(uint32_t entering) {
   uint32_t best = kNone;
   uint32_t bestBasic = kNone;
   double bestRatio = std::numeric_limits<double>::infinity();
-  forEachRowWith(entering, [&](uint32_t slot) {
+  forEachRowWith(entering, [&](uint32_t slot, double coefficient) {
     const Row& row = rows_[slot];
-    if (!isRestricted(row.basic)) return;
-    double coefficient = coefficientIn(row.cells, entering);
-    if (coefficient >= 0) return;
+    if (!isRestricted(row.basic) || coefficient >= 0) return;
     double ratio = -row.constant / coefficient;
     if (ratio < bestRatio - kEpsilon || (ratio <= bestRatio + kEpsilon && row.basic < bestBasic)) {
       best = slot;
@@ -284,7 +282,7 @@ bool Solver::dualOptimize() {
 }
 
 void Solver::eraseSymbol(uint32_t symbol) {
-  forEachRowWith(symbol, [&](uint32_t slot) {
+  forEachRowWith(symbol, [&](uint32_t slot, double) {
     std::vector<Cell>& cells = rows_[slot].cells;
     for (size_t i = 0; i < cells.size(); ++i) {
       if (cells[i].symbol != symbol) continue;
@@ -465,9 +463,10 @@ bool Solver::setConstant(ConstraintId id, double constant) {
     row.constant -= delta / record.otherSign;
     check(row);
   } else {
-    forEachRowWith(record.marker, [&](uint32_t slot) {
+    const double change = delta / record.markerSign;
+    forEachRowWith(record.marker, [&](uint32_t slot, double coefficient) {
       Row& row = rows_[slot];
-      row.constant += coefficientIn(row.cells, record.marker) * delta / record.markerSign;
+      row.constant += coefficient * change;
       check(row);
     });
   }
@@ -476,11 +475,6 @@ bool Solver::setConstant(ConstraintId id, double constant) {
     return false;
   }
   return dualOptimize();
-}
-
-double Solver::value(Variable variable) const {
-  if (variable >= rowOf_.size() || rowOf_[variable] < 0) return 0;
-  return rows_[rowOf_[variable]].constant;
 }
 
 void Solver::takeChanged(std::vector<Variable>& out) {
@@ -510,21 +504,27 @@ void Solver::clear() {
 }
 
 std::string Solver::dump() const {
-  auto name = [this](uint32_t symbol) {
-    static const char prefixes[] = {'v', 's', 'e', 'd'};
-    return std::string(1, prefixes[static_cast<int>(kinds_[symbol])]) + std::to_string(symbol);
-  };
   std::ostringstream out;
+  auto name = [this, &out](uint32_t symbol) -> std::ostringstream& {
+    static const char prefixes[] = {'v', 's', 'e', 'd'};
+    out << prefixes[static_cast<int>(kinds_[symbol])] << symbol;
+    return out;
+  };
   out << (consistent_ ? "" : "inconsistent\n");
   for (const Row& row : rows_) {
     if (row.basic == kNone) continue;
-    out << name(row.basic) << " = " << row.constant;
-    for (const Cell& cell : row.cells) out << (cell.coefficient < 0 ? " - " : " + ") << std::fabs(cell.coefficient) << "*" << name(cell.symbol);
+    name(row.basic) << " = " << row.constant;
+    for (const Cell& cell : row.cells) {
+      out << (cell.coefficient < 0 ? " - " : " + ") << std::fabs(cell.coefficient) << "*";
+      name(cell.symbol);
+    }
     out << "\n";
   }
   out << "objective:";
   for (size_t symbol = 0; symbol < objective_.size(); ++symbol) {
-    if (objective_[symbol] != 0) out << " " << objective_[symbol] << "*" << name(static_cast<uint32_t>(symbol));
+    if (objective_[symbol] == 0) continue;
+    out << " " << objective_[symbol] << "*";
+    name(static_cast<uint32_t>(symbol));
   }
   out << "\n";
   return out.str();

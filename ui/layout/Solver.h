@@ -61,7 +61,10 @@ class Solver {
   bool isEditable(ConstraintId id) const;
   bool isConsistent() const { return consistent_; }
 
-  double value(Variable variable) const;
+  double value(Variable variable) const {
+    if (variable >= rowOf_.size() || rowOf_[variable] < 0) return 0;
+    return rows_[static_cast<size_t>(rowOf_[variable])].constant;
+  }
   // Appends the variables whose value may have changed since the last call, and forgets them.
   void takeChanged(std::vector<Variable>& out);
 
@@ -102,7 +105,7 @@ class Solver {
   uint32_t install(Row&& row, uint32_t basic);
   Row takeRow(uint32_t slot);
   template <class F>
-  void forEachRowWith(uint32_t symbol, F fn);
+  void forEachRowWith(uint32_t symbol, F fn);  // fn(slot, coefficient)
   void substitute(uint32_t symbol, uint32_t slot);
   void pivot(uint32_t slot, uint32_t entering);
   void setObjective(uint32_t symbol, double coefficient);
