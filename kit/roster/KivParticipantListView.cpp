@@ -5,6 +5,7 @@
 
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
+#include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Gesture.h"
@@ -17,10 +18,6 @@ namespace kiv {
 namespace {
 
 using Record = std::shared_ptr<KivParticipantModelObject>;
-
-const std::string kUserUpdate = "UserUpdate";
-const std::string kUserConnected = "userConnected";
-const std::string kUserDisconnected = "userDisconnected";
 
 // The record a roster notification carries, or null (with a debug line) for any other object.
 Record recordOf(const ui::Notification& notification) {
@@ -79,13 +76,13 @@ void KivParticipantListView::setUp() {
 
   auto& center = ui::NotificationCenter::defaultCenter();
   const std::weak_ptr<const void> observer = me;
-  center.addObserver(observer, kUserUpdate, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+  center.addObserver(observer, UserUpdateNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
                        panel.updateCellWithNotification(n);
                      }));
-  center.addObserver(observer, kUserConnected, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+  center.addObserver(observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
                        panel.newUserConnectedWithNotification(n);
                      }));
-  center.addObserver(observer, kUserDisconnected,
+  center.addObserver(observer, userDisconnectedNotification,
                      ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
                        panel.userDisconnectedWithNotification(n);
                      }));
@@ -156,16 +153,16 @@ void KivParticipantListView::fadeOutTable(std::function<void()> then) {
 void KivParticipantListView::updateCellWithNotification(const ui::Notification& notification) {
   auto changed = recordOf(notification);
   if (!changed) return;
-  // Every listed record with that client id is reloaded where it is shown: in its own section,
-  // at its place there (a record shown nowhere has no row to reload).
-  std::array<int, 2> rowsSoFar{0, 0};
+  // Every shown record with that client id is reloaded where the table shows it: in the section
+  // it was placed in, at its place there. Records shown nowhere have no row to reload, so every
+  // index is one the table has.
   std::vector<ui::IndexPath> rows;
-  for (const auto& record : participantList) {
-    if (!record) continue;
-    auto section = sectionOf(record->role);
-    if (!section) continue;
-    const int row = rowsSoFar[static_cast<size_t>(*section)]++;
-    if (record->clientId == changed->clientId) rows.emplace_back(row, *section);
+  for (int section = 0; section < 2; ++section) {
+    const auto& shown = sections_[static_cast<size_t>(section)];
+    for (size_t row = 0; row < shown.size(); ++row) {
+      if (shown[row] == changed || shown[row]->clientId == changed->clientId)
+        rows.emplace_back(static_cast<int>(row), section);
+    }
   }
   if (rows.empty() || !listView) return;
   listView->reloadRows(rows, ui::RowAnimation::fade);

@@ -9,6 +9,7 @@
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
 #include "kit/roster/KivParticipantListView.h"
+#include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
@@ -104,7 +105,7 @@ void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room
   auto record = recordFrom(*user);
   if (!record) return;
   participantList.push_back(record);
-  post("userConnected", record);
+  post(userConnectedNotification, record);
 }
 
 void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
@@ -118,13 +119,13 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
   if (auto it = findClient(participantList, id); it != participantList.end()) {
     Record removed = *it;
     participantList.erase(it);
-    post("userDisconnected", removed);
+    post(userDisconnectedNotification, removed);
   }
   floorParticipantLeft(id);
 }
 
 void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
-  ui::log::info("user Data {}", info.dump());
+  if (ui::log::enabled(ui::log::Level::info)) ui::log::info("user Data {}", info.dump());
   const auto user = info.is_object() ? info.find("user") : json::const_iterator();
   if (!info.is_object() || user == info.end() || !user->is_object()) {
     ui::log::debug("mute event without a \"user\" dictionary, ignored");
@@ -135,7 +136,7 @@ void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
   // Both flags are rewritten from the payload, whichever callback brought it.
   (*it)->isAudioMuted = flagOf(*user, "audioMuted");
   (*it)->isVideoMuted = flagOf(*user, "videoMuted");
-  post("UserUpdate", *it);
+  post(UserUpdateNotification, *it);
 }
 
 void KivVideoViewClass::streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& /*stream*/,
