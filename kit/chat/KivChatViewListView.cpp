@@ -184,6 +184,8 @@ void KivChatViewListView::layoutChatView() {
   bringSubviewToFront(backBTN.get());
   backBTN->addTarget(std::weak_ptr<const void>(me), "tapToNatigateBack", ui::ControlEvent::touchDown,
                      ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.tapToNatigateBack(); }));
+  // What the platform's next display pass would do: the new parts get their frames now.
+  layoutIfNeeded();
 }
 
 // --- Actions ---
@@ -259,6 +261,9 @@ void KivChatViewListView::moveInputArea(std::shared_ptr<ui::Constraint> replacem
     panel->optionButtomCons = replacement;
     replacement->setActive(true);
   });
+  // The block asks for no layout pass of its own; the input area takes its new place at the
+  // next pass, which the platform runs before the next touch. So does this.
+  layoutIfNeeded();
 }
 
 void KivChatViewListView::handleKeyboardWillShowWithNotification(const ui::Notification& notification) {

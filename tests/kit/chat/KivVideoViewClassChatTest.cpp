@@ -1,0 +1,293 @@
+// The call view's chat over the SDK double: the group badge, per-participant counts with
+// "UserUpdate", opening from the bottom bar and from a participant row, sending through the SDK,
+// and received payloads of every shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+
+#include "kit/chat/KivChatViewListView.h"
+#include "kit/chrome/KivBottomOptionView.h"
+#include "kit/chrome/KivTopOptionView.h"
+#include "kit/roster/KivParticipantListView.h"
+#include "kit/roster/KivRosterTableViewCell.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "tests/kit/core/CallTestSupport.h"
+#include "ui/testing/Touch.h"
+
+namespace kiv {
+namespace {
+
+using namespace kiv::testing;
+using nlohmann::json;
+
+std::shared_ptr<ui::Button> buttonTagged(const std::vector<std::shared_ptr<ui::Button>>& buttons, int tag) {
+  for (const auto& b : buttons) {
+    if (b->tag() == tag) return b;
+  }
+  return nullptr;
+}
+
+class KivVideoViewClassChatTest : public CallViewTest {
+ protected:
+  void SetUp() override {
+    CallViewTest::SetUp();
+    ui::NotificationCenter::defaultCenter().addObserver(userUpdateObserver, "UserUpdate",
+                                                        [this](const ui::Notification& n) {
+                                                          if (auto* r = std::any_cast<Participant>(&n.object)) {
+                                                            userUpdates.push_back(*r);
+                                                          }
+                                                        });
+    showCallView();
+    connectGroup({participant("me", "Me"), participant("a", "Ada Lovelace"), participant("b", "Brian Kernighan")});
+  }
+
+  using Participant = std::shared_ptr<KivParticipantModelObject>;
+
+  Participant participantWithId(const std::string& id) const {
+    for (const auto& p : view->participantList) {
+      if (p->clientId == id) return p;
+    }
+    return nullptr;
+  }
+
+  void receive(const KivPayload& payload) { sdk->roomDelegate()->roomDidMessageReceived(sdk->room(), payload); }
+  void receiveGroup(const std::string& text, const std::string& from = "a") {
+    receive(message("Ada Lovelace", text, from, true));
+  }
+  void receivePrivate(const std::string& text, const std::string& from) {
+    receive(message("Ada Lovelace", text, from, false));
+  }
+
+  std::string badgeText() const { return view->bottomView->nameLabel->text(); }
+  bool badgeShown() const { return !view->bottomView->nameLabel->isHidden(); }
+
+  // A finger on the bottom bar's group-chat button, then the whole opening slide.
+  void openGroupChatFromTheBar() {
+    ASSERT_TRUE(ui::testing::tapView(buttonTagged(view->bottomView->optionList, rawValue(BottomOptions::groupChat))));
+    runFor(1.0);
+    ASSERT_TRUE(view->kivChatView);
+  }
+  void openPrivateChat(const std::string& id) {
+    view->openPrivateChat(id);
+    runFor(1.0);
+  }
+  void tapBack() {
+    ASSERT_TRUE(ui::testing::tapView(view->kivChatView->backBTN));
+    runFor(1.0);
+  }
+  void sendFromThePanel(const std::string& text) {
+    auto panel = view->kivChatView;
+    ASSERT_TRUE(ui::testing::tapView(panel->textView));
+    panel->textView->insertText(text);
+    ASSERT_TRUE(ui::testing::tapView(panel->sendButton));
+  }
+  int rowsShown() const { return view->kivChatView->listView->numberOfRows(0); }
+
+  std::shared_ptr<int> userUpdateObserver = std::make_shared<int>(0);
+  std::vector<Participant> userUpdates;
+};
+
+TEST_F(KivVideoViewClassChatTest, GroupMessagesRaiseTheBadgeUntilTheGroupChatOpens) {
+  EXPECT_FALSE(badgeShown());
+  for (int i = 1; i <= 3; ++i) {
+    receiveGroup("message " + std::to_string(i));
+    EXPECT_TRUE(badgeShown());
+    EXPECT_EQ(badgeText(), std::to_string(i));
+  }
+
+  openGroupChatFromTheBar();
+  EXPECT_EQ(view->whichCharRoom, "groupchat");
+  EXPECT_EQ(rowsShown(), 3);
+  EXPECT_EQ(view->kivChatView->chatList, KivSetting::shared().getChat("groupchat"));
+  EXPECT_FALSE(badgeShown());
+  EXPECT_EQ(badgeText(), "0");
+  EXPECT_DOUBLE_EQ(view->kivChatView->frame().width(), view->bounds().width());
+
+  receiveGroup("message 4");
+  EXPECT_EQ(rowsShown(), 4);
+  EXPECT_EQ(view->messageCount, 0);
+  EXPECT_FALSE(badgeShown());
+  EXPECT_EQ(KivSetting::shared().getChat("groupchat").size(), 4u);
+}
+
+TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {
+  receiveGroup("before");
+  openGroupChatFromTheBar();
+  auto panel = view->kivChatView;
+  tapBack();
+  EXPECT_EQ(panel->superview(), nullptr);
+  EXPECT_EQ(view->kivChatView, panel);  // kept until the next opening
+  EXPECT_EQ(view->whichCharRoom, "non");
+
+  receiveGroup("after");
+  EXPECT_TRUE(badgeShown());
+  EXPECT_EQ(badgeText(), "1");
+  EXPECT_EQ(panel->chatList.size(), 1u);  // the closed panel is not fed
+}
+
+TEST_F(KivVideoViewClassChatTest, PrivateMessageCountsOnTheSendersRowUntilTheirChatOpens) {
+  openGroupChatFromTheBar();
+  const auto ada = participantWithId("a");
+  ASSERT_TRUE(ada);
+
+  receivePrivate("psst", "a");
+  EXPECT_EQ(KivSetting::shared().getChat("a").size(), 1u);
+  EXPECT_EQ(ada->chatCount, 1);
+  ASSERT_EQ(userUpdates.size(), 1u);
+  EXPECT_EQ(userUpdates[0], ada);
+  EXPECT_EQ(rowsShown(), 0);  // not the conversation shown
+  EXPECT_EQ(view->messageCount, 0);
+
+  tapBack();
+  openPrivateChat("a");
+  EXPECT_EQ(view->whichCharRoom, "a");
+  EXPECT_EQ(rowsShown(), 1);
+  EXPECT_EQ(ada->chatCount, 0);
+  ASSERT_EQ(userUpdates.size(), 2u);
+  EXPECT_EQ(userUpdates[1], ada);
+
+  receivePrivate("still there?", "a");
+  EXPECT_EQ(rowsShown(), 2);
+  EXPECT_EQ(ada->chatCount, 0);
+  EXPECT_EQ(userUpdates.size(), 2u);
+  EXPECT_EQ(participantWithId("b")->chatCount, 0);
+}
+
+TEST_F(KivVideoViewClassChatTest, PrivateChatOpensFromTheParticipantRow) {
+  receivePrivate("hello", "a");
+  ASSERT_TRUE(ui::testing::tapView(buttonTagged(view->topOption->optionList, rawValue(TopOptions::userList))));
+  runFor(1.0);
+  auto roster = view->kivparticipantView;
+  ASSERT_TRUE(roster && roster->listView);
+  std::shared_ptr<KivRosterTableViewCell> adaRow;
+  for (const auto& cell : roster->listView->visibleCells()) {
+    auto row = std::dynamic_pointer_cast<KivRosterTableViewCell>(cell);
+    if (row && row->userData() == participantWithId("a")) adaRow = row;
+  }
+  ASSERT_TRUE(adaRow) << roster->describe();
+  ASSERT_TRUE(ui::testing::tapView(adaRow->chatButton));
+  runFor(1.0);  // the roster fades out and asks for the chat 0.5 s later
+  ASSERT_TRUE(view->kivChatView);
+  EXPECT_EQ(view->kivChatView->clientID, "a");
+  runFor(1.0);
+  EXPECT_EQ(view->whichCharRoom, "a");
+  EXPECT_EQ(rowsShown(), 1);
+  EXPECT_EQ(participantWithId("a")->chatCount, 0);
+}
+
+TEST_F(KivVideoViewClassChatTest, MessageFromSomeoneNotInTheRosterIsStoredAndCountedNowhere) {
+  receivePrivate("who am I", "zz");
+  const auto all = KivSetting::shared().allChatData();
+  ASSERT_EQ(all.count("zz"), 1u);
+  EXPECT_EQ(all.at("zz").size(), 1u);
+  EXPECT_TRUE(userUpdates.empty());
+  EXPECT_EQ(view->messageCount, 0);
+  EXPECT_FALSE(badgeShown());
+  for (const auto& p : view->participantList) EXPECT_EQ(p->chatCount, 0);
+}
+
+TEST_F(KivVideoViewClassChatTest, SendingInTheGroupChatBroadcasts) {
+  openGroupChatFromTheBar();
+  sdk->clearCalls();
+  sendFromThePanel("hello all");
+
+  ASSERT_EQ(sdk->count("sendMessage"), 1u);
+  EXPECT_EQ(sdk->last("sendMessage").args, json::array({"hello all", true, nullptr}));
+  const auto stored = KivSetting::shared().getChat("groupchat");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->senderName, "M E");
+  EXPECT_EQ(stored[0]->messageType, MessageType::send);
+  EXPECT_FALSE(stored[0]->senderID);
+  EXPECT_EQ(rowsShown(), 1);
+  EXPECT_EQ(view->kivChatView->textView->text(), "");
+  EXPECT_FALSE(view->kivChatView->sendButton->isEnabled());
+}
+
+TEST_F(KivVideoViewClassChatTest, SendingInAPrivateChatAddressesTheParticipant) {
+  openPrivateChat("a");
+  sdk->clearCalls();
+  sendFromThePanel("hi Ada");
+
+  ASSERT_EQ(sdk->count("sendMessage"), 1u);
+  EXPECT_EQ(sdk->last("sendMessage").args, json::array({"hi Ada", false, json::array({"a"})}));
+  const auto stored = KivSetting::shared().getChat("a");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->senderID, "a");
+  EXPECT_TRUE(KivSetting::shared().getChat("groupchat").empty());
+}
+
+using KivVideoViewClassChatWithoutRoomTest = CallViewTest;
+
+TEST_F(KivVideoViewClassChatWithoutRoomTest, SendingOnlyStoresAndShows) {
+  showCallView();  // joined, never connected: no room
+  view->openGroupChat();
+  runFor(1.0);
+  auto panel = view->kivChatView;
+  ASSERT_TRUE(ui::testing::tapView(panel->textView));
+  panel->textView->insertText("anyone?");
+  ASSERT_TRUE(ui::testing::tapView(panel->sendButton));
+  EXPECT_EQ(sdk->count("sendMessage"), 0u);
+  EXPECT_EQ(KivSetting::shared().getChat("groupchat").size(), 1u);
+  EXPECT_EQ(panel->listView->numberOfRows(0), 1);
+}
+
+struct PayloadCase {
+  std::string name;
+  KivPayload payload;
+  size_t groupStored;                  // records added under "groupchat"
+  std::optional<std::string> privateKey;  // where a private record went, if any
+};
+
+TEST_F(KivVideoViewClassChatTest, MalformedPayloadsNeverLoseWhatIsStored) {
+  receiveGroup("kept");
+  const auto kept = KivSetting::shared().getChat("groupchat").front();
+  const json ok = {{"sender", "Ada"}, {"message", "hi"}, {"senderId", "a"}, {"broadcast", false}};
+  auto without = [&](const char* key) {
+    json d = ok;
+    d.erase(key);
+    return json::array({d});
+  };
+  auto with = [&](const char* key, json value) {
+    json d = ok;
+    d[key] = std::move(value);
+    return json::array({d});
+  };
+  const PayloadCase cases[] = {
+      {"absent", std::nullopt, 0, {}},
+      {"null", json(nullptr), 0, {}},
+      {"not an array", ok, 0, {}},
+      {"empty array", json::array(), 0, {}},
+      {"first is a number", json::array({1, ok}), 0, {}},
+      {"first is a text", json::array({"hi"}), 0, {}},
+      {"empty dictionary", json::array({json::object()}), 0, {}},
+      {"no message", without("message"), 0, {}},
+      {"message is a number", with("message", 42), 0, {}},
+      {"no sender", without("sender"), 0, "a"},
+      {"sender is a number", with("sender", 7), 0, "a"},
+      {"no broadcast", without("broadcast"), 1, {}},
+      {"broadcast is a text", with("broadcast", "false"), 1, {}},
+      {"no senderId", without("senderId"), 0, KivSetting::unknownSenderKey},
+      {"senderId is an array", with("senderId", json::array({"a"})), 0, KivSetting::unknownSenderKey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = KivSetting::shared().allChatData();
+    const size_t groupBefore = KivSetting::shared().getChat("groupchat").size();
+    const size_t privateBefore = c.privateKey ? KivSetting::shared().getChat(*c.privateKey).size() : 0;
+    receive(c.payload);
+    EXPECT_EQ(KivSetting::shared().getChat("groupchat").size(), groupBefore + c.groupStored);
+    EXPECT_EQ(KivSetting::shared().getChat("groupchat").front(), kept);
+    if (c.privateKey) {
+      EXPECT_EQ(KivSetting::shared().getChat(*c.privateKey).size(), privateBefore + 1);
+    } else if (c.groupStored == 0) {
+      EXPECT_EQ(KivSetting::shared().allChatData(), before);
+    }
+  }
+  // Only the well-addressed private messages counted, on Ada's row.
+  EXPECT_EQ(participantWithId("a")->chatCount, 2);
+  EXPECT_EQ(view->messageCount, 3);  // "kept" and the two of unknown address
+}
+
+}  // namespace
+}  // namespace kiv
