@@ -304,6 +304,26 @@ TEST_F(ParticipantPanelTest, ChangesBeforeTheTableExistsAreShownWhenItComes) {
   EXPECT_EQ(initialsIn(*panel, 1), std::vector<std::string>{"PT"});
 }
 
+TEST_F(ParticipantPanelTest, AChatTouchOpensThePrivateChatASecondLaterAndClearsTheCounter) {
+  joinAs("moderator", {participant("me", "Me", "moderator"), participant("p1", "Pat One")});
+  view->participantList[1]->chatCount = 2;
+  auto panel = openPanel();
+  ASSERT_TRUE(ui::testing::tapView(row(*panel, 1, 0)->chatButton));
+  runFor(0.99);
+  EXPECT_FALSE(view->kivChatView) << "not before the table's fade and the 0.5 s after it";
+  runFor(0.01);
+  ASSERT_TRUE(view->kivChatView);
+  EXPECT_FALSE(panel->superview()) << "the participant panel has slid away";
+  runFor(1.0);  // the chat panel's own slide
+  EXPECT_EQ(view->whichCharRoom, "p1");
+  EXPECT_EQ(view->participantList[1]->chatCount, 0);
+
+  view->closeChatView();
+  runFor(1.0);
+  auto next = openPanel();
+  EXPECT_TRUE(row(*next, 1, 0)->messageCountLabel->isHidden());
+}
+
 // The chat button, on a panel of its own with a delegate that records.
 struct RecordingPanelDelegate : KivParticipantViewDelegate {
   std::vector<std::string> calls;
