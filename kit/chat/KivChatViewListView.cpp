@@ -51,6 +51,7 @@ KivChatViewListView::KivChatViewListView()
       sendButton(ui::Button::create(ui::ButtonType::custom)),
       backBTN(ui::Button::create(ui::ButtonType::custom)) {
   textView->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  textView->setBackgroundColor(ui::Color::white());  // the platform's text views are white unless told otherwise
   textView->setScrollIndicatorInsets({10, 0, 10, 8});
   textView->setContentInset(ui::EdgeInsets::zero());
   textView->setScrollsToTop(false);
