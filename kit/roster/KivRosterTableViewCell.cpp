@@ -4,11 +4,11 @@
 
 #include <string_view>
 
+#include "kit/core/Anchor.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivResources.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Log.h"
-#include "ui/layout/Constraint.h"
 
 namespace kiv {
 namespace {
@@ -79,23 +79,16 @@ KivRosterTableViewCell::KivRosterTableViewCell(ui::CellStyle style, std::string 
 void KivRosterTableViewCell::setUpRow() {
   const auto& content = contentView();
   content->addSubview(nameLabel);
-  nameLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({nameLabel->topAnchor().constraintEqualTo(topAnchor(), 5),
-                            nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 20),
-                            nameLabel->bottomAnchor().constraintEqualTo(bottomAnchor(), -5),
-                            nameLabel->widthAnchor().constraintEqualToConstant(60)});
+  // In a 70-point row: a 60 x 60 circle.
+  anchor(*nameLabel, topAnchor(), leftAnchor(), bottomAnchor(), std::nullopt, 5, 20, 5, 0, 60, 0);
 
   buttonStack->setAxis(ui::StackAxis::horizontal);
   buttonStack->setDistribution(ui::StackDistribution::equalSpacing);
   buttonStack->setSpacing(10);
   for (const auto& button : {audioButton, videoButton, chatButton, disconnectButton}) buttonStack->addArrangedSubview(button);
   content->addSubview(buttonStack);
-  buttonStack->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({buttonStack->topAnchor().constraintEqualTo(topAnchor(), 15),
-                            buttonStack->leftAnchor().constraintEqualTo(nameLabel->rightAnchor(), stackMargin_),
-                            buttonStack->bottomAnchor().constraintEqualTo(bottomAnchor(), -15),
-                            buttonStack->rightAnchor().constraintEqualTo(rightAnchor(), -stackMargin_),
-                            buttonStack->heightAnchor().constraintEqualToConstant(40)});
+  anchor(*buttonStack, topAnchor(), nameLabel->rightAnchor(), bottomAnchor(), rightAnchor(), 15, stackMargin_, 15,
+         stackMargin_, 0, 40);
 
   // Behind the button's own image; placed from the button's width at build time, which is 0
   // because nothing is laid out yet: the counter sits over the image's right part.
