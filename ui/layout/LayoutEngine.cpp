@@ -206,6 +206,7 @@ struct LayoutEngine::Impl {
   std::vector<Component*> touched;
   std::vector<View*> frameQueue;
   std::vector<View*> pinQueue;
+  std::vector<View*> laterQueue;  // frames for other trees, during writeFrames
   std::vector<Record*> guideRecords;
   View* writing = nullptr;
   bool writingBack = false;
@@ -508,13 +509,15 @@ struct LayoutEngine::Impl {
 
   bool writeFrames(View* root) {
     bool changed = false;
-    std::vector<View*> later;
+    std::vector<View*>& later = laterQueue;  // a member, so that a view destroyed meanwhile leaves it
+    later.clear();
     writingBack = true;
     const size_t limit = frameQueue.size() * 8 + 64;
     size_t i = 0;
     ++writePass;
     for (; i < frameQueue.size() && i < limit; ++i) {
       View* view = frameQueue[i];
+      if (!view) continue;
       auto& st = *view->layoutState();
       st.frameQueued = false;
       Component* comp = st.component;
@@ -540,15 +543,26 @@ struct LayoutEngine::Impl {
       changed = true;
     }
     writingBack = false;
-    for (; i < frameQueue.size(); ++i) later.push_back(frameQueue[i]);
-    for (View* view : later) state(*view).frameQueued = false;
+    for (; i < frameQueue.size(); ++i) {
+      if (frameQueue[i]) later.push_back(frameQueue[i]);
+    }
+    for (View* view : later) {
+      if (view) state(*view).frameQueued = false;
+    }
     frameQueue.clear();
-    for (View* view : later) queueFrame(*view);
+    for (View* view : later) {
+      if (view) queueFrame(*view);
+    }
+    later.clear();
     return changed;
   }
 
   void removeQueued(std::vector<View*>& queue, View* view) {
-    queue.erase(std::remove(queue.begin(), queue.end(), view), queue.end());
+    if (writingBack) {
+      std::replace(queue.begin(), queue.end(), view, static_cast<View*>(nullptr));  // being walked
+    } else {
+      queue.erase(std::remove(queue.begin(), queue.end(), view), queue.end());
+    }
   }
 
   // The view's frame role changed: rebuild every component that solves for it or reads it.
@@ -611,8 +625,8 @@ void LayoutEngine::deactivate(Constraint& constraint) {
   if (!r) return;
   for (View* view : r->listed) {
     auto& involved = Impl::state(*view).involved;
-    auto it = std::find(involved.begin(), involved.end(), &constraint);
-    if (it != involved.end()) {
+    auto it = std::find(involved.rbegin(), involved.rend(), &constraint);
+    if (it != involved.rend()) {
       *it = involved.back();
       involved.pop_back();
     }
@@ -714,6 +728,7 @@ void LayoutEngine::viewDestroyed(View& view) {
   }
   st->readers.clear();
   if (st->frameQueued) impl_->removeQueued(impl_->frameQueue, &view);
+  impl_->removeQueued(impl_->laterQueue, &view);
   if (st->pinsQueued) impl_->removeQueued(impl_->pinQueue, &view);
   st->frameQueued = st->pinsQueued = false;
 }

@@ -357,6 +357,68 @@ TEST_F(LayoutEngineTest, BadValuesAreIgnored) {
   EXPECT_GE(capture.count("Ignoring"), 4u);
 }
 
+// Counts the frames written to it; optionally drops a sibling when its size changes.
+class ProbeView : public View {
+ public:
+  void setFrame(const Rect& frame) override {
+    ++writes;
+    View::setFrame(frame);
+  }
+  int writes = 0;
+  std::shared_ptr<View> doomedSibling;
+
+ protected:
+  void boundsSizeDidChange(Size oldSize) override {
+    View::boundsSizeDidChange(oldSize);
+    if (doomedSibling) {
+      doomedSibling->removeFromSuperview();
+      doomedSibling.reset();
+    }
+  }
+};
+
+TEST_F(LayoutEngineTest, AnEditWritesOnlyTheFramesItChanges) {
+  std::vector<std::shared_ptr<ProbeView>> views;
+  std::vector<ConstraintPtr> heights;
+  for (int i = 0; i < 4; ++i) {
+    auto view = std::make_shared<ProbeView>();
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(view);
+    heights.push_back(view->heightAnchor().constraintEqualToConstant(44));
+    Constraint::activate({view->topAnchor().constraintEqualTo(window->topAnchor(), 60.0 * i),
+                          view->leftAnchor().constraintEqualTo(window->leftAnchor()),
+                          view->widthAnchor().constraintEqualTo(window->widthAnchor()), heights.back()});
+    views.push_back(view);
+  }
+  layout();
+  for (const auto& view : views) view->writes = 0;
+
+  heights[2]->setConstant(50);
+  layout();
+  EXPECT_EQ(views[2]->frame(), Rect(0, 120, 375, 50));
+  EXPECT_EQ(views[2]->writes, 1);
+  EXPECT_EQ(views[0]->writes + views[1]->writes + views[3]->writes, 0);
+}
+
+TEST_F(LayoutEngineTest, AViewDroppedWhileFramesAreWrittenIsSkipped) {
+  auto first = std::make_shared<ProbeView>();
+  auto second = std::make_shared<ProbeView>();
+  for (const auto& view : {first, second}) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(view);
+    Constraint::activate({view->widthAnchor().constraintEqualToConstant(10),
+                          view->heightAnchor().constraintEqualToConstant(10)});
+  }
+  first->doomedSibling = second;
+  second->doomedSibling = first;
+  std::weak_ptr<View> firstGone = first, secondGone = second;
+  first.reset();
+  second.reset();
+  layout();  // whichever is written first drops the other
+  EXPECT_NE(firstGone.expired(), secondGone.expired());
+  EXPECT_EQ(LayoutEngine::shared().activeConstraintCount(), 2u);
+}
+
 TEST_F(LayoutEngineTest, ConstraintWithoutCommonAncestorAsserts) {
   auto a = View::create();
   auto b = View::create();
