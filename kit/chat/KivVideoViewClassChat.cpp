@@ -166,11 +166,11 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
   bool broadcast = true;
   if (auto it = dict->find("broadcast"); it != dict->end() && it->is_boolean()) {
     broadcast = it->get<bool>();
+    record->isBroadCase = broadcast;
   } else {
     ui::log::debug("chat: message without a boolean \"broadcast\", filed as a group message");
   }
 
-  record->isBroadCase = broadcast;
   if (!broadcast) {
     KivSetting::shared().savePrivateChat(record);
     const std::string sender = record->senderID.value_or(KivSetting::unknownSenderKey);

@@ -1,0 +1,141 @@
+// Chat costs on a 390 x 844 phone: storing a conversation of 10 000 messages, opening the group
+// chat over it (the panel, its layout step, the stored list and the first screen of rows), and
+// receiving one more message into it while it is open (store, append, scroll, layout). The call
+// view runs without an SDK backend, so nothing but the kit's own work is measured; the main
+// queue's clock is virtual, so the 1 s opening slide costs no wall time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kit/chat/KivChatViewListView.h"
+#include "kit/core/KivVideoViewClass.h"
+#include "kit/settings/KivChatModel.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/controls/TextLayout.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/core/Window.h"
+#include "ui/layout/LayoutEngine.h"
+
+namespace {
+
+using namespace kiv;
+
+constexpr int kConversation = 10000;
+
+std::string textFor(int i) {
+  static const std::string words = "the quick brown fox jumps over the lazy dog while the call goes on and on ";
+  const size_t length = 5 + static_cast<size_t>(i * 37 % 160);
+  std::string text;
+  while (text.size() < length) text += words;
+  text.resize(length);
+  return text + " #" + std::to_string(i);  // every text differs: no help from the layout cache
+}
+
+std::shared_ptr<KivChatModel> recordFor(int i) {
+  auto record = KivChatModel::create();
+  record->message = textFor(i);
+  record->senderName = i % 2 ? "M E" : "Ada Lovelace";
+  record->senderID = i % 2 ? std::nullopt : std::optional<std::string>("a");
+  record->messageType = i % 2 ? MessageType::send : MessageType::receive;
+  record->date = std::chrono::system_clock::now();
+  return record;
+}
+
+void resetAll() {
+  ui::MainQueue::main().reset();
+  ui::NotificationCenter::defaultCenter().reset();
+  ui::LayoutEngine::shared().reset();
+  KivSetting::shared().resetForTesting();
+}
+
+void storeConversation() {
+  for (int i = 0; i < kConversation; ++i) KivSetting::shared().saveGroupChatData(recordFor(i));
+}
+
+struct CallScreen {
+  std::shared_ptr<ui::Window> window = ui::Window::create({390, 844}, {47, 0, 34, 0});
+  std::shared_ptr<KivVideoViewClass> view;
+
+  CallScreen() {
+    view = KivVideoViewClass::create("bench-token", nullptr);
+    window->addSubview(view);
+    view->setFrame(window->bounds());
+    ui::MainQueue::main().runFor(0.1);
+  }
+  void openGroupChat() {
+    view->openGroupChat();
+    ui::MainQueue::main().runFor(1.0);
+    window->layoutIfNeeded();
+  }
+};
+
+void BM_StoreConversation10000(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    resetAll();
+    state.ResumeTiming();
+    storeConversation();
+    benchmark::DoNotOptimize(KivSetting::shared().getChat(KivSetting::groupChatKey).size());
+  }
+  state.SetItemsProcessed(state.iterations() * kConversation);
+  resetAll();
+}
+BENCHMARK(BM_StoreConversation10000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenConversation10000(benchmark::State& state) {
+  resetAll();
+  storeConversation();
+  size_t heights = 0, cells = 0;
+  std::optional<CallScreen> screen;
+  for (auto _ : state) {
+    state.PauseTiming();
+    screen.reset();  // the last opening's screen goes outside the timing
+    ui::TextLayout::clearCache();  // every opening measures its rows afresh
+    screen.emplace();
+    state.ResumeTiming();
+    screen->openGroupChat();
+    const auto& table = screen->view->kivChatView->listView;
+    benchmark::DoNotOptimize(table->visibleCells().size());
+    heights = table->heightQueryCount();
+    cells = table->createdCellCount();
+  }
+  screen.reset();
+  state.counters["rowHeightsMeasured"] = static_cast<double>(heights);
+  state.counters["cellsCreated"] = static_cast<double>(cells);
+  resetAll();
+}
+BENCHMARK(BM_OpenConversation10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
+  resetAll();
+  storeConversation();
+  CallScreen screen;
+  screen.openGroupChat();
+  const auto& table = screen.view->kivChatView->listView;
+  const size_t heightsBefore = table->heightQueryCount();
+  int i = kConversation;
+  for (auto _ : state) {
+    const nlohmann::json payload = nlohmann::json::array(
+        {{{"sender", "Ada Lovelace"}, {"message", textFor(i++)}, {"senderId", "a"}, {"broadcast", true}}});
+    screen.view->roomDidMessageReceived(nullptr, payload);
+    ui::MainQueue::main().runFor(0.35);  // the row's slide and the scroll finish
+    screen.window->layoutIfNeeded();
+    benchmark::DoNotOptimize(table->visibleCells().size());
+  }
+  state.counters["rowHeightsMeasuredPerMessage"] = benchmark::Counter(
+      static_cast<double>(table->heightQueryCount() - heightsBefore), benchmark::Counter::kAvgIterations);
+  state.counters["rows"] = static_cast<double>(table->numberOfRows(0));
+  screen.view.reset();
+  resetAll();
+}
+BENCHMARK(BM_ReceiveIntoOpenConversation10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
