@@ -1,29 +1,330 @@
-// Placeholder bodies; this concern's engineer replaces them.
+// The call view's floor control in lecture rooms: the local participant's own floor status and
+// the top bar's raise-hand button, the moderator's list of raised hands with its count badge,
+// the floor-request panel's opening and closing, and the SDK's floor callbacks that move both.
+#include <algorithm>
+
+#include "kit/chrome/KivToastView.h"
+#include "kit/chrome/KivTopOptionView.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivRoom.h"
+#include "kit/floor/KivrequestPopOverView.h"
+#include "kit/settings/KivRequestModel.h"
+#include "kit/settings/KivResources.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
 
 namespace kiv {
+namespace {
 
-void KivVideoViewClass::parseTheRequestList(const nlohmann::json& /*list*/, bool /*isApproved*/) {}
-void KivVideoViewClass::getRequestsList(const std::vector<std::shared_ptr<KivRequestModel>>& /*requests*/) {}
-void KivVideoViewClass::removeReqiestList(const std::string& /*clientId*/) {}
-void KivVideoViewClass::updateRequest(const std::string& /*clientId*/, const std::string& /*status*/) {}
-void KivVideoViewClass::changeStatusForRequestFloor(const std::string& /*status*/) {}
-void KivVideoViewClass::floorParticipantLeft(const std::string& /*clientId*/) {}
-void KivVideoViewClass::didTapRequestList(const std::shared_ptr<ui::Button>& /*sender*/) {}
-void KivVideoViewClass::didTapRequestFloor() {}
-void KivVideoViewClass::closeRequestPopOver() {}
-void KivVideoViewClass::acceptRequest(const std::string& /*clientId*/) {}
-void KivVideoViewClass::denyRequest(const std::string& /*clientId*/) {}
-void KivVideoViewClass::releaseRequest(const std::string& /*clientId*/) {}
-void KivVideoViewClass::didFloorRequested(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didFloorCancelled(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didFloorFinished(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didFloorRequestReceived(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didCancelledFloorRequest(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didFinishedFloorRequest(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didProcessFloorRequested(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& /*data*/) {}
-void KivVideoViewClass::didReleasedFloorRequest(const KivPayload& /*data*/) {}
+using nlohmann::json;
+using Request = std::shared_ptr<KivRequestModel>;
+
+// The dictionary a floor callback carries as its array's first element, or null (with a debug
+// line naming the callback).
+const json* firstDictionary(const KivPayload& data, const char* callback) {
+  if (!data || !data->is_array() || data->empty() || !data->front().is_object()) {
+    ui::log::debug("{}: no dictionary as the first element, ignored", callback);
+    return nullptr;
+  }
+  return &data->front();
+}
+
+// The text under `key`; none (with a debug line) when absent or not a text.
+std::optional<std::string> textOf(const json& dictionary, const char* key, const char* callback) {
+  auto it = dictionary.find(key);
+  if (it == dictionary.end() || !it->is_string()) {
+    ui::log::debug("{}: \"{}\" missing or not a text, ignored", callback, key);
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+// The dictionary under `key`; null (with a debug line) when absent or of another type.
+const json* dictionaryOf(const json& dictionary, const char* key, const char* callback) {
+  auto it = dictionary.find(key);
+  if (it == dictionary.end() || !it->is_object()) {
+    ui::log::debug("{}: \"{}\" missing or not a dictionary, ignored", callback, key);
+    return nullptr;
+  }
+  return &*it;
+}
+
+// The "clientId" of a floor callback's dictionary.
+std::optional<std::string> clientIdOf(const KivPayload& data, const char* callback) {
+  const json* dict = firstDictionary(data, callback);
+  return dict ? textOf(*dict, "clientId", callback) : std::nullopt;
+}
+
+// The "msg" of an answer to the participant's own request, cancel or finish.
+std::optional<std::string> answerOf(const KivPayload& data, const char* callback) {
+  const json* dict = firstDictionary(data, callback);
+  return dict ? textOf(*dict, "msg", callback) : std::nullopt;
+}
+
+Request makeRequest(std::string clientId, std::string name, const char* status) {
+  auto request = KivRequestModel::create();
+  request->clientID = std::move(clientId);
+  request->name = std::move(name);
+  request->status = status;
+  return request;
+}
+
+// The badge on the request-list button counts every request, waiting or granted.
+void refreshBadge(KivVideoViewClass& view) {
+  if (!view.topOption || !view.topOption->nameLabel) return;
+  view.topOption->nameLabel->setText(std::to_string(view.floorRequests().size()));
+}
+
+void springAnimate(std::function<void()> block, std::function<void(bool)> completion = {}) {
+  ui::View::animate(1.0, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
+}
+
+// The moderator's side of a callback that ends or grants one request: the list, then an
+// existing panel.
+void applyToRequest(KivVideoViewClass& view, const std::string& clientId, const std::string& word) {
+  view.updateRequest(clientId, word);
+  if (view.kivReqPopOver) view.kivReqPopOver->refreshRequest(clientId, word);
+}
+
+bool isModerator(const std::shared_ptr<KivRoom>& room) { return room && room->userRole() == "moderator"; }
+
+ui::Rect zeroSizeAtCentre(const ui::Rect& area) { return {area.x() + area.width() / 2, area.y() + area.height() / 2, 0, 0}; }
+
+}  // namespace
+
+// --- The moderator's request list ---
+
+void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isApproved) {
+  if (!list.is_array()) {
+    ui::log::debug("request list: not an array, nothing read");
+    return;
+  }
+  const char* status = isApproved ? "accepted" : "not accepted";
+  for (const auto& entry : list) {
+    // An entry that cannot be answered or shown (no client id, no name) is left out.
+    if (!entry.is_object()) {
+      ui::log::debug("request list: an entry that is not a dictionary, skipped");
+      continue;
+    }
+    auto clientId = textOf(entry, "clientId", "request list");
+    auto name = textOf(entry, "name", "request list");
+    if (!clientId || !name) continue;
+    floorRequestList.push_back(makeRequest(std::move(*clientId), std::move(*name), status));
+  }
+  if (topOption && !floorRequestList.empty()) {
+    ui::asyncAfter(0.5, ui::weakly(self(), [](KivVideoViewClass& view) { refreshBadge(view); }));
+  }
+}
+
+void KivVideoViewClass::getRequestsList(const std::vector<std::shared_ptr<KivRequestModel>>& requests) {
+  for (const auto& request : requests)
+    if (request) floorRequestList.push_back(request);
+  if (topOption && !floorRequestList.empty()) refreshBadge(*this);
+}
+
+void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
+  std::erase_if(floorRequestList, [&](const Request& r) { return r->clientID == clientId; });
+  if (topOption) refreshBadge(*this);
+}
+
+void KivVideoViewClass::updateRequest(const std::string& clientId, const std::string& status) {
+  auto it = std::find_if(floorRequestList.begin(), floorRequestList.end(),
+                         [&](const Request& r) { return r->clientID == clientId; });
+  if (it == floorRequestList.end()) return;
+  if (status == "approved") {
+    (*it)->status = "accepted";
+  } else {
+    floorRequestList.erase(it);
+  }
+  if (topOption) refreshBadge(*this);
+}
+
+void KivVideoViewClass::floorParticipantLeft(const std::string& clientId) {
+  if (roomMode == "group") return;
+  removeReqiestList(clientId);
+  if (kivReqPopOver) kivReqPopOver->removeRequest(clientId);
+}
+
+// --- The participant's own floor ---
+
+void KivVideoViewClass::changeStatusForRequestFloor(const std::string& status) {
+  if (!topOption || !topOption->floorRequest) return;
+  if (!KivSetting::shared().getPath()) return;
+  const char* name = status == "noRequest" ? "raiseHand" : status == "accepted" ? "finishedRaise" : "cancelRaise";
+  auto image = loadImage(name);
+  if (!image) return;  // keep the image it has rather than none
+  topOption->floorRequest->setImage(image, ui::ControlState::normal);
+}
+
+void KivVideoViewClass::didTapRequestFloor() {
+  if (!room) return;
+  // The status changes only when the SDK answers.
+  if (currentFloorStatus == "noRequest") {
+    room->requestFloor();
+  } else if (currentFloorStatus == "accepted") {
+    room->finishFloor();
+  } else {
+    room->cancelFloor();
+  }
+}
+
+void KivVideoViewClass::didFloorRequested(const KivPayload& data) {
+  auto msg = answerOf(data, "didFloorRequested");
+  if (!msg) return;
+  currentFloorStatus = *msg == "Success" ? "waitForApproval" : "noRequest";
+  changeStatusForRequestFloor(*currentFloorStatus);
+}
+
+void KivVideoViewClass::didFloorCancelled(const KivPayload& data) {
+  auto msg = answerOf(data, "didFloorCancelled");
+  if (!msg) return;
+  currentFloorStatus = *msg == "Success" ? "noRequest" : "waitForApproval";
+  changeStatusForRequestFloor(*currentFloorStatus);
+}
+
+void KivVideoViewClass::didFloorFinished(const KivPayload& data) {
+  auto msg = answerOf(data, "didFloorFinished");
+  if (!msg || *msg != "Success") return;
+  currentFloorStatus = "noRequest";
+  changeStatusForRequestFloor(*currentFloorStatus);
+}
+
+// --- The request panel ---
+
+void KivVideoViewClass::didTapRequestList(const std::shared_ptr<ui::Button>& /*sender*/) {
+  if (floorRequestList.empty()) {
+    KivToastView::show(self(), "No Request Found", 1.0);
+    return;
+  }
+  auto panel = KivrequestPopOverView::create(floorRequestList, weakSelf());
+  kivReqPopOver = panel;
+  panel->setFrame(zeroSizeAtCentre(bounds()));
+  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  addSubview(panel);
+  bringSubviewToFront(panel.get());
+
+  std::weak_ptr<KivrequestPopOverView> weakPanel = panel;
+  springAnimate(ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
+    if (auto p = weakPanel.lock()) p->setFrame(view.bounds());
+    view.layoutIfNeeded();
+    ui::asyncAfter(0.7, [weakPanel] {
+      if (auto p = weakPanel.lock(); p && p->listView) p->listView->setAlpha(1);
+    });
+  }));
+}
+
+void KivVideoViewClass::closeRequestPopOver() {
+  auto panel = kivReqPopOver;
+  if (!panel) return;
+  std::weak_ptr<KivrequestPopOverView> weakPanel = panel;
+  springAnimate(ui::weakly(self(),
+                           [weakPanel](KivVideoViewClass& view) {
+                             if (auto p = weakPanel.lock()) p->setFrame(zeroSizeAtCentre(view.bounds()));
+                             view.layoutIfNeeded();
+                           }),
+                [weakPanel](bool) {
+                  if (auto p = weakPanel.lock()) p->removeFromSuperview();
+                });
+}
+
+void KivVideoViewClass::acceptRequest(const std::string& clientId) {
+  if (room) room->grantFloor(clientId);
+}
+
+void KivVideoViewClass::denyRequest(const std::string& clientId) {
+  if (room) room->denyFloor(clientId);
+}
+
+void KivVideoViewClass::releaseRequest(const std::string& clientId) {
+  if (room) room->releaseFloor(clientId);
+}
+
+// --- Moderator callbacks ---
+
+void KivVideoViewClass::didFloorRequestReceived(const KivPayload& data) {
+  const json* dict = firstDictionary(data, "didFloorRequestReceived");
+  if (!dict) return;
+  auto clientId = textOf(*dict, "clientId", "didFloorRequestReceived");
+  auto name = textOf(*dict, "name", "didFloorRequestReceived");
+  if (!clientId || !name) return;
+  auto request = makeRequest(std::move(*clientId), std::move(*name), "not accepted");
+  getRequestsList({request});
+  if (kivReqPopOver) kivReqPopOver->appendRequests({request});
+}
+
+void KivVideoViewClass::didFinishedFloorRequest(const KivPayload& data) {
+  if (auto id = clientIdOf(data, "didFinishedFloorRequest")) applyToRequest(*this, *id, "finished");
+}
+
+void KivVideoViewClass::didCancelledFloorRequest(const KivPayload& data) {
+  if (auto id = clientIdOf(data, "didCancelledFloorRequest")) applyToRequest(*this, *id, "cancel");
+}
+
+void KivVideoViewClass::didProcessFloorRequested(const KivPayload& data) {
+  // The answer to this moderator's own grant, deny or release, followed only once a panel was
+  // ever opened.
+  if (!kivReqPopOver) return;
+  const char* callback = "didProcessFloorRequested";
+  const json* dict = firstDictionary(data, callback);
+  const json* request = dict ? dictionaryOf(*dict, "request", callback) : nullptr;
+  const json* params = request ? dictionaryOf(*request, "params", callback) : nullptr;
+  if (!params) return;
+  auto action = textOf(*params, "action", callback);
+  auto id = textOf(*params, "clientId", callback);
+  if (!action || !id) return;
+  std::string word;
+  if (*action == "grantFloor") {
+    word = "approved";
+  } else if (*action == "denyFloor") {
+    word = "deny";
+  } else if (*action == "releaseFloor") {
+    word = "releaseFloor";
+  } else {
+    ui::log::debug("{}: unknown action \"{}\", ignored", callback, *action);
+    return;
+  }
+  applyToRequest(*this, *id, word);
+}
+
+// --- Callbacks to both roles ---
+// A moderator's list follows the request's client id; a participant's own status needs only
+// the dictionary.
+
+void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
+  const char* callback = "didGrantedFloorRequest";
+  const json* dict = firstDictionary(data, callback);
+  if (!dict) return;
+  if (isModerator(room)) {
+    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
+    return;
+  }
+  currentFloorStatus = "accepted";
+  changeStatusForRequestFloor(*currentFloorStatus);
+}
+
+void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
+  const char* callback = "didDeniedFloorRequest";
+  const json* dict = firstDictionary(data, callback);
+  if (!dict) return;
+  if (isModerator(room)) {
+    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
+    return;
+  }
+  currentFloorStatus = "noRequest";
+  changeStatusForRequestFloor(*currentFloorStatus);
+}
+
+void KivVideoViewClass::didReleasedFloorRequest(const KivPayload& data) {
+  const char* callback = "didReleasedFloorRequest";
+  const json* dict = firstDictionary(data, callback);
+  if (!dict) return;
+  if (isModerator(room)) {
+    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
+    return;
+  }
+  currentFloorStatus = "noRequest";
+  changeStatusForRequestFloor(*currentFloorStatus);
+}
 
 }  // namespace kiv

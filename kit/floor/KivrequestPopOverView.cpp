@@ -1,0 +1,194 @@
+#include "kit/floor/KivrequestPopOverView.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "kit/floor/KivRequestTableViewCell.h"
+#include "kit/settings/KivRequestModel.h"
+#include "ui/core/Gesture.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/layout/Constraint.h"
+
+namespace kiv {
+
+using Request = std::shared_ptr<KivRequestModel>;
+
+KivrequestPopOverView::KivrequestPopOverView() = default;
+
+std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::self() {
+  return std::static_pointer_cast<KivrequestPopOverView>(shared_from_this());
+}
+
+double KivrequestPopOverView::listHeight(size_t requestCount) {
+  return requestCount > 5 ? 250 : rowHeight * static_cast<double>(requestCount);
+}
+
+double KivrequestPopOverView::listWidth(double panelWidth) { return panelWidth > 400 ? 370 : panelWidth - 30; }
+
+std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector<Request> requests,
+                                                                     std::weak_ptr<KivRequestPopOverDelegates> delegate) {
+  auto panel = std::make_shared<KivrequestPopOverView>();
+  panel->requestsList = std::move(requests);
+  panel->delegate = std::move(delegate);
+  panel->setUp();
+  return panel;
+}
+
+std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::createFromArchive() {
+  return std::make_shared<KivrequestPopOverView>();
+}
+
+void KivrequestPopOverView::setUp() {
+  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
+  auto me = self();
+  addGestureRecognizer(ui::TapGestureRecognizer::create(
+      std::weak_ptr<const ui::View>(me),
+      ui::weakly(me, [](KivrequestPopOverView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
+  // By then the call view has given the panel its size.
+  ui::asyncAfter(0.1, ui::weakly(me, [](KivrequestPopOverView& panel) { panel.createListView(); }));
+}
+
+void KivrequestPopOverView::createListView() {
+  if (closed_) {
+    ui::log::debug("request panel closed before its table was built");
+    return;
+  }
+  if (listView) return;
+  const ui::Rect area = frame();
+  const ui::Size size{listWidth(area.width()), listHeight(requestsList.size())};
+  listView = ui::TableView::create({area.origin, size}, ui::TableViewStyle::grouped);
+  addSubview(listView);
+  listView->setClipsToBounds(true);
+  listView->setCornerRadius(16);
+  listView->setAlpha(0);  // revealed by the call view's opening sequence
+  listView->setBackgroundColor(ui::Color::white());
+
+  listView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  listWidth_ = listView->widthAnchor().constraintEqualToConstant(size.width);
+  listHeight_ = listView->heightAnchor().constraintEqualToConstant(size.height);
+  ui::Constraint::activate({listWidth_, listHeight_, listView->centerXAnchor().constraintEqualTo(centerXAnchor()),
+                            listView->centerYAnchor().constraintEqualTo(centerYAnchor())});
+
+  listView->registerCell<KivRequestTableViewCell>(cellId);
+  auto me = self();
+  listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
+  listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
+  listView->setBackgroundColor(ui::Color::gray());
+  // No grouped-style gap above or below the rows.
+  const double hairline = std::numeric_limits<double>::min();
+  auto header = ui::View::create();
+  header->setFrame({0, 0, size.width, hairline});
+  listView->setTableHeaderView(header);
+  auto footer = ui::View::create();
+  footer->setFrame({0, 0, size.width, hairline});
+  listView->setTableFooterView(footer);
+}
+
+bool KivrequestPopOverView::hasListInPanel() const { return listView && listView->superview().get() == this; }
+
+void KivrequestPopOverView::resizeListView() {
+  if (!hasListInPanel()) return;
+  ui::Rect area = listView->frame();
+  area.size.height = listHeight(requestsList.size());
+  listView->setFrame(area);
+  ui::Constraint::deactivate({listWidth_, listHeight_});
+  listWidth_ = listView->widthAnchor().constraintEqualToConstant(area.width());
+  listHeight_ = listView->heightAnchor().constraintEqualToConstant(area.height());
+  ui::Constraint::activate({listWidth_, listHeight_});
+  layoutIfNeeded();
+}
+
+void KivrequestPopOverView::appendRequests(const std::vector<Request>& requests) {
+  std::vector<ui::IndexPath> rows;
+  for (const auto& request : requests) {
+    if (!request) continue;
+    requestsList.push_back(request);
+    rows.emplace_back(static_cast<int>(requestsList.size()) - 1, 0);
+  }
+  if (listView && !rows.empty()) listView->insertRows(rows, ui::RowAnimation::fade);
+  resizeListView();
+}
+
+void KivrequestPopOverView::refreshRequest(const std::string& clientId, const std::string& status) {
+  auto it = std::find_if(requestsList.begin(), requestsList.end(),
+                         [&](const Request& r) { return r && r->clientID == clientId; });
+  if (it != requestsList.end()) {
+    const ui::IndexPath row(static_cast<int>(it - requestsList.begin()), 0);
+    if (status == "approved") {
+      (*it)->status = "accepted";
+      if (listView) listView->reloadRows({row}, ui::RowAnimation::fade);
+    } else {
+      requestsList.erase(it);
+      if (listView) listView->deleteRows({row}, ui::RowAnimation::fade);
+    }
+  }
+  applyClosingRule();
+}
+
+void KivrequestPopOverView::removeRequest(const std::string& clientId) {
+  std::vector<ui::IndexPath> rows;
+  for (size_t i = 0; i < requestsList.size(); ++i)
+    if (requestsList[i] && requestsList[i]->clientID == clientId) rows.emplace_back(static_cast<int>(i), 0);
+  std::erase_if(requestsList, [&](const Request& r) { return r && r->clientID == clientId; });
+  if (listView && !rows.empty()) listView->deleteRows(rows, ui::RowAnimation::fade);
+  applyClosingRule();
+}
+
+void KivrequestPopOverView::applyClosingRule() {
+  if (!requestsList.empty()) {
+    resizeListView();
+  } else if (!closed_) {
+    close();
+  }
+}
+
+void KivrequestPopOverView::tapToHideView() { close(); }
+
+void KivrequestPopOverView::close() {
+  closed_ = true;
+  if (auto d = delegate.lock()) d->closeRequestPopOver();
+  if (listView) listView->removeFromSuperview();
+}
+
+// --- Table ---
+
+int KivrequestPopOverView::numberOfRowsInSection(ui::TableView&, int section) {
+  return section == 0 ? static_cast<int>(requestsList.size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> KivrequestPopOverView::cellForRowAt(ui::TableView& tableView,
+                                                                       const ui::IndexPath& indexPath) {
+  if (indexPath.section != 0 || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= requestsList.size()) {
+    ui::log::debug("request panel: no request for row {} of section {}", indexPath.row, indexPath.section);
+    return nullptr;
+  }
+  auto cell = tableView.dequeueReusableCellAs<KivRequestTableViewCell>(cellId, indexPath);
+  if (!cell) return nullptr;
+  cell->setReqData(requestsList[static_cast<size_t>(indexPath.row)]);
+  cell->delegate = std::weak_ptr<KivFloorRequestDelegate>(std::shared_ptr<KivFloorRequestDelegate>(self()));
+  cell->setSelectionStyle(ui::CellSelectionStyle::none);
+  return cell;
+}
+
+double KivrequestPopOverView::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return rowHeight; }
+
+void KivrequestPopOverView::willDisplay(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+  cell.setBackgroundColor(ui::Color::clear());
+}
+
+// --- Row reports ---
+
+void KivrequestPopOverView::floorRequestAccepted(const std::string& clientID) {
+  if (auto d = delegate.lock()) d->acceptRequest(clientID);
+}
+
+void KivrequestPopOverView::floorRequestDenied(const std::string& clientID) {
+  if (auto d = delegate.lock()) d->denyRequest(clientID);
+}
+
+void KivrequestPopOverView::floorRequestReleased(const std::string& clientID) {
+  if (auto d = delegate.lock()) d->releaseRequest(clientID);
+}
+
+}  // namespace kiv
