@@ -30,10 +30,14 @@ namespace layout {
 
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr int kX = 0, kY = 1, kWidth = 2, kHeight = 3;
+constexpr int kWidthAxis = kWidth;
 // Stays keep a view where its constraints leave it free; weaker than any priority.
 constexpr double kStayStrength = 1e-3;
 // Constants beyond this are clamped, so that "as wide as possible" stays a number.
 constexpr double kLargest = 1e8;
+// The platform's default content compression resistance and hugging priorities.
+constexpr LayoutPriority kCompressionResistance = kPriorityDefaultHigh;
+constexpr LayoutPriority kHugging = kPriorityDefaultLow;
 
 struct Record;
 
@@ -298,7 +302,51 @@ struct LayoutEngine::Impl {
       st.variables[axis] = var;
       st.stays[axis] = comp->solver.addEdit(var, st.values[axis], layout::kStayStrength).value_or(layout::kNone);
     }
+    addIntrinsic(comp, view);
     touch(comp);
+  }
+
+  // A natural size enters as two optional constraints per axis: not smaller (compression
+  // resistance), not larger (hugging).
+  static void addIntrinsic(Component* comp, View& view) {
+    auto& st = state(view);
+    const Size size = view.intrinsicContentSize();
+    const double natural[2] = {size.width, size.height};
+    for (int dimension = 0; dimension < 2; ++dimension) {
+      const double value = std::isfinite(natural[dimension]) ? natural[dimension] : -1;
+      st.intrinsicSize[dimension] = value;
+      st.intrinsic[2 * dimension] = st.intrinsic[2 * dimension + 1] = layout::kNone;
+      if (value < 0) continue;
+      const Solver::Expression expression{{{st.variables[layout::kWidthAxis + dimension], 1}}, -value};
+      st.intrinsic[2 * dimension] =
+          comp->solver.add(expression, Solver::Relation::greaterOrEqual, layout::strengthFor(layout::kCompressionResistance))
+              .value_or(layout::kNone);
+      st.intrinsic[2 * dimension + 1] =
+          comp->solver.add(expression, Solver::Relation::lessOrEqual, layout::strengthFor(layout::kHugging))
+              .value_or(layout::kNone);
+    }
+  }
+
+  // Follows a changed natural size: an edit when the view keeps having one, else a rebuild.
+  void intrinsicChanged(Component* comp, View& view) {
+    auto& st = state(view);
+    const Size size = view.intrinsicContentSize();
+    const double natural[2] = {size.width, size.height};
+    for (int dimension = 0; dimension < 2; ++dimension) {
+      const double value = std::isfinite(natural[dimension]) ? natural[dimension] : -1;
+      const double old = st.intrinsicSize[dimension];
+      if (value == old || (value < 0 && old < 0)) continue;
+      if (value < 0 || old < 0) {
+        queueRebuild(comp);
+        return;
+      }
+      st.intrinsicSize[dimension] = value;
+      touch(comp);
+      for (int k = 0; k < 2; ++k) {
+        const uint32_t id = st.intrinsic[2 * dimension + k];
+        if (id != layout::kNone && !comp->solver.setConstant(id, -value)) queueRebuild(comp);
+      }
+    }
   }
 
   Solver::Variable variableFor(Component* comp, View& view, int axis) {
@@ -662,6 +710,7 @@ void LayoutEngine::viewGeometryChanged(View& view) {
     if (&view == impl_->writing) return;
     impl_->queueFrame(view);
     if (impl_->writingBack) return;  // moved by its superview's resizing: the pass rewrites it
+    if (!comp->queuedRebuild) impl_->intrinsicChanged(comp, view);
     // Set by code: free axes keep the new frame; constrained ones are solved again.
     for (int axis = 0; axis < 4; ++axis) {
       const double value = layout::frameValue(view, axis);

@@ -24,6 +24,10 @@ struct View::LayoutState {
   uint32_t stays[4] = {};
   // The values last solved for, or set by code.
   double values[4] = {};
+  // The intrinsic content size in use (negative: none) and its constraints in the solver:
+  // width >= (compression resistance), width <= (hugging), then the same for the height.
+  double intrinsicSize[2] = {-1, -1};
+  uint32_t intrinsic[4] = {};
 
   // Components that read this view's frame as fixed values (its frame is set by code).
   std::vector<layout::Component*> readers;

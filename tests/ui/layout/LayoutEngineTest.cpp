@@ -419,6 +419,39 @@ TEST_F(LayoutEngineTest, AViewDroppedWhileFramesAreWrittenIsSkipped) {
   EXPECT_EQ(LayoutEngine::shared().activeConstraintCount(), 2u);
 }
 
+class NaturalView : public View {
+ public:
+  Size intrinsicContentSize() const override { return natural; }
+  Size natural{51, 31};
+};
+
+TEST_F(LayoutEngineTest, NaturalSizesFillWhatConstraintsLeaveOpen) {
+  auto free = std::make_shared<NaturalView>();
+  auto squeezed = std::make_shared<NaturalView>();
+  for (const auto& view : {free, squeezed}) {
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(view);
+    Constraint::activate({view->topAnchor().constraintEqualTo(window->topAnchor(), 10),
+                          view->rightAnchor().constraintEqualTo(window->rightAnchor(), -20)});
+  }
+  squeezed->widthAnchor().constraintEqualToConstant(40)->setActive(true);
+  auto tall = squeezed->heightAnchor().constraintGreaterThanOrEqualToConstant(60);
+  tall->setPriority(500);  // beats hugging (250), not compression resistance
+  tall->setActive(true);
+  layout();
+  EXPECT_EQ(free->frame(), Rect(375 - 20 - 51, 10, 51, 31));
+  EXPECT_EQ(squeezed->frame(), Rect(375 - 20 - 40, 10, 40, 60));
+
+  free->natural = {80, -1};  // no natural height any more: the height stays where it is
+  free->invalidateIntrinsicContentSize();
+  layout();
+  EXPECT_EQ(free->frame(), Rect(375 - 20 - 80, 10, 80, 31));
+  free->natural = {70, 20};
+  free->invalidateIntrinsicContentSize();
+  layout();
+  EXPECT_EQ(free->frame(), Rect(375 - 20 - 70, 10, 70, 20));
+}
+
 TEST_F(LayoutEngineTest, ConstraintWithoutCommonAncestorAsserts) {
   auto a = View::create();
   auto b = View::create();
