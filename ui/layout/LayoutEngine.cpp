@@ -417,7 +417,8 @@ struct LayoutEngine::Impl {
 
   // Moves everything of `source` into `target` and frees `source`.
   void merge(Component* target, Component* source) {
-    if (source->queuedRebuild) rebuild({source});
+    // A source waiting for its rebuild gets it here: its broken constraints try again too.
+    const bool retryBroken = source->queuedRebuild;
     saveValues(source);
     std::vector<View*> members = source->members;
     std::vector<Record*> records = source->records;
@@ -428,8 +429,9 @@ struct LayoutEngine::Impl {
     }
     std::sort(records.begin(), records.end(), [](Record* a, Record* b) { return a->sequence < b->sequence; });
     for (Record* r : records) {
+      r->component = nullptr;
       attach(target, *r);
-      if (!r->constraint->broken_) addToSolver(*r);
+      if (retryBroken || !r->constraint->broken_) addToSolver(*r);
     }
   }
 

@@ -299,6 +299,27 @@ TEST_F(LayoutEngineTest, ConstrainedContainersPlaceTheirConstrainedChildren) {
   EXPECT_EQ(panel->constraintsAffecting().size(), 6u);  // its four pins and two from its child
 }
 
+TEST_F(LayoutEngineTest, LinkingTwoLayoutsJoinsThemAndKeepsWhatWasSolved) {
+  log::ScopedLogCapture capture(log::Level::debug);
+  auto a = add(*window, {0, 0, 0, 20});
+  auto b = add(*window, {0, 0, 0, 20});
+  auto aWidth = a->widthAnchor().constraintEqualToConstant(50);
+  auto bBroken = b->widthAnchor().constraintEqualToConstant(31);
+  Constraint::activate({a->leftAnchor().constraintEqualTo(window->leftAnchor(), 10), aWidth,
+                        b->widthAnchor().constraintEqualToConstant(30), bBroken});
+  layout();
+  EXPECT_TRUE(bBroken->isBroken());
+  aWidth->setActive(false);  // a keeps its solved width
+  auto link = b->leftAnchor().constraintEqualTo(a->rightAnchor(), 5);
+  link->setActive(true);
+  layout();
+  EXPECT_FALSE(link->isBroken());
+  EXPECT_TRUE(bBroken->isBroken());
+  EXPECT_EQ(a->frame(), Rect(10, 0, 50, 20));
+  EXPECT_EQ(b->frame(), Rect(65, 0, 30, 20));
+  EXPECT_EQ(capture.count("Unable to simultaneously satisfy constraints"), 1u);
+}
+
 TEST_F(LayoutEngineTest, RemovingASubtreeDeactivatesOnlyTheCrossingConstraints) {
   auto panel = add(*window);
   auto inner = add(*panel);
