@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RosterTestSupport.h"
+#include "kit/settings/KivRequestModel.h"
 #include "ui/core/Log.h"
 
 namespace kiv::testing {
@@ -95,6 +96,28 @@ TEST_F(RosterBookkeepingTest, AJoinOfTheOwnIdKeepsItsName) {
   view->roomUserDidJoined(sdk->room(), userEvent(participant("me", "Mia Ewing")));
   ASSERT_EQ(view->participantList.size(), 1u);
   EXPECT_EQ(view->participantList[0]->name, "Mia Ewing");
+}
+
+std::vector<std::string> requesters(const KivVideoViewClass& view) {
+  std::vector<std::string> ids;
+  for (const auto& request : view.floorRequests()) ids.push_back(request->clientID.value_or("<none>"));
+  return ids;
+}
+
+TEST_F(RosterBookkeepingTest, ADepartureOutsideGroupModeDropsThatClientsFloorRequestsEvenWhenNotListed) {
+  struct Case {
+    std::string mode;
+    std::vector<std::string> requestsAfter;
+  };
+  for (const auto& c : {Case{"lecture", {"p1"}}, Case{"group", {"x", "p1"}}}) {
+    joinAs("moderator", {participant("me", "Me", "moderator"), participant("p1", "Pat One")}, c.mode,
+           {hand("x", "Xena"), hand("p1", "Pat One")});
+    ASSERT_EQ(requesters(*view), (std::vector<std::string>{"x", "p1"})) << c.mode << ": read on connection";
+    view->roomUserDidDisconnected(sdk->room(), userEvent(participant("x", "")));
+    EXPECT_EQ(view->participantList.size(), 2u) << c.mode;
+    EXPECT_EQ(requesters(*view), c.requestsAfter) << c.mode;
+    view->removeFromSuperview();
+  }
 }
 
 // Payloads that break the expected shape: ignored, or read with the defaults (a missing or

@@ -79,14 +79,16 @@ class RosterTest : public ::testing::Test {
 
   static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
 
-  // A call view on the window, joined as "me" with `role`, the room's user list `users`.
-  void joinAs(const std::string& role, std::vector<nlohmann::json> users, const std::string& mode = "group") {
+  // A call view on the window, joined as "me" with `role`, the room's user list `users` (and
+  // its raised hands).
+  void joinAs(const std::string& role, std::vector<nlohmann::json> users, const std::string& mode = "group",
+              std::vector<nlohmann::json> raisedHands = {}) {
     sdk->setUserRole(role);
     view = KivVideoViewClass::create("room-token", nullptr);
     window->addSubview(view);
     view->setFrame(window->bounds());
     runFor(0.1);
-    sdk->connect(connectMetadata(mode, std::move(users)));
+    sdk->connect(connectMetadata(mode, std::move(users), {}, std::move(raisedHands)));
     runFor(0.1);
   }
 
