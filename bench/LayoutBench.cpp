@@ -1,5 +1,7 @@
 // Auto Layout: adding and solving a vertical stack, re-solving it after a width change, and
-// editing one view among many independent ones.
+// editing one view among many independent ones. The Solver* cases run the same stack on the
+// solver alone (the engine's stays and pins included, no views), for comparison with other
+// solvers; the others include the engine's bookkeeping and writing the frames to the views.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include "ui/core/View.h"
 #include "ui/layout/Constraint.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/layout/Solver.h"
 
 namespace {
 
@@ -126,6 +129,67 @@ void BM_IndependentEditOneHeight(benchmark::State& state) {
   LayoutEngine::shared().reset();
 }
 
+// The stack as the engine gives it to the solver: per view four variables held by weak stays,
+// the container's width pinned by a required edit.
+struct SolverStack {
+  ui::Solver solver;
+  ui::Solver::ConstraintId widthPin = 0;
+  std::vector<ui::Solver::Variable> variables;  // x, y, width, height per view
+};
+
+void buildSolverStack(SolverStack& s, int n) {
+  using ui::Solver;
+  Solver& solver = s.solver;
+  Solver::Variable width = solver.addVariable();
+  s.widthPin = *solver.addEdit(width, 375, Solver::kRequired);
+  for (int i = 0; i < n; ++i) {
+    Solver::Variable v[4];
+    for (auto& var : v) {
+      var = solver.addVariable();
+      solver.addEdit(var, 0, 1e-3);
+      s.variables.push_back(var);
+    }
+    if (i == 0) {
+      solver.add({{{v[1], 1}}, -8}, Solver::Relation::equal, Solver::kRequired);
+    } else {
+      const auto* previous = &s.variables[s.variables.size() - 8];
+      solver.add({{{v[1], 1}, {previous[1], -1}, {previous[3], -1}}, -8}, Solver::Relation::equal, Solver::kRequired);
+    }
+    solver.add({{{v[0], 1}}, -16}, Solver::Relation::equal, Solver::kRequired);
+    solver.add({{{v[2], 1}, {width, -1}}, 32}, Solver::Relation::equal, Solver::kRequired);
+    solver.add({{{v[3], 1}}, -44}, Solver::Relation::equal, Solver::kRequired);
+  }
+}
+
+void BM_SolverStackAddAndSolve(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    SolverStack s;
+    buildSolverStack(s, n);
+    benchmark::DoNotOptimize(s.solver.value(s.variables.back()));
+  }
+}
+
+void BM_SolverStackResolveAfterWidthChange(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SolverStack s;
+  buildSolverStack(s, n);
+  std::vector<ui::Solver::Variable> changed;
+  bool wide = false;
+  double sum = 0;
+  for (auto _ : state) {
+    wide = !wide;
+    s.solver.suggestValue(s.widthPin, wide ? 414 : 375);
+    changed.clear();
+    s.solver.takeChanged(changed);
+    for (auto var : changed) sum += s.solver.value(var);
+  }
+  benchmark::DoNotOptimize(sum);
+  if (s.solver.value(s.variables[s.variables.size() - 2]) != (wide ? 382 : 343)) state.SkipWithError("wrong width");
+}
+
+BENCHMARK(BM_SolverStackAddAndSolve)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolverStackResolveAfterWidthChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StackAddAndSolve)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackResolveAfterWidthChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StackEditOneHeight)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
