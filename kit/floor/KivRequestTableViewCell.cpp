@@ -50,6 +50,9 @@ std::shared_ptr<KivRequestTableViewCell> KivRequestTableViewCell::create(ui::Cel
 }
 
 void KivRequestTableViewCell::setUpRow() {
+  // Built at a row's size, so that the constraints below hold from the start (the table gives
+  // every row 50 points and its own width before showing it).
+  setFrame({0, 0, 410, 50});
   const auto& content = contentView();
   for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{nameLabel, acceptButton, denyButton, releaseButton})
     content->addSubview(view);

@@ -7,6 +7,7 @@
 
 #include "FloorTestSupport.h"
 #include "kit/chrome/KivToastView.h"
+#include "ui/core/Log.h"
 #include "ui/controls/Bundle.h"
 
 namespace kiv::testing {
@@ -133,8 +134,10 @@ TEST_F(FloorTest, MalformedFloorPayloadsChangeNothing) {
                                 &KivRoomDelegate::didDeniedFloorRequest,    &KivRoomDelegate::didReleasedFloorRequest,
                                 &KivRoomDelegate::didProcessFloorRequested, &KivRoomDelegate::didFloorRequested,
                                 &KivRoomDelegate::didFloorCancelled,        &KivRoomDelegate::didFloorFinished};
+  ui::log::ScopedLogCapture log(ui::log::Level::debug);
   for (const auto callback : callbacks)
     for (const auto& payload : bad) (room().*callback)(payload);
+  EXPECT_GE(log.count("ignored"), std::size(callbacks) * bad.size()) << "each one says why, at debug level";
   EXPECT_EQ(requests(), (Strings{"a:not accepted"}));
   EXPECT_EQ(describe(view->kivReqPopOver->requestsList), (Strings{"a:not accepted"}));
   EXPECT_EQ(view->currentFloorStatus, "waitForApproval");

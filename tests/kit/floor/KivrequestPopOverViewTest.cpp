@@ -6,6 +6,7 @@
 #include "kit/floor/KivRequestTableViewCell.h"
 #include "kit/floor/KivrequestPopOverView.h"
 #include "kit/settings/KivRequestModel.h"
+#include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
@@ -209,6 +210,7 @@ TEST_F(RequestPanelTest, RowsFitTheirButtonsInsideTheTable) {
   const std::pair<double, double> cases[] = {{375, 135}, {414, 160}};
   for (const auto& [width, nameWidth] : cases) {
     SCOPED_TRACE(width);
+    ui::log::ScopedLogCapture log(ui::log::Level::debug);
     open({request("a", "Ada"), request("b", "Bob", "accepted")}, width);
     auto waiting = row(0);
     auto granted = row(1);
@@ -221,6 +223,7 @@ TEST_F(RequestPanelTest, RowsFitTheirButtonsInsideTheTable) {
     EXPECT_EQ(accept, ui::Rect(deny.x() - 100, 5, 80, 40));
     const ui::Rect release = granted->releaseButton->convert(granted->releaseButton->bounds(), granted.get());
     EXPECT_EQ(release, ui::Rect(30 + nameWidth, 5, 100, 40));
+    for (const auto& line : log.lines()) if (line.text.find("breaking") != std::string::npos) ADD_FAILURE() << line.text;
     TearDown();
     SetUp();
   }
