@@ -140,6 +140,21 @@ TEST_F(KivVideoViewClassRoomEventsTest, MissingHandListsStillMarkTheCallConnecte
   EXPECT_TRUE(KivSetting::shared().isConnected);
 }
 
+TEST_F(KivVideoViewClassRoomEventsTest, ASecondConnectionReplacesTheBarsInsteadOfStackingThem) {
+  connectGroup();
+  auto firstBottom = view->bottomView;
+  connectGroup();
+  size_t bottoms = 0, tops = 0;
+  for (const auto& v : view->subviews()) {
+    bottoms += dynamic_cast<KivBottomOptionView*>(v.get()) != nullptr;
+    tops += dynamic_cast<KivTopOptionView*>(v.get()) != nullptr;
+  }
+  EXPECT_EQ(bottoms, 1u);
+  EXPECT_EQ(tops, 1u);
+  EXPECT_NE(view->bottomView, firstBottom);
+  EXPECT_FALSE(firstBottom->superview());
+}
+
 TEST_F(KivVideoViewClassRoomEventsTest, RoomErrorGoesToTheHostUnchangedAndMarksDisconnected) {
   connectGroup();
   ASSERT_TRUE(KivSetting::shared().isConnected);
