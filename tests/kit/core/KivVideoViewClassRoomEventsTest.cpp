@@ -89,13 +89,26 @@ TEST_F(KivVideoViewClassRoomEventsTest, ModeAndRoleAreRecordedBeforeTheBarsAreMa
 }
 
 TEST_F(KivVideoViewClassRoomEventsTest, ConnectBuildsTheMenuEntriesAndTheRosterInOrder) {
-  connect(connectMetadata("group", {participant("a", "Ann"), participant("me", "Me"), participant("b", "Bob", "moderator")}));
-  std::vector<std::optional<MenuOptions>> tags;
-  for (const auto& entry : view->moreOptionList) tags.push_back(entry->optionTag);
-  EXPECT_EQ(tags, (std::vector<std::optional<MenuOptions>>{MenuOptions::recording, MenuOptions::muteRoom,
-                                                           MenuOptions::switchAT}));
-  EXPECT_EQ(clientIdsOf(view->participantList), (std::vector<std::string>{"a", "me", "b"}));
-  EXPECT_TRUE(KivSetting::shared().isConnected);
+  using Tags = std::vector<std::optional<MenuOptions>>;
+  struct Case {
+    std::string role;
+    Tags tags;
+  };
+  for (const auto& c : {Case{"moderator", {MenuOptions::recording, MenuOptions::muteRoom, MenuOptions::switchAT}},
+                        Case{"participant", {MenuOptions::switchAT}}}) {
+    SCOPED_TRACE(c.role);
+    CallViewTest::TearDown();
+    CallViewTest::SetUp();
+    sdk->setUserRole(c.role);
+    showCallView();
+    connect(connectMetadata("group", {participant("a", "Ann"), participant("me", "Me", c.role),
+                                      participant("b", "Bob", "moderator")}));
+    Tags tags;
+    for (const auto& entry : view->moreOptionList) tags.push_back(entry->optionTag);
+    EXPECT_EQ(tags, c.tags);
+    EXPECT_EQ(clientIdsOf(view->participantList), (std::vector<std::string>{"a", "me", "b"}));
+    EXPECT_TRUE(KivSetting::shared().isConnected);
+  }
 }
 
 TEST_F(KivVideoViewClassRoomEventsTest, MetadataWithoutAUsableUserListBuildsTheScreenButNoRoster) {
