@@ -13,6 +13,7 @@
 #include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/layout/Constraint.h"
 
 namespace kiv {
@@ -24,6 +25,24 @@ constexpr double kPreviewHeight = 130;
 constexpr double kPreviewRightInset = 120;  // preview x = width - 120
 constexpr double kBarCornerRadius = 8;
 constexpr double kIndicatorSize = 40;
+
+// A bar lays its buttons out again 0.1 s after each new host list, and that layout puts "0" on
+// its badge. The call view writes its count back right after: it registers after the bar, so its
+// step is scheduled after the bar's and runs next, and the badge never shows a wrong count.
+void rewriteBadgeAfterRelayouts(KivVideoViewClass& view, customeNotification listChange,
+                                void (*rewrite)(KivVideoViewClass&)) {
+  auto& center = ui::NotificationCenter::defaultCenter();
+  const std::string name = notificationName(listChange);
+  center.removeObserver(static_cast<const ui::View*>(&view), name);
+  center.addObserver(view.weak_from_this(), name,
+                     ui::weakly(view.self(), [rewrite](KivVideoViewClass& v, const ui::Notification&) {
+                       ui::asyncAfter(0.1, ui::weakly(v.self(), [rewrite](KivVideoViewClass& w) { rewrite(w); }));
+                     }));
+}
+
+void rewriteGroupBadge(KivVideoViewClass& view) {
+  if (view.bottomView) view.bottomView->updateMessageCount(view.messageCount);
+}
 
 }  // namespace
 
@@ -138,6 +157,9 @@ void KivVideoViewClass::addBottomOption() {
       bottomView->heightAnchor().constraintEqualToConstant(chrome::kOptionBarHeight),
   });
   layoutIfNeeded();
+  // The group badge may have been set between the bar's creation and its first layout.
+  ui::asyncAfter(0.1, ui::weakly(me, [](KivVideoViewClass& view) { rewriteGroupBadge(view); }));
+  rewriteBadgeAfterRelayouts(*this, customeNotification::BottomViewConfigurList, rewriteGroupBadge);
 }
 
 void KivVideoViewClass::addTopOption() {
@@ -164,6 +186,10 @@ void KivVideoViewClass::addTopOption() {
   });
   layoutIfNeeded();
   updateLocalViewOrigin();
+  rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList, [](KivVideoViewClass& view) {
+    if (view.topOption && view.topOption->nameLabel)
+      view.topOption->nameLabel->setText(std::to_string(view.floorRequests().size()));
+  });
 }
 
 void KivVideoViewClass::recordingUi(bool on) {
