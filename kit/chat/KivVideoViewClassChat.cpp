@@ -150,7 +150,10 @@ void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& ch
 void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
   const nlohmann::json* dict = messageDictionary(data);
   if (!dict) return;
-  ui::log::debug("chat data {}", dict->dump());
+  // The SDK's texts are not always valid UTF-8; the diagnostic line replaces what is not, rather
+  // than letting the serializer throw out of the callback.
+  if (ui::log::enabled(ui::log::Level::debug))
+    ui::log::debug("chat data {}", dict->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
   auto record = KivChatModel::create();
   record->senderName = textUnder(*dict, "sender");

@@ -125,7 +125,9 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
 }
 
 void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
-  if (ui::log::enabled(ui::log::Level::info)) ui::log::info("user Data {}", info.dump());
+  // Payload texts that are not valid UTF-8 are replaced in the line instead of throwing.
+  if (ui::log::enabled(ui::log::Level::info))
+    ui::log::info("user Data {}", info.dump(-1, ' ', false, json::error_handler_t::replace));
   const auto user = info.is_object() ? info.find("user") : json::const_iterator();
   if (!info.is_object() || user == info.end() || !user->is_object()) {
     ui::log::debug("mute event without a \"user\" dictionary, ignored");
