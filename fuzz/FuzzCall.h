@@ -15,6 +15,7 @@
 #include "fuzz/FuzzSdk.h"
 #include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "ui/core/Log.h"
 #include "ui/core/Window.h"
 
 namespace kiv::fuzzing {
@@ -78,6 +79,9 @@ class FuzzCall {
 
   static void run(double seconds);
 
+  // Every diagnostic line is formatted (and kept until the call ends), so the kit's logging of
+  // payloads is exercised too.
+  ui::log::ScopedLogCapture log{ui::log::Level::trace};
   FuzzSdk sdk;
   std::shared_ptr<FuzzHost> host = std::make_shared<FuzzHost>();
   std::shared_ptr<ui::Window> window;
