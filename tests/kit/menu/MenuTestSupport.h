@@ -1,0 +1,129 @@
+#pragma once
+// What the menu tests share: a call view on a 390 x 844 phone window over the SDK double,
+// joined to a group room as "me" in a given role, helpers to open the menu with the top bar's
+// button, to reach its rows, and to count "updateMenu" posts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/core/KivVideoViewClass.h"
+#include "kit/menu/KivMenuTableViewCell.h"
+#include "kit/menu/KivMenuView.h"
+#include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivMenuOptionObject.h"
+#include "kit/settings/KivSetting.h"
+#include "tests/support/KivSdkDouble.h"
+#include "tests/support/Payloads.h"
+#include "ui/core/Device.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/core/Window.h"
+#include "ui/layout/LayoutEngine.h"
+#include "ui/testing/Touch.h"
+
+namespace kiv::testing {
+
+// The name of the PNG an image view shows ("gridview", ...), or "" for none.
+inline std::string imageName(const ui::ImageView& view) {
+  return view.image() ? std::filesystem::path(view.image()->path()).stem().string() : "";
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetAll();
+    sdk = std::make_unique<KivSdkDouble>();
+    sdk->install();
+    sdk->setClientId("me");
+    window = ui::Window::create({390, 844}, {47, 0, 34, 0});
+    // Every "updateMenu" post, with the entry it carried (null when it carried another object).
+    listener = std::make_shared<int>(0);
+    ui::NotificationCenter::defaultCenter().addObserver(listener, updateMenuNotification, [this](const ui::Notification& n) {
+      const auto* entry = std::any_cast<std::shared_ptr<KivMenuOptionObject>>(&n.object);
+      posted.push_back(entry ? *entry : nullptr);
+    });
+  }
+
+  void TearDown() override {
+    view.reset();
+    window.reset();
+    sdk.reset();
+    resetAll();
+  }
+
+  static void resetAll() {
+    ui::MainQueue::main().reset();
+    ui::NotificationCenter::defaultCenter().reset();
+    ui::Device::current().reset();
+    ui::LayoutEngine::shared().reset();
+    KivSetting::shared().resetForTesting();
+  }
+
+  static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
+
+  // A call view shown on the window (0.1 s run), not yet connected.
+  void showCallView(const std::string& role) {
+    sdk->setUserRole(role);
+    view = KivVideoViewClass::create("room-token", nullptr);
+    window->addSubview(view);
+    view->setFrame(window->bounds());
+    runFor(0.1);
+  }
+
+  // Connects a group room; the bars are laid out 0.1 s later.
+  void joinAs(const std::string& role) {
+    showCallView(role);
+    sdk->connect(connectMetadata("group", {participant("me", "Me", role), participant("a", "Ada")}));
+    runFor(0.1);
+  }
+
+  KivRoomDelegate& room() { return *sdk->roomDelegate(); }
+
+  std::shared_ptr<ui::Button> menuButton() const {
+    for (const auto& button : KivSetting::shared().getTopOptionList())
+      if (button->tag() == rawValue(TopOptions::menu)) return button;
+    return nullptr;
+  }
+
+  // Touches the top bar's menu button and lets the opening animation and the table's reveal end.
+  std::shared_ptr<KivMenuView> openMenu() {
+    auto button = menuButton();
+    EXPECT_TRUE(button && ui::testing::tapView(button)) << "the menu button is reachable";
+    runFor(1.0);
+    window->layoutIfNeeded();
+    return view->kivMenuView;
+  }
+
+  // The visible row showing the entry of that tag, or null.
+  static std::shared_ptr<KivMenuTableViewCell> rowFor(const KivMenuView& panel, MenuOptions tag) {
+    if (!panel.listView) return nullptr;
+    for (const auto& cell : panel.listView->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<KivMenuTableViewCell>(cell);
+      if (row && row->menuData() && row->menuData()->optionTag == tag) return row;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<KivMenuOptionObject> entry(MenuOptions tag) const {
+    for (const auto& e : view->moreOptionList)
+      if (e->optionTag == tag) return e;
+    return nullptr;
+  }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : view->moreOptionList) out.push_back(e->name.value_or("?") + (e->isSelected ? ":on" : ":off"));
+    return out;
+  }
+
+  std::unique_ptr<KivSdkDouble> sdk;
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<KivVideoViewClass> view;
+  std::shared_ptr<int> listener;
+  std::vector<std::shared_ptr<KivMenuOptionObject>> posted;
+};
+
+}  // namespace kiv::testing
