@@ -1,6 +1,7 @@
 #include "apps/demo/DemoPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "sim/LocalPreview.h"
 #include "sim/SimRtc.h"
 #include "ui/controls/Button.h"
+#include "ui/controls/Keyboard.h"
+#include "ui/controls/Label.h"
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
@@ -27,26 +30,122 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host application: it hears how the call ends.
-class DemoHost final : public KivVideoStateDelegate {
+// The host application: it hears how the call ends and, as a phone app would, takes the call
+// view off the screen a moment later and shows its own screen with what it was told.
+class DemoHost final : public KivVideoStateDelegate, public std::enable_shared_from_this<DemoHost> {
  public:
   explicit DemoHost(std::shared_ptr<SdkLog> log) : log_(std::move(log)) {}
+  void attach(std::weak_ptr<ui::Window> window, std::weak_ptr<KivVideoViewClass> call) {
+    window_ = std::move(window);
+    call_ = std::move(call);
+  }
   void disconnectWithResponse(const std::optional<nlohmann::json>& response) override {
     ++disconnects;
     log_->add(SdkLog::Kind::host, "disconnectWithResponse", response ? response->dump() : "(none)");
+    std::string detail = "disconnectWithResponse";
+    if (response && response->is_array() && !response->empty() && (*response)[0].is_object() &&
+        (*response)[0].contains("msg") && (*response)[0]["msg"].is_string())
+      detail += ": " + (*response)[0]["msg"].get<std::string>();
+    showEndScreen("Call ended", detail);
   }
   void connectErrorWithReason(const std::optional<nlohmann::json>& reason) override {
     ++errors;
     lastError = reason ? reason->dump() : "(none)";
     log_->add(SdkLog::Kind::host, "connectErrorWithReason", lastError);
+    showEndScreen("Could not join", "connectErrorWithReason");
   }
   int disconnects = 0;
   int errors = 0;
   std::string lastError;
 
  private:
+  void showEndScreen(const std::string& title, const std::string& detail) {
+    ui::asyncAfter(kEndScreenDelay, ui::weakly(shared_from_this(), [title, detail](DemoHost& host) {
+                     auto window = host.window_.lock();
+                     if (!window) return;
+                     if (auto call = host.call_.lock()) call->removeFromSuperview();
+                     auto screen = ui::View::create();
+                     screen->setFrame(window->bounds());
+                     screen->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+                     screen->setBackgroundColor(ui::Color::rgba(0.11, 0.12, 0.16));
+                     const double w = window->bounds().width();
+                     const double mid = window->bounds().height() / 2;
+                     auto heading = ui::Label::create();
+                     heading->setText(title);
+                     heading->setFont(ui::Font::boldSystemFont(28));
+                     heading->setTextColor(ui::Color::white());
+                     heading->setTextAlignment(ui::TextAlignment::center);
+                     heading->setFrame({20, mid - 50, w - 40, 40});
+                     auto line = ui::Label::create();
+                     line->setText("The app was told: " + detail);
+                     line->setFont(ui::Font::systemFont(15));
+                     line->setTextColor(ui::Color::white(0.8));
+                     line->setTextAlignment(ui::TextAlignment::center);
+                     line->setNumberOfLines(0);
+                     line->setFrame({20, mid, w - 40, 60});
+                     screen->addSubview(heading);
+                     screen->addSubview(line);
+                     window->addSubview(screen);
+                   }));
+  }
+  static constexpr double kEndScreenDelay = 0.4;
   std::shared_ptr<SdkLog> log_;
+  std::weak_ptr<ui::Window> window_;
+  std::weak_ptr<KivVideoViewClass> call_;
 };
+
+// The renderer draws the view tree only; the on-screen keyboard is the system's. Frames show a
+// plain keyboard where the window says it is, so a screen with the keyboard up reads as one.
+void drawKeyboard(const ui::render::Surface& surface, const ui::Window& window, double scale) {
+  const auto& keyboard = ui::Keyboard::shared();
+  if (!keyboard.isVisible() || !surface.valid()) return;
+  const ui::Rect k = keyboard.frame();
+  if (k.height() <= 0 || k.y() >= window.bounds().height()) return;
+  cairo_t* cr = cairo_create(surface.get());
+  cairo_scale(cr, scale, scale);
+  cairo_rectangle(cr, k.x(), k.y(), k.width(), k.height());
+  cairo_set_source_rgb(cr, 0.82, 0.83, 0.86);
+  cairo_fill(cr);
+  const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  const double gap = 6;
+  const double keyW = (k.width() - gap * 11) / 10;
+  const double keyH = std::min(42.0, (k.height() - gap * 6) / 5);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, keyH * 0.45);
+  auto key = [&](double x, double y, double w, const std::string& label, double shade) {
+    const double r = 5;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + keyH - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + keyH - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, shade, shade, shade);
+    cairo_fill(cr);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, label.c_str(), &ext);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_move_to(cr, x + (w - ext.width) / 2 - ext.x_bearing, y + (keyH - ext.height) / 2 - ext.y_bearing);
+    cairo_show_text(cr, label.c_str());
+  };
+  double y = k.y() + gap + 2;
+  for (int row = 0; row < 3; ++row) {
+    const std::string letters = rows[row];
+    const double rowW = letters.size() * keyW + (letters.size() - 1) * gap;
+    double x = k.x() + (k.width() - rowW) / 2;
+    for (char c : letters) {
+      key(x, y, keyW, std::string(1, c), 1.0);
+      x += keyW + gap;
+    }
+    y += keyH + gap * 1.8;
+  }
+  const double side = keyW * 2 + gap;
+  key(k.x() + gap, y, side, "123", 0.68);
+  key(k.x() + gap * 2 + side, y, k.width() - 2 * side - gap * 4, "space", 1.0);
+  key(k.x() + k.width() - gap - side, y, side, "send", 0.68);
+  cairo_destroy(cr);
+  cairo_surface_mark_dirty(surface.get());
+}
 
 std::string encodeName(const std::string& name) {
   std::string out;
@@ -136,6 +235,7 @@ void PassPlayer::capture(const std::string& caption) {
   std::snprintf(name, sizeof name, "frame-%03d.png", number);
   const std::string path = (fs::path(result_.framesDir) / name).string();
   auto surface = ui::render::renderToSurface(*window_, {.scale = options_.scale, .time = now, .background = ui::Color::black()});
+  drawKeyboard(surface, *window_, options_.scale);
   if (!ui::render::writePng(surface, path)) {
     result_.problems.push_back("frame " + std::to_string(number) + " could not be written to " + path);
     return;
@@ -144,8 +244,9 @@ void PassPlayer::capture(const std::string& caption) {
   result_.frames.push_back(frame);
   log_->add(SdkLog::Kind::note, "frame", std::string(name) + ": " + caption);
   // The sheet shrinks every frame to a column anyway: a 1x picture keeps it small in memory.
-  sheet_.add(ui::render::renderToSurface(*window_, {.scale = 1, .time = now, .background = ui::Color::black()}),
-             std::to_string(number) + ". " + caption);
+  auto small = ui::render::renderToSurface(*window_, {.scale = 1, .time = now, .background = ui::Color::black()});
+  drawKeyboard(small, *window_, 1);
+  sheet_.add(small, std::to_string(number) + ". " + caption);
 }
 
 void PassPlayer::hostButtons(const DemoStep& step) {
@@ -157,6 +258,7 @@ void PassPlayer::hostButtons(const DemoStep& step) {
     button->setTag(spec.tag);
     if (!spec.title.empty()) {
       button->setTitle(spec.title);
+      button->titleLabel()->setFont(ui::Font::boldSystemFont(22));
       button->setBackgroundColor(ui::Color::rgba(0.0, 0.48, 1.0));
       button->setCornerRadius(8);
     }
@@ -226,6 +328,7 @@ PassOutcome PassPlayer::play() {
   call_->setFrame(window_->bounds());
   call_->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
   window_->addSubview(call_);
+  host_->attach(window_, call_);
 
   struct Item {
     double time;
