@@ -409,7 +409,11 @@ DemoResult runDemo(const DemoScript& script, const DemoOptions& options) {
     PassPlayer player(script.passes[i], i, options, result, sheet);
     result.passes.push_back(player.play());
   }
-  if (!sheet.writePng(result.storyboardPath)) result.problems.push_back("the storyboard could not be written");
+  if (sheet.empty()) {
+    result.storyboardPath.clear();  // a script that captures nothing has no storyboard
+  } else if (!sheet.writePng(result.storyboardPath)) {
+    result.problems.push_back("the storyboard could not be written to " + result.storyboardPath);
+  }
   if (!result.log->writeTo(result.logPath)) result.problems.push_back("the SDK log could not be written");
   return result;
 }

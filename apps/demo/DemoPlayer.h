@@ -47,7 +47,7 @@ struct DemoResult {
   // not be written, and connection errors. Empty for a clean run.
   std::vector<std::string> problems;
   std::shared_ptr<SdkLog> log;
-  std::string storyboardPath;
+  std::string storyboardPath;  // empty when no frame was captured
   std::string logPath;
   std::string framesDir;
 };

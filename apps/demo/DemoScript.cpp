@@ -122,24 +122,33 @@ DemoStep parseStep(const Checker& check, const json& object, const std::string& 
     check.fail(entry, "do", "unknown action \"" + name + "\" (one of " + all + ")");
   }
   step.action = found->second;
+  // A misspelt field is reported as such before any rule about the fields it was meant to be.
+  std::set<std::string> known{"at", "do", "caption", "shot", "role"};
+  switch (step.action) {
+    case StepAction::tap: known.insert("target"); break;
+    case StepAction::drag: known.insert({"target", "to"}); break;
+    case StepAction::type: known.insert("text"); break;
+    case StepAction::rotate: known.insert("orientation"); break;
+    case StepAction::recolour: known.insert({"top", "bottom"}); break;
+    case StepAction::hostButtons: known.insert("buttons"); break;
+    case StepAction::shot: break;
+  }
+  check.onlyKnown(object, entry, known);
   step.caption = check.text(object, entry, "caption", false);
   if (step.action == StepAction::shot) step.shot = 0;  // a shot step is the moment itself
   if (auto shot = check.number(object, entry, "shot", false)) step.shot = *shot;
   if (object.contains("role")) step.role = check.role(object, entry, "role", true, {});
 
-  std::set<std::string> known{"at", "do", "caption", "shot", "role"};
   switch (step.action) {
     case StepAction::shot:
       if (step.caption.empty()) check.fail(entry, "caption", "a shot needs a caption");
       break;
     case StepAction::tap:
     case StepAction::drag: {
-      known.insert("target");
       step.target = check.text(object, entry, "target", true);
       std::string why;
       if (!isValidTarget(step.target, &why)) check.fail(entry, "target", why);
       if (step.action == StepAction::drag) {
-        known.insert("to");
         if (step.target != "preview") check.fail(entry, "target", "only the \"preview\" can be dragged");
         if (!object.contains("to")) check.fail(entry, "to", "missing");
         const json& to = object["to"];
@@ -150,26 +159,21 @@ DemoStep parseStep(const Checker& check, const json& object, const std::string& 
       break;
     }
     case StepAction::type:
-      known.insert("text");
       step.text = check.text(object, entry, "text", true);
       if (step.text.empty()) check.fail(entry, "text", "must not be empty");
       break;
     case StepAction::rotate: {
-      known.insert("orientation");
       const std::string o = check.text(object, entry, "orientation", true);
       if (o != "landscape" && o != "portrait") check.fail(entry, "orientation", "must be \"landscape\" or \"portrait\"");
       step.landscape = o == "landscape";
       break;
     }
     case StepAction::recolour:
-      known.insert("top");
-      known.insert("bottom");
       if (object.contains("top")) step.top = check.color(object, entry, "top");
       if (object.contains("bottom")) step.bottom = check.color(object, entry, "bottom");
       if (!step.top && !step.bottom) check.fail(entry, "top", "a recolour needs \"top\" or \"bottom\"");
       break;
     case StepAction::hostButtons: {
-      known.insert("buttons");
       if (!object.contains("buttons")) check.fail(entry, "buttons", "missing");
       const json& list = object["buttons"];
       if (!list.is_array() || list.empty()) check.fail(entry, "buttons", "must be a non-empty array");
@@ -178,7 +182,6 @@ DemoStep parseStep(const Checker& check, const json& object, const std::string& 
       break;
     }
   }
-  check.onlyKnown(object, entry, known);
   return step;
 }
 

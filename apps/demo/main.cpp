@@ -65,8 +65,10 @@ int main(int argc, char** argv) {
   for (const auto& pass : result.passes) disconnects += pass.disconnects;
   std::printf("kiv-demo: played %s: %zu call%s, %zu frames\n", script.source.c_str(), result.passes.size(),
               result.passes.size() == 1 ? "" : "s", result.frames.size());
-  std::printf("  frames      %s/frame-001.png ... frame-%03zu.png\n", result.framesDir.c_str(), result.frames.size());
-  std::printf("  storyboard  %s\n", result.storyboardPath.c_str());
+  if (!result.frames.empty()) {
+    std::printf("  frames      %s/frame-001.png ... frame-%03zu.png\n", result.framesDir.c_str(), result.frames.size());
+    std::printf("  storyboard  %s\n", result.storyboardPath.c_str());
+  }
   std::printf("  SDK log     %s\n", result.logPath.c_str());
   std::printf("  host told of %d disconnect%s\n", disconnects, disconnects == 1 ? "" : "s");
   return result.problems.empty() ? 0 : 1;
