@@ -96,6 +96,10 @@ void KivMenuView::updateCellWithNotification(const ui::Notification& notificatio
     ui::log::debug("menu panel: \"updateMenu\" before the table exists, ignored");
     return;
   }
+  if (listView->superview().get() != this) {
+    ui::log::debug("menu panel: \"updateMenu\" after the menu closed, ignored");
+    return;
+  }
   std::vector<ui::IndexPath> rows;
   for (size_t i = 0; i < menuOption.size(); ++i)
     if (menuOption[i] && menuOption[i]->optionTag == (*posted)->optionTag) rows.emplace_back(static_cast<int>(i), 0);

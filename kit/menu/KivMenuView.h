@@ -56,8 +56,8 @@ class KivMenuView : public ui::View,
   // Backdrop tap: tells the delegate to close (when alive) and takes the table out.
   void tapToHideMenuView();
   // "updateMenu": reloads (fade) every row whose entry has the posted entry's tag (two entries
-  // without a tag count as alike). An object that is not an entry, or a table not built yet, is
-  // ignored.
+  // without a tag count as alike). An object that is not an entry, a table not built yet, or one
+  // already taken out by the closing tap, is ignored.
   void updateCellWithNotification(const ui::Notification& notification);
 
   // --- Table data source and delegate ---

@@ -93,6 +93,10 @@ TEST_F(MenuTest, TappingTheDimmedAreaClosesTheMenuToTheCentre) {
   runFor(0.02);
   EXPECT_FALSE(panel->superview());
   EXPECT_EQ(view->kivMenuView, panel) << "the call view keeps its last panel";
+  const size_t made = table->createdCellCount();
+  room().didhardMute(hardMuteAnswer(0));
+  EXPECT_TRUE(entry(MenuOptions::muteRoom)->isSelected);
+  EXPECT_EQ(table->createdCellCount(), made) << "a closed menu reloads nothing";
 
   auto again = openMenu();
   EXPECT_NE(again, panel) << "a new panel at each opening";
