@@ -76,8 +76,9 @@ struct DemoScript {
 };
 
 // Where a pass's "sim" value points: a value with a '/' or ending in ".json" is a file relative
-// to `baseDirectory`; a bare name is looked up in `baseDirectory`/sim/, then in the simulated
-// conference's own scenario folder. Returns {directory, name}.
+// to `baseDirectory`; a bare name is looked up in `baseDirectory`/sim/, then in the shipped demo
+// scenarios' sim/ folder, then in the simulated conference's own scenario folder. Returns
+// {directory, name}.
 std::pair<std::string, std::string> resolveSim(const std::string& value, const std::string& baseDirectory);
 
 // The folder of the shipped demo scenarios: $KIV_DEMO_SCENARIO_DIR, else the source tree's
