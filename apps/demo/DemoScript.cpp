@@ -286,7 +286,7 @@ std::pair<std::string, std::string> resolveSim(const std::string& value, const s
     fs::path path = fs::path(value).is_absolute() ? fs::path(value) : base / value;
     return {path.parent_path().string(), path.stem().string()};
   }
-  for (const fs::path dir : {base / "sim", fs::path(defaultDemoScenarioDirectory()) / "sim"})
+  for (const fs::path& dir : {base / "sim", fs::path(defaultDemoScenarioDirectory()) / "sim"})
     if (fs::exists(dir / (value + ".json"))) return {dir.string(), value};
   return {sim::defaultScenarioDirectory(), value};
 }
