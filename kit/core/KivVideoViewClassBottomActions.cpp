@@ -2,6 +2,7 @@
 // the audio device picker with the switch it performs.
 #include "kit/chrome/KivAudioMediaListView.h"
 #include "kit/chrome/KivBottomOptionView.h"
+#include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
@@ -10,16 +11,6 @@
 #include "ui/core/MainQueue.h"
 
 namespace kiv {
-
-namespace {
-
-// The picker grows from and shrinks to a point at the middle of the call view.
-ui::Rect collapsedAt(const ui::Rect& bounds) { return {bounds.midX(), bounds.midY(), 0, 0}; }
-
-constexpr double kPanelDuration = 1.0;
-constexpr double kTableRevealDelay = 0.7;
-
-}  // namespace
 
 // A button that is not selected stands for media on, so its tap mutes. The button's look follows
 // the SDK's confirmation (didAudioEvents / didVideoEvents), not the tap.
@@ -77,40 +68,12 @@ void KivVideoViewClass::openAudioMediaList() {
   if (kivAudioMediaView && kivAudioMediaView->superview().get() == this) kivAudioMediaView->removeFromSuperview();
   auto picker = KivAudioMediaListView::create(std::weak_ptr<KivMediaDelegate>(self()), std::move(entries));
   kivAudioMediaView = picker;
-  picker->setFrame(collapsedAt(bounds()));
-  picker->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  addSubview(picker);
-  bringSubviewToFront(picker.get());
-
-  std::weak_ptr<KivAudioMediaListView> weakPicker = picker;
-  ui::View::animate(kPanelDuration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews,
-                    ui::weakly(self(), [weakPicker](KivVideoViewClass& view) {
-                      auto grown = weakPicker.lock();
-                      if (!grown) return;
-                      grown->setFrame(view.bounds());
-                      view.layoutIfNeeded();
-                      // The table is built transparent; it appears once the picker has grown.
-                      ui::asyncAfter(kTableRevealDelay, [weakPicker] {
-                        auto shown = weakPicker.lock();
-                        if (shown && shown->listView) shown->listView->setAlpha(1);
-                      });
-                    }));
+  // The picker grows from and shrinks to a point at the middle of the call view; its table is
+  // built transparent and appears once the picker has grown.
+  growCentredPanel(shared_from_this(), picker);
 }
 
-void KivVideoViewClass::removeAudioPOPover() {
-  auto picker = kivAudioMediaView;
-  if (!picker) return;
-  std::weak_ptr<KivAudioMediaListView> weakPicker = picker;
-  const ui::Rect collapsed = collapsedAt(bounds());
-  ui::View::animate(
-      kPanelDuration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews,
-      [weakPicker, collapsed] {
-        if (auto shrinking = weakPicker.lock()) shrinking->setFrame(collapsed);
-      },
-      [weakPicker](bool) {
-        // kivAudioMediaView keeps the object until the next opening replaces it.
-        if (auto gone = weakPicker.lock()) gone->removeFromSuperview();
-      });
-}
+// kivAudioMediaView keeps the object until the next opening replaces it.
+void KivVideoViewClass::removeAudioPOPover() { shrinkCentredPanel(shared_from_this(), kivAudioMediaView); }
 
 }  // namespace kiv

@@ -5,6 +5,7 @@
 
 #include "kit/chrome/KivToastView.h"
 #include "kit/chrome/KivTopOptionView.h"
+#include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/floor/KivrequestPopOverView.h"
@@ -76,10 +77,6 @@ void refreshBadge(KivVideoViewClass& view) {
   view.topOption->nameLabel->setText(std::to_string(view.floorRequests().size()));
 }
 
-void springAnimate(std::function<void()> block, std::function<void(bool)> completion = {}) {
-  ui::View::animate(1.0, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
-}
-
 // The moderator's side of a callback that ends or grants one request: the list, then an
 // existing panel.
 void applyToRequest(KivVideoViewClass& view, const std::string& clientId, const std::string& word) {
@@ -88,8 +85,6 @@ void applyToRequest(KivVideoViewClass& view, const std::string& clientId, const 
 }
 
 bool isModerator(const std::shared_ptr<KivRoom>& room) { return room && room->userRole() == "moderator"; }
-
-ui::Rect zeroSizeAtCentre(const ui::Rect& area) { return {area.x() + area.width() / 2, area.y() + area.height() / 2, 0, 0}; }
 
 }  // namespace
 
@@ -199,34 +194,10 @@ void KivVideoViewClass::didTapRequestList(const std::shared_ptr<ui::Button>& /*s
   }
   auto panel = KivrequestPopOverView::create(floorRequestList, weakSelf());
   kivReqPopOver = panel;
-  panel->setFrame(zeroSizeAtCentre(bounds()));
-  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  addSubview(panel);
-  bringSubviewToFront(panel.get());
-
-  std::weak_ptr<KivrequestPopOverView> weakPanel = panel;
-  springAnimate(ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
-    if (auto p = weakPanel.lock()) p->setFrame(view.bounds());
-    view.layoutIfNeeded();
-    ui::asyncAfter(0.7, [weakPanel] {
-      if (auto p = weakPanel.lock(); p && p->listView) p->listView->setAlpha(1);
-    });
-  }));
+  growCentredPanel(shared_from_this(), panel);
 }
 
-void KivVideoViewClass::closeRequestPopOver() {
-  auto panel = kivReqPopOver;
-  if (!panel) return;
-  std::weak_ptr<KivrequestPopOverView> weakPanel = panel;
-  springAnimate(ui::weakly(self(),
-                           [weakPanel](KivVideoViewClass& view) {
-                             if (auto p = weakPanel.lock()) p->setFrame(zeroSizeAtCentre(view.bounds()));
-                             view.layoutIfNeeded();
-                           }),
-                [weakPanel](bool) {
-                  if (auto p = weakPanel.lock()) p->removeFromSuperview();
-                });
-}
+void KivVideoViewClass::closeRequestPopOver() { shrinkCentredPanel(shared_from_this(), kivReqPopOver); }
 
 void KivVideoViewClass::acceptRequest(const std::string& clientId) {
   if (room) room->grantFloor(clientId);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kit/chrome/KivToastView.h"
+#include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/menu/KivMenuView.h"
@@ -54,12 +55,6 @@ bool succeeded(const KivPayload& data, const char* callback) {
   return it->get<int64_t>() == 0;
 }
 
-void springAnimate(std::function<void()> block, std::function<void(bool)> completion = {}) {
-  ui::View::animate(1.0, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
-}
-
-ui::Rect zeroSizeAtCentre(const ui::Rect& area) { return {area.x() + area.width() / 2, area.y() + area.height() / 2, 0, 0}; }
-
 }  // namespace
 
 // --- Entries ---
@@ -97,34 +92,10 @@ void KivVideoViewClass::updateMenuOptions(bool state, MenuOptions eventType) {
 void KivVideoViewClass::didTapMenu() {
   auto panel = KivMenuView::create(moreOptionList, weakSelf());
   kivMenuView = panel;
-  panel->setFrame(zeroSizeAtCentre(bounds()));
-  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  addSubview(panel);
-  bringSubviewToFront(panel.get());
-
-  std::weak_ptr<KivMenuView> weakPanel = panel;
-  springAnimate(ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
-    if (auto p = weakPanel.lock()) p->setFrame(view.bounds());
-    view.layoutIfNeeded();
-    ui::asyncAfter(0.7, [weakPanel] {
-      if (auto p = weakPanel.lock(); p && p->listView) p->listView->setAlpha(1);
-    });
-  }));
+  growCentredPanel(shared_from_this(), panel);
 }
 
-void KivVideoViewClass::hideMenuView() {
-  auto panel = kivMenuView;
-  if (!panel) return;
-  std::weak_ptr<KivMenuView> weakPanel = panel;
-  springAnimate(ui::weakly(self(),
-                           [weakPanel](KivVideoViewClass& view) {
-                             if (auto p = weakPanel.lock()) p->setFrame(zeroSizeAtCentre(view.bounds()));
-                             view.layoutIfNeeded();
-                           }),
-                [weakPanel](bool) {
-                  if (auto p = weakPanel.lock()) p->removeFromSuperview();
-                });
-}
+void KivVideoViewClass::hideMenuView() { shrinkCentredPanel(shared_from_this(), kivMenuView); }
 
 // --- Switches ---
 // Recording and room mute change their entry only when the SDK confirms; the layout at once.

@@ -1,0 +1,67 @@
+#pragma once
+// How the call view brings its panels on and off screen. Every panel moves with the same spring
+// (damping 1.0, no initial velocity, laying out subviews). Side panels (participants, chat) slide
+// in from width 0; centred panels (floor requests, menu, audio devices) grow from a zero-size
+// frame at the middle of the call view and shrink back to it, their table turning opaque 0.7 s
+// after the opening starts. Every closure holds the views weakly.
+#include <functional>
+#include <memory>
+
+#include "ui/core/MainQueue.h"
+#include "ui/core/View.h"
+
+namespace kiv {
+
+inline constexpr double kPanelSpringDuration = 1.0;
+inline constexpr double kPanelTableRevealDelay = 0.7;
+
+// ui::View::animate with the panels' spring.
+inline void panelSpring(double duration, std::function<void()> animations,
+                        std::function<void(bool)> completion = {}) {
+  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(animations),
+                    std::move(completion));
+}
+
+// A zero-size rectangle at the middle of `area`.
+inline ui::Rect zeroSizeAtCentre(const ui::Rect& area) { return {area.midX(), area.midY(), 0, 0}; }
+
+// Adds `panel` on top of `host`, starting as a point at the middle of its bounds, and grows it to
+// cover them; 0.7 s after the animation starts the panel's `listView` (if built by then) becomes
+// fully opaque.
+template <class Panel>
+void growCentredPanel(const std::shared_ptr<ui::View>& host, const std::shared_ptr<Panel>& panel) {
+  panel->setFrame(zeroSizeAtCentre(host->bounds()));
+  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  host->addSubview(panel);
+  host->bringSubviewToFront(panel.get());
+
+  std::weak_ptr<Panel> weakPanel = panel;
+  panelSpring(kPanelSpringDuration, ui::weakly(host, [weakPanel](ui::View& view) {
+                if (auto grown = weakPanel.lock()) grown->setFrame(view.bounds());
+                view.layoutIfNeeded();
+                ui::asyncAfter(kPanelTableRevealDelay, [weakPanel] {
+                  auto shown = weakPanel.lock();
+                  if (shown && shown->listView) shown->listView->setAlpha(1);
+                });
+              }));
+}
+
+// Shrinks `panel` back to the middle of `host`'s bounds and removes it from the hierarchy when
+// the animation completes (the caller keeps its reference).
+template <class Panel>
+void shrinkCentredPanel(const std::shared_ptr<ui::View>& host, const std::shared_ptr<Panel>& panel) {
+  if (!panel) return;
+  std::weak_ptr<Panel> weakPanel = panel;
+  panelSpring(
+      kPanelSpringDuration,
+      ui::weakly(host,
+                 [weakPanel](ui::View& view) {
+                   if (auto shrinking = weakPanel.lock()) shrinking->setFrame(zeroSizeAtCentre(view.bounds()));
+                   view.layoutIfNeeded();
+                 }),
+      [weakPanel](bool) {
+        if (auto gone = weakPanel.lock()) gone->removeFromSuperview();
+      });
+}
+
+}  // namespace kiv
