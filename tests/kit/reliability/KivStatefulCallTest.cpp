@@ -25,9 +25,12 @@
 #include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/floor/KivrequestPopOverView.h"
+#include "kit/menu/KivMenuTableViewCell.h"
+#include "kit/menu/KivMenuView.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
@@ -40,12 +43,6 @@
 #include "ui/layout/LayoutEngine.h"
 #include "ui/testing/Touch.h"
 
-#if __has_include("kit/menu/KivMenuView.h")
-#include "kit/menu/KivMenuView.h"
-#define KIV_HAVE_MENU_VIEW 1
-#else
-#define KIV_HAVE_MENU_VIEW 0
-#endif
 
 namespace kiv {
 namespace {
@@ -93,6 +90,13 @@ class StatefulCall {
   explicit StatefulCall(unsigned seed) : rng_(seed) {
     window_ = ui::Window::create({390, 844}, {47, 0, 34, 0});
     sdk_.install();
+    // A menu row reloads when its entry's state is announced; until then a switch the user
+    // flipped shows the requested state, not the entry's.
+    ui::NotificationCenter::defaultCenter().addObserver(observer_, updateMenuNotification, [this](const ui::Notification& n) {
+      if (const auto* entry = std::any_cast<std::shared_ptr<KivMenuOptionObject>>(&n.object); entry && *entry) {
+        std::erase_if(flipped_, [&](const KivMenuOptionObject* e) { return e->optionTag == (*entry)->optionTag; });
+      }
+    });
   }
   ~StatefulCall() {
     endCall();
@@ -112,6 +116,12 @@ class StatefulCall {
   }
 
   size_t callsMade() const { return calls_; }
+  // How often each invariant met something to check (a history that never opens a panel or
+  // never sees a badge would prove nothing).
+  struct Coverage {
+    size_t participantRows = 0, requestBadge = 0, groupBadgeShown = 0, menuRows = 0, chatRecords = 0;
+  };
+  const Coverage& coverage() const { return coverage_; }
 
  private:
   size_t countDisconnects() const { return host_->disconnects + sdk_.count("disconnect"); }
@@ -275,17 +285,9 @@ class StatefulCall {
     }
   }
 
-  std::shared_ptr<ui::View> menuPanel() const {
-#if KIV_HAVE_MENU_VIEW
-    return view_->kivMenuView;
-#else
-    return nullptr;
-#endif
-  }
-
   // The frontmost of the call view's panels that is on screen, or null.
   std::shared_ptr<ui::View> frontPanel() const {
-    const std::shared_ptr<ui::View> panels[] = {view_->kivparticipantView, view_->kivChatView, menuPanel(),
+    const std::shared_ptr<ui::View> panels[] = {view_->kivparticipantView, view_->kivChatView, view_->kivMenuView,
                                                 view_->kivReqPopOver, view_->kivAudioMediaView};
     const auto& subviews = view_->subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
@@ -302,14 +304,30 @@ class StatefulCall {
     for (const auto& sub : view->subviews()) controlsIn(sub, out);
   }
 
+  // The entry of the menu row whose switch this is, or null.
+  static const KivMenuOptionObject* menuEntryOfSwitch(const ui::View& control) {
+    for (auto v = control.superview(); v; v = v->superview()) {
+      if (auto row = std::dynamic_pointer_cast<KivMenuTableViewCell>(v)) {
+        return row->menuSwitch.get() == &control ? row->menuData().get() : nullptr;
+      }
+    }
+    return nullptr;
+  }
+
   // A finger on one of the panel's controls (its rows' buttons and switches, its own buttons),
   // or somewhere on the panel.
   std::string tapOnPanel(ui::View& panel) {
     std::vector<std::shared_ptr<ui::View>> controls;
     for (const auto& sub : panel.subviews()) controlsIn(sub, controls);
-    if (!controls.empty() && chance(0.75)) {
+    if (controls.empty() && chance(0.6)) {
+      runFor(0.8);  // the table fades in once the panel has opened
+      return "wait for " + panel.className();
+    }
+    if (!controls.empty() && chance(0.85)) {
       const auto& control = controls[pick(controls.size())];
+      const auto* entry = menuEntryOfSwitch(*control);
       const bool landed = ui::testing::tapView(control);
+      if (landed && entry) flipped_.insert(entry);
       return "tap a control of " + panel.className() + (landed ? "" : " (covered)");
     }
     const ui::Rect area = panel.convert(panel.bounds(), nullptr);
@@ -321,7 +339,12 @@ class StatefulCall {
 
   std::string tapBarButton(const KivSetting::ButtonList& buttons, const char* bar) {
     if (buttons.empty()) return std::string("no ") + bar + " buttons";
-    const auto& button = buttons[pick(buttons.size())];
+    auto button = buttons[pick(buttons.size())];
+    // The menu is one button among several and closes at the first stray tap: reach it more often.
+    if (std::string(bar) == "top" && chance(0.3)) {
+      for (const auto& b : buttons)
+        if (b && b->tag() == rawValue(TopOptions::menu)) button = b;
+    }
     const bool landed = button && ui::testing::tapView(button);
     return std::string("tap ") + bar + " button " + std::to_string(button ? button->tag() : -1) +
            (landed ? "" : " (covered)");
@@ -381,6 +404,27 @@ class StatefulCall {
     checkParticipantPanel(what);
     checkRequestBadge(what);
     checkGroupBadge(what);
+    checkMenuRows(what);
+  }
+
+  void checkMenuRows(const std::string& what) {
+    auto panel = view_->kivMenuView;
+    if (panel != lastMenuPanel_) {
+      flipped_.clear();  // a new panel builds its rows from the entries as they are
+      lastMenuPanel_ = panel;
+    }
+    if (!panel || !panel->listView || panel->listView->superview() != panel) return;
+    for (const auto& cell : panel->listView->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<KivMenuTableViewCell>(cell);
+      ASSERT_TRUE(row && row->menuData()) << "a menu row without an entry, after: " << what;
+      ASSERT_NE(std::find(view_->moreOptionList.begin(), view_->moreOptionList.end(), row->menuData()),
+                view_->moreOptionList.end())
+          << "a menu row shows an entry the call view does not hold, after: " << what;
+      if (flipped_.count(row->menuData().get())) continue;
+      ++coverage_.menuRows;
+      ASSERT_EQ(row->menuSwitch->isOn(), row->menuData()->isSelected)
+          << "menu row \"" << row->menuData()->name.value_or("") << "\" after: " << what;
+    }
   }
 
   void checkChatStore(const std::string& what) {
@@ -388,6 +432,7 @@ class StatefulCall {
     for (const auto& [key, records] : KivSetting::shared().allChatData()) {
       ASSERT_FALSE(records.empty()) << "an empty conversation under \"" << key << "\" after: " << what;
       for (const auto& record : records) now.insert(record.get());
+      ++coverage_.chatRecords;
     }
     for (const auto* record : stored_) {
       ASSERT_TRUE(now.count(record)) << "a stored chat record was lost after: " << what;
@@ -398,6 +443,7 @@ class StatefulCall {
   void checkParticipantPanel(const std::string& what) {
     auto panel = view_->kivparticipantView;
     if (!panel || !panel->listView) return;
+    ++coverage_.participantRows;
     for (int section = 0; section < 2; ++section) {
       ASSERT_EQ(static_cast<size_t>(panel->listView->numberOfRows(section)), panel->sectionRecords(section).size())
           << "participant panel section " << section << " after: " << what;
@@ -422,6 +468,7 @@ class StatefulCall {
     });
     // The requests read at connection reach the badge half a second later.
     if (!hasBadgeButton || ui::MainQueue::main().now() < connectedAt_ + 0.6) return;
+    ++coverage_.requestBadge;
     ASSERT_EQ(bar->nameLabel->text(), std::to_string(view_->floorRequests().size()))
         << "request badge after: " << what;
   }
@@ -433,6 +480,7 @@ class StatefulCall {
       ASSERT_TRUE(bar->nameLabel->isHidden()) << "group badge shown with no unread message, after: " << what;
     } else {
       ASSERT_FALSE(bar->nameLabel->isHidden()) << "group badge hidden after: " << what;
+      ++coverage_.groupBadgeShown;
       ASSERT_EQ(bar->nameLabel->text(), std::to_string(view_->messageCount)) << "group badge after: " << what;
     }
   }
@@ -443,8 +491,12 @@ class StatefulCall {
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<KivVideoViewClass> view_;
   std::set<const KivChatModel*> stored_;
+  std::shared_ptr<int> observer_ = std::make_shared<int>(0);
+  std::set<const KivMenuOptionObject*> flipped_;
+  std::shared_ptr<KivMenuView> lastMenuPanel_;
   double connectedAt_ = 0;
   size_t calls_ = 0;
+  Coverage coverage_;
 };
 
 unsigned envOr(const char* name, unsigned fallback) {
@@ -478,7 +530,16 @@ TEST_P(KivStatefulCallTest, InvariantsHoldOverRandomCallHistories) {
       if (trace) std::fprintf(stderr, "step %u: %s\n", i, last.c_str());
       if (::testing::Test::HasFatalFailure()) return;
     }
+    if (steps < 10000) return;  // a short reproduction run need not reach everything
     EXPECT_GT(call.callsMade(), 1u) << "seed " << seed << ": the history should span several calls";
+    const auto& seen = call.coverage();
+    EXPECT_GT(seen.participantRows, 0u) << "seed " << seed;
+    EXPECT_GT(seen.requestBadge, 0u) << "seed " << seed;
+    EXPECT_GT(seen.groupBadgeShown, 0u) << "seed " << seed;
+    EXPECT_GT(seen.menuRows, 0u) << "seed " << seed;
+    EXPECT_GT(seen.chatRecords, 0u) << "seed " << seed;
+    std::printf("seed %u: %zu calls; checked participant rows %zu, request badge %zu, group badge %zu, menu rows %zu\n",
+                seed, call.callsMade(), seen.participantRows, seen.requestBadge, seen.groupBadgeShown, seen.menuRows);
   }
 }
 
