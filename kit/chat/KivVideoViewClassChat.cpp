@@ -7,6 +7,7 @@
 
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/chrome/KivBottomOptionView.h"
+#include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/settings/KivChatModel.h"
@@ -21,9 +22,6 @@ namespace {
 const std::string kNoChat = "non";
 const std::string kUserUpdate = "UserUpdate";
 
-void spring(std::function<void()> block, std::function<void(bool)> completion) {
-  ui::View::animate(1.0, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
-}
 
 // Creates the panel for `key`, slides it open over the whole call view and, once it is open,
 // fills it from the chat store and runs `opened` (the per-conversation bookkeeping).
@@ -39,7 +37,8 @@ void openChatPanel(KivVideoViewClass& view, const std::string& key,
 
   std::weak_ptr<KivVideoViewClass> weakView = view.weakSelf();
   std::weak_ptr<KivChatViewListView> weakPanel = panel;
-  spring(
+  panelSpring(
+      kPanelSpringDuration,
       [weakView, weakPanel] {
         auto v = weakView.lock();
         auto p = weakPanel.lock();
@@ -108,7 +107,8 @@ void KivVideoViewClass::closeChatView() {
   if (!panel) return;
   std::weak_ptr<KivVideoViewClass> weakView = weakSelf();
   std::weak_ptr<KivChatViewListView> weakPanel = panel;
-  spring(
+  panelSpring(
+      kPanelSpringDuration,
       [weakView, weakPanel] {
         auto v = weakView.lock();
         auto p = weakPanel.lock();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 
+#include "kit/core/KivPanelTransition.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
 #include "kit/settings/KivEnumerations.h"
@@ -26,9 +27,6 @@ Record recordOf(const ui::Notification& notification) {
   return nullptr;
 }
 
-void springAnimate(double duration, std::function<void()> block, std::function<void(bool)> completion = {}) {
-  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
-}
 
 }  // namespace
 
@@ -137,7 +135,7 @@ void KivParticipantListView::stopObserving() {
 
 void KivParticipantListView::fadeOutTable(std::function<void()> then) {
   std::weak_ptr<ui::TableView> table = listView;
-  springAnimate(
+  panelSpring(
       0.5,
       [table] {
         if (auto t = table.lock()) t->setAlpha(0);

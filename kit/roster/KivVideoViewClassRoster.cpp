@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 
+#include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
@@ -78,9 +79,6 @@ void post(const std::string& name, const Record& record) {
   ui::NotificationCenter::defaultCenter().post(name, std::any(record));
 }
 
-void springAnimate(double duration, std::function<void()> block, std::function<void(bool)> completion = {}) {
-  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block), std::move(completion));
-}
 
 }  // namespace
 
@@ -175,7 +173,7 @@ void KivVideoViewClass::didTapUserList() {
   bringSubviewToFront(panel.get());
 
   std::weak_ptr<KivParticipantListView> weakPanel = panel;
-  springAnimate(1.0, ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
+  panelSpring(1.0, ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
                   if (auto p = weakPanel.lock()) {
                     ui::Rect frame = p->frame();
                     frame.size.width = view.bounds().width();
@@ -184,7 +182,7 @@ void KivVideoViewClass::didTapUserList() {
                   view.layoutIfNeeded();
                   // Counted from the start of the slide: the table fades in over its second half.
                   ui::asyncAfter(0.5, [weakPanel] {
-                    springAnimate(0.75, [weakPanel] {
+                    panelSpring(0.75, [weakPanel] {
                       if (auto p = weakPanel.lock()) p->showListView();
                     });
                   });
@@ -195,7 +193,7 @@ void KivVideoViewClass::closeParticipantList() {
   auto panel = kivparticipantView;
   if (!panel) return;
   std::weak_ptr<KivParticipantListView> weakPanel = panel;
-  springAnimate(
+  panelSpring(
       1.0,
       ui::weakly(self(),
                  [weakPanel](KivVideoViewClass& view) {
