@@ -1,0 +1,615 @@
+// The kit at scale, driven through the SDK test double on a 390 x 844 phone window, in a room of
+// 100 to 50 000 participants and a chat of 1 000 or 10 000 messages. Every workload is the real
+// call view reacting to SDK callbacks or to touches delivered through the window, followed by
+// the layout pass of the frame that shows the result. The main queue's clock is virtual: the
+// deferred steps and animations the kit schedules run when a benchmark advances it, and cost no
+// wall time of their own.
+//
+// Counters: per_event is the time of one callback or touch (a burst's time divided by its
+// events); B_per_participant / B_per_message the heap bytes that stay allocated per roster entry
+// or stored message (operator new, see AllocationCounter.h); text bytes are counted apart.
+//
+// Run: ./build/release/bench/kit_bench (see bench/README.md for the table and the budgets).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/AllocationCounter.h"
+#include "kit/chat/KivChatViewListView.h"
+#include "kit/chrome/KivBottomOptionView.h"
+#include "kit/chrome/KivTopOptionView.h"
+#include "kit/core/KivVideoViewClass.h"
+#include "kit/floor/KivrequestPopOverView.h"
+#include "kit/roster/KivParticipantListView.h"
+#include "kit/settings/KivChatModel.h"
+#include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "kit/settings/KivSetting.h"
+#include "tests/support/KivSdkDouble.h"
+#include "tests/support/Payloads.h"
+#include "ui/controls/TextLayout.h"
+#include "ui/core/Device.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/core/Window.h"
+#include "ui/layout/LayoutEngine.h"
+#include "ui/render/Renderer.h"
+#include "ui/testing/Touch.h"
+
+namespace {
+
+using nlohmann::json;
+using kiv::KivSetting;
+using kiv::KivVideoViewClass;
+namespace payload = kiv::testing;
+
+// --- Names and payloads ---
+
+// Built by appending (GCC 12 at -O3 warns falsely on "p" + std::to_string(i)).
+std::string numbered(const char* prefix, long i) {
+  std::string text(prefix);
+  text.append(std::to_string(i));
+  return text;
+}
+
+std::string nameFor(long i) {
+  static const char* const first[] = {"Ada", "Grace", "Alan", "Edsger", "Barbara", "Donald", "Frances", "Ken"};
+  static const char* const last[] = {"Lovelace", "Hopper", "Turing", "Dijkstra", "Liskov", "Knuth", "Allen", "Thompson"};
+  std::string name(first[i % 8]);
+  name.append(" ").append(last[(i / 8) % 8]);
+  return name;
+}
+
+// Participant i of a room: one in 50 is a moderator, so both sections of the panel fill.
+json person(long i, bool audioMuted = false) {
+  return payload::participant(numbered("p", i), nameFor(i), i % 50 == 7 ? "moderator" : "participant", audioMuted,
+                              false);
+}
+
+json userList(long participants) {
+  std::vector<json> users;
+  users.reserve(static_cast<size_t>(participants));
+  users.push_back(payload::participant("me", "Me", "moderator"));
+  for (long i = 1; i < participants; ++i) users.push_back(person(i));
+  return json(std::move(users));
+}
+
+std::string messageText(long i) {
+  static const std::string words = "the quick brown fox jumps over the lazy dog while the call goes on and on ";
+  const size_t length = 5 + static_cast<size_t>(i * 37 % 160);
+  std::string text;
+  while (text.size() < length) text += words;
+  text.resize(length);
+  text.append(" #").append(std::to_string(i));  // every text differs: no help from the text cache
+  return text;
+}
+
+json groupMessage(long i) { return payload::message(nameFor(i), messageText(i), numbered("p", 1 + i % 90), true); }
+
+void resetAll() {
+  ui::MainQueue::main().reset();
+  ui::NotificationCenter::defaultCenter().reset();
+  ui::Device::current().reset();
+  ui::LayoutEngine::shared().reset();
+  KivSetting::shared().resetForTesting();
+}
+
+void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
+
+std::shared_ptr<ui::Button> buttonTagged(const std::vector<std::shared_ptr<ui::Button>>& buttons, int tag) {
+  for (const auto& b : buttons)
+    if (b && b->tag() == tag) return b;
+  return nullptr;
+}
+
+// Seconds per event, from a count of events per iteration.
+benchmark::Counter perEvent(double events) {
+  return benchmark::Counter(events, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// --- The phone ---
+
+// A call view on a phone, connected as the moderator of a room of `participants` (the own user
+// included), the talker video behind everything and the loader gone.
+struct Phone {
+  std::unique_ptr<payload::KivSdkDouble> sdk;
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<KivVideoViewClass> view;
+
+  explicit Phone(const std::string& mode) {
+    resetAll();
+    sdk = std::make_unique<payload::KivSdkDouble>();
+    sdk->setUserRole("moderator");
+    sdk->setClientId("me");
+    sdk->install();
+    window = ui::Window::create({390, 844}, {47, 0, 34, 0});
+    view = KivVideoViewClass::create("bench-token", nullptr);
+    window->addSubview(view);
+    view->setFrame(window->bounds());
+    view->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+    runFor(0.1);
+    (void)mode;
+  }
+  Phone(const std::string& mode, long participants) : Phone(mode) {
+    sdk->connect(payload::connectMetadata(mode, userList(participants).get<std::vector<json>>()));
+    showTalker();
+  }
+  ~Phone() {
+    if (view) view->removeFromSuperview();
+    view.reset();
+    window.reset();
+    resetAll();
+    sdk.reset();
+  }
+
+  void showTalker() {
+    runFor(0.1);
+    auto talker = ui::View::create();
+    talker->setBackgroundColor(ui::Color(0.16, 0.2, 0.26));
+    sdk->roomDelegate()->roomDidActiveTalkerView(sdk->room(), talker);
+    settle();
+  }
+
+  // Lets animations and deferred steps finish and lays the screen out.
+  void settle(double seconds = 1.5) {
+    runFor(seconds);
+    window->layoutIfNeeded();
+    sdk->clearCalls();
+  }
+  void frame() { window->layoutIfNeeded(); }
+
+  kiv::KivRoomDelegate& room() { return *sdk->roomDelegate(); }
+  kiv::KivStreamDelegate& stream() { return *sdk->streamDelegate(); }
+
+  std::shared_ptr<ui::Button> topButton(kiv::TopOptions option) {
+    return view->topOption ? buttonTagged(view->topOption->optionList, kiv::rawValue(option)) : nullptr;
+  }
+  std::shared_ptr<ui::Button> bottomButton(kiv::BottomOptions option) {
+    return view->bottomView ? buttonTagged(view->bottomView->optionList, kiv::rawValue(option)) : nullptr;
+  }
+
+  // A finger on the top bar's user-list button; the panel slides in and its table fades in.
+  void openParticipantPanel() {
+    ui::testing::tapView(topButton(kiv::TopOptions::userList));
+    settle();
+  }
+  void closeParticipantPanel() {
+    if (view->kivparticipantView) view->kivparticipantView->hideView();
+    settle();
+  }
+  void openGroupChat() {
+    ui::testing::tapView(bottomButton(kiv::BottomOptions::groupChat));
+    settle();
+  }
+};
+
+// --- Connection ---
+
+void BM_Connect(benchmark::State& state) {
+  const long n = state.range(0);
+  const json metadata = payload::connectMetadata("group", userList(n).get<std::vector<json>>());
+  double bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto phone = std::make_unique<Phone>("group");
+    state.ResumeTiming();
+    kivbench::AllocationScope allocations;
+    phone->room().roomDidConnect(phone->sdk->room(), metadata);
+    phone->frame();
+    state.PauseTiming();
+    bytes = allocations.bytes();
+    phone.reset();
+    state.ResumeTiming();
+  }
+  state.counters["B_per_participant"] = bytes / static_cast<double>(n);
+}
+BENCHMARK(BM_Connect)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The roster's own memory: the records, their texts and the list (and any index beside it),
+// read from the user list of a room, measured apart from the bars and panels a connection builds.
+void BM_RosterMemory(benchmark::State& state) {
+  const long n = state.range(0);
+  const json users = userList(n);
+  double bytes = 0, textBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto phone = std::make_unique<Phone>("group");
+    phone->view->room = phone->sdk->room();
+    state.ResumeTiming();
+    kivbench::AllocationScope allocations;
+    phone->view->parseEarlyJoinParticipant(users);
+    state.PauseTiming();
+    bytes = allocations.bytes();
+    textBytes = 0;
+    for (const auto& r : phone->view->participantList) {
+      for (const auto* s : {&r->clientId, &r->name, &r->role})
+        if (*s && (*s)->capacity() > 15) textBytes += static_cast<double>((*s)->capacity() + 1);
+    }
+    phone.reset();
+    state.ResumeTiming();
+  }
+  state.counters["B_per_participant"] = bytes / static_cast<double>(n);
+  state.counters["B_beyond_text"] = (bytes - textBytes) / static_cast<double>(n);
+}
+BENCHMARK(BM_RosterMemory)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// --- Roster events ---
+
+constexpr int kBurst = 1000;
+
+json joinerEvent(long i) { return payload::userEvent(person(1000000 + i)); }
+
+// A burst of 1 000 joins into a room of n, each followed by its frame, with the participant
+// panel open or closed. The joiners leave again (untimed) before the next burst.
+void BM_JoinBurst(benchmark::State& state) {
+  const long n = state.range(0);
+  const bool panelOpen = state.range(1) != 0;
+  Phone phone("group", n);
+  if (panelOpen) phone.openParticipantPanel();
+  std::vector<json> joins, leaves;
+  for (long i = 0; i < kBurst; ++i) {
+    joins.push_back(joinerEvent(i));
+    leaves.push_back(joinerEvent(i));
+  }
+  for (auto _ : state) {
+    for (const auto& e : joins) {
+      phone.room().roomUserDidJoined(phone.sdk->room(), e);
+      phone.frame();
+    }
+    state.PauseTiming();
+    for (const auto& e : leaves) phone.room().roomUserDidDisconnected(phone.sdk->room(), e);
+    phone.settle();
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = perEvent(kBurst);
+  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+}
+
+// The same 1 000 participants leaving again, in the order they came, each with its frame.
+void BM_DepartureBurst(benchmark::State& state) {
+  const long n = state.range(0);
+  const bool panelOpen = state.range(1) != 0;
+  Phone phone("group", n);
+  if (panelOpen) phone.openParticipantPanel();
+  std::vector<json> joins;
+  for (long i = 0; i < kBurst; ++i) joins.push_back(joinerEvent(i));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& e : joins) phone.room().roomUserDidJoined(phone.sdk->room(), e);
+    phone.settle();
+    state.ResumeTiming();
+    for (const auto& e : joins) {
+      phone.room().roomUserDidDisconnected(phone.sdk->room(), e);
+      phone.frame();
+    }
+    state.PauseTiming();
+    phone.settle();
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = perEvent(kBurst);
+  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+}
+
+// Remote mute and unmute updates for participants spread evenly over the roster (a few of them
+// on screen when the panel is open), each with its frame.
+void BM_RemoteMute(benchmark::State& state) {
+  const long n = state.range(0);
+  const bool panelOpen = state.range(1) != 0;
+  Phone phone("group", n);
+  if (panelOpen) phone.openParticipantPanel();
+  constexpr int kTargets = 64;
+  std::vector<json> mutes, unmutes;
+  for (long t = 0; t < kTargets; ++t) {
+    const long i = 1 + t * (n - 1) / kTargets;
+    mutes.push_back(payload::muteEvent(person(i, true)));
+    unmutes.push_back(payload::muteEvent(person(i, false)));
+  }
+  for (auto _ : state) {
+    for (int t = 0; t < kTargets; ++t) {
+      phone.stream().streamDidRemoteStreamAudioMute(phone.sdk->stream(), mutes[static_cast<size_t>(t)]);
+      phone.frame();
+    }
+    for (int t = 0; t < kTargets; ++t) {
+      phone.stream().streamDidRemoteStreamAudioUnMute(phone.sdk->stream(), unmutes[static_cast<size_t>(t)]);
+      phone.frame();
+    }
+    state.PauseTiming();
+    phone.settle(0.5);  // the reloaded rows' fades end
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = perEvent(2 * kTargets);
+  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+}
+
+// A private message from a participant spread over the roster: filed, and the sender's unread
+// count raised (announced to the open panel).
+void BM_PrivateMessage(benchmark::State& state) {
+  const long n = state.range(0);
+  const bool panelOpen = state.range(1) != 0;
+  Phone phone("group", n);
+  if (panelOpen) phone.openParticipantPanel();
+  constexpr int kSenders = 64;
+  std::vector<json> messages;
+  for (long t = 0; t < kSenders; ++t) {
+    const long i = 1 + t * (n - 1) / kSenders;
+    messages.push_back(payload::message(nameFor(i), "are you there?", numbered("p", i), false));
+  }
+  for (auto _ : state) {
+    for (const auto& m : messages) {
+      phone.room().roomDidMessageReceived(phone.sdk->room(), m);
+      phone.frame();
+    }
+    state.PauseTiming();
+    KivSetting::shared().cleanChatHistory();
+    phone.settle(0.5);
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = perEvent(kSenders);
+  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+}
+
+// A finger on the user-list button in a room of n: the panel is made from the roster, slides
+// in, builds its table 0.1 s later and fades it in; every step and its layout is counted.
+void BM_OpenParticipantPanel(benchmark::State& state) {
+  const long n = state.range(0);
+  Phone phone("group", n);
+  auto button = phone.topButton(kiv::TopOptions::userList);
+  for (auto _ : state) {
+    ui::testing::tapView(button);
+    phone.frame();
+    runFor(0.1);  // the table is built
+    phone.frame();
+    runFor(1.4);  // the slide and the fade end
+    phone.frame();
+    state.PauseTiming();
+    phone.closeParticipantPanel();
+    state.ResumeTiming();
+  }
+}
+
+void RoomSizes(benchmark::internal::Benchmark* b) {
+  for (long n : {100, 1000, 10000})
+    for (long open : {0, 1}) b->Args({n, open});
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_JoinBurst)->Apply(RoomSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepartureBurst)->Apply(RoomSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoteMute)->Apply(RoomSizes);
+BENCHMARK(BM_PrivateMessage)->Apply(RoomSizes);
+BENCHMARK(BM_OpenParticipantPanel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// --- Floor requests ---
+
+// A lecture room of 1 000 where the moderator has the request panel open: r raised hands
+// arrive, then each is granted and then released (the SDK's answers to the moderator's own
+// grant and release), every event with its frame. One hand raised before the panel opened stays.
+void BM_FloorRequests(benchmark::State& state) {
+  const long r = state.range(0);
+  Phone phone("lecture", 1000);
+  phone.room().didFloorRequestReceived(payload::floorEvent("p1", nameFor(1)));
+  phone.settle();
+  ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList));
+  phone.settle();
+  std::vector<json> raised, granted, released;
+  for (long i = 0; i < r; ++i) {
+    const std::string id = numbered("h", i);
+    raised.push_back(payload::floorEvent(id, nameFor(i)));
+    granted.push_back(payload::processedFloor("grantFloor", id));
+    released.push_back(payload::processedFloor("releaseFloor", id));
+  }
+  for (auto _ : state) {
+    for (const auto& e : raised) {
+      phone.room().didFloorRequestReceived(e);
+      phone.frame();
+    }
+    for (const auto& e : granted) {
+      phone.room().didProcessFloorRequested(e);
+      phone.frame();
+    }
+    for (const auto& e : released) {
+      phone.room().didProcessFloorRequested(e);
+      phone.frame();
+    }
+    state.PauseTiming();
+    phone.settle();
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = perEvent(3.0 * static_cast<double>(r));
+  state.counters["panel_rows"] = phone.view->kivReqPopOver && phone.view->kivReqPopOver->listView
+                                     ? phone.view->kivReqPopOver->listView->numberOfRows(0)
+                                     : -1;
+}
+BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// --- Chat ---
+
+// Storing m received group messages with the chat closed (each raises the badge); the bytes per
+// message that stay, apart from the message texts.
+void BM_StoreMessages(benchmark::State& state) {
+  const long m = state.range(0);
+  Phone phone("group", 100);
+  std::vector<json> messages;
+  for (long i = 0; i < m; ++i) messages.push_back(groupMessage(i));
+  double bytes = 0, textBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    KivSetting::shared().cleanChatHistory();
+    state.ResumeTiming();
+    kivbench::AllocationScope allocations;
+    for (const auto& e : messages) phone.room().roomDidMessageReceived(phone.sdk->room(), e);
+    phone.frame();
+    state.PauseTiming();
+    bytes = allocations.bytes();
+    textBytes = 0;
+    for (const auto& c : KivSetting::shared().getChat(KivSetting::groupChatKey))
+      if (c->message && c->message->capacity() > 15) textBytes += static_cast<double>(c->message->capacity() + 1);
+    state.ResumeTiming();
+  }
+  state.counters["per_event"] = perEvent(static_cast<double>(m));
+  state.counters["B_per_message"] = bytes / static_cast<double>(m);
+  state.counters["B_beyond_text"] = (bytes - textBytes) / static_cast<double>(m);
+}
+BENCHMARK(BM_StoreMessages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+struct ChatPhone : Phone {
+  explicit ChatPhone(long messages) : Phone("group", 100) {
+    for (long i = 0; i < messages; ++i) room().roomDidMessageReceived(sdk->room(), groupMessage(i));
+    settle();
+  }
+  std::shared_ptr<ui::TableView> table() { return view->kivChatView ? view->kivChatView->listView : nullptr; }
+};
+
+// A finger on the group-chat button with m messages stored: the panel, its layout step, the
+// slide, the stored list and the first screen of rows (text measured afresh each time).
+void BM_OpenChat(benchmark::State& state) {
+  const long m = state.range(0);
+  ChatPhone phone(m);
+  auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
+  size_t measured = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::TextLayout::clearCache();
+    state.ResumeTiming();
+    ui::testing::tapView(button);
+    phone.frame();
+    runFor(0.1);
+    phone.frame();
+    runFor(1.0);
+    phone.frame();
+    state.PauseTiming();
+    measured = phone.table()->heightQueryCount();
+    phone.view->closeChatView();
+    phone.settle();
+    state.ResumeTiming();
+  }
+  state.counters["rows_measured"] = static_cast<double>(measured);
+}
+BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One group message received into the open chat of m messages: filed, appended, scrolled to.
+void BM_ReceiveIntoOpenChat(benchmark::State& state) {
+  const long m = state.range(0);
+  ChatPhone phone(m);
+  phone.openGroupChat();
+  long i = m;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const json e = groupMessage(i++);
+    state.ResumeTiming();
+    phone.room().roomDidMessageReceived(phone.sdk->room(), e);
+    phone.frame();
+    runFor(0.35);  // the row's slide and the scroll end
+    phone.frame();
+  }
+  state.counters["rows"] = static_cast<double>(phone.table()->numberOfRows(0));
+}
+BENCHMARK(BM_ReceiveIntoOpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A scripted fling over the whole conversation at 120 Hz: repeated flicks at 20 000 points a
+// second, each slowing down at the platform's normal deceleration (0.998 per millisecond) until
+// it falls under 100 points a second, until the far end is reached. Per frame: the new offset
+// and the layout pass (cells reused, rows coming into view measured). Hitch time is the time by
+// which frames overran their 8.33 ms, per second of scrolling.
+void BM_ChatFling(benchmark::State& state) {
+  const long m = state.range(0);
+  ChatPhone phone(m);
+  phone.openGroupChat();
+  auto table = phone.table();
+  constexpr double kFrame = 1.0 / 120;
+  double hitchPerSecond = 0, worstFrame = 0, frames = 0, meanFrame = 0;
+  bool up = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::TextLayout::clearCache();
+    state.ResumeTiming();
+    double hitch = 0, worst = 0, total = 0;
+    long count = 0;
+    bool done = false;
+    while (!done) {
+      double v = 20000;
+      while (v > 100 && !done) {
+        const auto start = std::chrono::steady_clock::now();
+        const ui::Point at = table->contentOffset();
+        const double step = v * kFrame;
+        const double top = -table->contentInset().top;
+        const double bottom = std::max(top, table->contentSize().height + table->contentInset().bottom -
+                                                table->bounds().height());
+        double y = up ? at.y - step : at.y + step;
+        if (y <= top || y >= bottom) {
+          y = std::clamp(y, top, bottom);
+          done = true;
+        }
+        table->setContentOffset({at.x, y}, false);
+        phone.frame();
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        hitch += std::max(0.0, spent - kFrame);
+        worst = std::max(worst, spent);
+        total += spent;
+        ++count;
+        v *= std::pow(0.998, kFrame * 1000);
+      }
+    }
+    up = !up;
+    frames = static_cast<double>(count);
+    hitchPerSecond = hitch / (frames * kFrame);
+    worstFrame = worst;
+    meanFrame = total / frames;
+  }
+  state.counters["frames"] = frames;
+  state.counters["hitch_ms_per_s"] = hitchPerSecond * 1000;
+  state.counters["worst_frame_ms"] = worstFrame * 1000;
+  state.counters["mean_frame_us"] = meanFrame * 1e6;
+  state.counters["rows_measured"] = static_cast<double>(table->heightQueryCount());
+}
+BENCHMARK(BM_ChatFling)->Arg(1000)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// --- The whole screen ---
+
+// The busiest call screen: a moderator in a lecture room of n with the bars, the preview, a
+// raised hand on the badge and the participant panel open.
+struct BusyPhone : Phone {
+  explicit BusyPhone(long n) : Phone("lecture", n) {
+    room().didFloorRequestReceived(payload::floorEvent("p1", nameFor(1)));
+    openParticipantPanel();
+  }
+};
+
+// Portrait to landscape or back: the window's new size, the orientation notification, the
+// call view's layout of the bars, the preview and the open panel.
+void BM_Rotation(benchmark::State& state) {
+  BusyPhone phone(state.range(0));
+  ui::Device::current().beginGeneratingDeviceOrientationNotifications();
+  bool landscape = false;
+  for (auto _ : state) {
+    landscape = !landscape;
+    phone.window->rotate(landscape);
+    phone.frame();
+    runFor(0.1);
+    phone.frame();
+  }
+  ui::Device::current().endGeneratingDeviceOrientationNotifications();
+}
+BENCHMARK(BM_Rotation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One frame of that screen drawn at scale 3 (1170 x 2532 pixels).
+void BM_RenderBusiestScreen(benchmark::State& state) {
+  BusyPhone phone(state.range(0));
+  for (auto _ : state) {
+    auto surface = ui::render::renderToSurface(*phone.window, {.scale = 3, .background = ui::Color::black()});
+    benchmark::DoNotOptimize(surface.get());
+  }
+  if (const char* out = std::getenv("KIV_BENCH_FRAME"); out && *out) {
+    ui::render::renderToPng(*phone.window, out, {.scale = 3, .background = ui::Color::black()});
+  }
+}
+BENCHMARK(BM_RenderBusiestScreen)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
