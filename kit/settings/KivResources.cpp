@@ -1,8 +1,10 @@
 #include "kit/settings/KivResources.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "kit/settings/KivSetting.h"
 #include "ui/controls/Bundle.h"
@@ -59,6 +61,48 @@ void unregisterLocked(ResourceState& s) {
   s.registered = false;
 }
 
+// Decoded images by file path. Views ask for the same few dozen images over and over (a roster
+// row takes eight), and decoding a PNG costs far more than finding it. An entry is used only
+// while its file keeps the size and modification time it had when decoded, so a file replaced
+// on disk is decoded again.
+struct DecodedImage {
+  std::filesystem::file_time_type modified;
+  std::uintmax_t size = 0;
+  std::shared_ptr<ui::Image> image;
+};
+
+class DecodedImageCache {
+ public:
+  std::shared_ptr<ui::Image> load(const std::string& path) {
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(path, ec);
+    if (ec) return ui::Image::fromFile(path, kivImageScale);
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return ui::Image::fromFile(path, kivImageScale);
+    std::lock_guard lock(mutex_);
+    auto& entry = entries_[path];
+    if (!entry.image || entry.modified != modified || entry.size != size) {
+      entry.image = ui::Image::fromFile(path, kivImageScale);
+      entry.modified = modified;
+      entry.size = size;
+      if (!entry.image) {
+        entries_.erase(path);
+        return nullptr;
+      }
+    }
+    return entry.image;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, DecodedImage> entries_;
+};
+
+DecodedImageCache& decodedImages() {
+  static DecodedImageCache* cache = new DecodedImageCache();  // never destroyed: used until exit
+  return *cache;
+}
+
 }  // namespace
 
 void setResourceDirectory(std::optional<std::string> path) {
@@ -98,7 +142,7 @@ std::shared_ptr<ui::Image> loadImage(const std::string& name) {
     ui::log::debug("image \"{}\" is missing from {}", name, bundle->path());
     return nullptr;
   }
-  return ui::Image::fromFile(*path, kivImageScale);
+  return decodedImages().load(*path);
 }
 
 }  // namespace kiv

@@ -1,0 +1,77 @@
+// Images are decoded once per file and shared, but what a caller gets always follows the bundle
+// and the file as they are now.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kit/settings/KivResources.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/controls/Bundle.h"
+#include "ui/controls/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace kiv {
+namespace {
+
+class KivImageCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Bundle::clearFrameworks();
+    KivSetting::shared().resetForTesting();
+    const auto committed = resolvedBundlePath();
+    ASSERT_TRUE(committed);
+    source_ = *committed;
+    dir_ = fs::temp_directory_path() / ("kiv-image-cache-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / kivBundleName);
+    setResourceDirectory(dir_.string());
+  }
+  void TearDown() override {
+    ui::Bundle::clearFrameworks();
+    KivSetting::shared().resetForTesting();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Puts the committed image `from` into the scratch bundle as `as`.png.
+  void place(const std::string& from, const std::string& as) {
+    fs::copy_file(source_ / (from + ".png"), dir_ / kivBundleName / (as + ".png"), fs::copy_options::overwrite_existing);
+  }
+
+  fs::path source_, dir_;
+};
+
+TEST_F(KivImageCacheTest, TheSameFileGivesTheSameImage) {
+  place("audio-on", "audio-on");
+  auto first = loadImage("audio-on");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(loadImage("audio-on"), first);
+  EXPECT_EQ(first->pixelWidth(), 120);
+}
+
+TEST_F(KivImageCacheTest, AFileReplacedOnDiskIsDecodedAgain) {
+  place("audio-on", "icon");  // 40 points
+  ASSERT_TRUE(loadImage("icon"));
+  EXPECT_EQ(loadImage("icon")->size().width, 40);
+  place("backBtn", "icon");  // 30 points
+  auto replaced = loadImage("icon");
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->size().width, 30);
+}
+
+TEST_F(KivImageCacheTest, ARemovedFileOrBundleGivesNoImage) {
+  place("audio-on", "icon");
+  ASSERT_TRUE(loadImage("icon"));
+  fs::remove(dir_ / kivBundleName / "icon.png");
+  EXPECT_FALSE(loadImage("icon"));
+
+  place("audio-on", "icon");
+  ASSERT_TRUE(loadImage("icon"));
+  ui::Bundle::clearFrameworks();  // the kit's framework is no longer loaded
+  EXPECT_FALSE(loadImage("icon"));
+}
+
+}  // namespace
+}  // namespace kiv
