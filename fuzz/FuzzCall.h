@@ -5,6 +5,7 @@
 // down when the call goes, so inputs do not leak state into one another.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,10 +48,19 @@ nlohmann::json jsonFrom(std::string_view bytes);
 
 class FuzzHost : public KivVideoStateDelegate {
  public:
-  void disconnectWithResponse(const std::optional<nlohmann::json>&) override { ++disconnects; }
-  void connectErrorWithReason(const std::optional<nlohmann::json>&) override { ++errors; }
+  void disconnectWithResponse(const std::optional<nlohmann::json>&) override {
+    ++disconnects;
+    if (onCallEnded) onCallEnded();
+  }
+  void connectErrorWithReason(const std::optional<nlohmann::json>&) override {
+    ++errors;
+    if (onCallEnded) onCallEnded();
+  }
   size_t disconnects = 0;
   size_t errors = 0;
+  // What the host does when told the call ended or failed (a host may take the view down there
+  // and then).
+  std::function<void()> onCallEnded;
 };
 
 // Which panel an input opens before its callbacks arrive.

@@ -7,7 +7,8 @@
 //           bit 5 an active-talker view arrives after connecting, bit 6 the metadata carries
 //           hands, bit 7 the room reports no own client id
 //   byte 1  the panel: bits 0-2 which (none, participants, group chat, private chat, menu,
-//           floor requests, audio devices), bits 3-4 its state (open, opening, closed, closing)
+//           floor requests, audio devices), bits 3-4 its state (open, opening, closed, closing);
+//           bit 5: the host takes the call view down as soon as it is told the call ended
 //   then events separated by 0x00 bytes, each [selector][payload bytes]:
 //           selector bits 0-5 the callback (beyond the table: the same callbacks with no room or
 //           stream argument), bits 6-7 how the payload is delivered (as parsed, wrapped in an
@@ -189,6 +190,9 @@ void deliver(FuzzCall& call, ByteReader& event) {
     case 2: break;  // absent
     default: payload = shaped(callback.usual, value, slot); break;
   }
+  // The SDK holds its delegate weakly and keeps it for the length of a callback, as a host may
+  // release the view from inside one.
+  const auto delegate = call.view;
   callback.deliver(call, payload, noObject);
 }
 
@@ -202,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t panelByte = input.byte();
 
   FuzzCall call;
+  if (panelByte & 0x20) call.host->onCallEnded = [&call] { call.releaseView(); };
   call.sdk.userRole = (setup & 1) ? "moderator" : "participant";
   call.sdk.joinReturnsStream = !(setup & 4);
   if (setup & 0x80) call.sdk.clientId.reset();

@@ -52,9 +52,16 @@ using namespace kiv::testing;
 
 class QuietHost : public KivVideoStateDelegate {
  public:
-  void disconnectWithResponse(const std::optional<json>&) override { ++disconnects; }
-  void connectErrorWithReason(const std::optional<json>&) override {}
+  void disconnectWithResponse(const std::optional<json>&) override {
+    ++disconnects;
+    if (onCallEnded) onCallEnded();
+  }
+  void connectErrorWithReason(const std::optional<json>&) override {
+    if (onCallEnded) onCallEnded();
+  }
   size_t disconnects = 0;
+  // Some hosts take the call view down from inside the callback.
+  std::function<void()> onCallEnded;
 };
 
 // The ids of the people who come and go; "me" is the local user.
@@ -144,6 +151,14 @@ class StatefulCall {
     ++calls_;
     sdk_.setUserRole(chance(0.5) ? "moderator" : "participant");
     sdk_.setJoinReturnsStream(!chance(0.1));
+    host_->onCallEnded = nullptr;
+    if (chance(0.3)) {
+      host_->onCallEnded = [this] {
+        if (!view_) return;
+        view_->removeFromSuperview();
+        view_.reset();
+      };
+    }
     view_ = KivVideoViewClass::create("room-token", host_);
     window_->addSubview(view_);
     view_->setFrame(window_->bounds());
@@ -341,7 +356,7 @@ class StatefulCall {
     if (buttons.empty()) return std::string("no ") + bar + " buttons";
     auto button = buttons[pick(buttons.size())];
     // The menu is one button among several and closes at the first stray tap: reach it more often.
-    if (std::string(bar) == "top" && chance(0.3)) {
+    if (std::string(bar) == "top" && chance(0.5)) {
       for (const auto& b : buttons)
         if (b && b->tag() == rawValue(TopOptions::menu)) button = b;
     }
