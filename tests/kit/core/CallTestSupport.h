@@ -70,6 +70,14 @@ class CallViewTest : public ::testing::Test {
     runFor(0.1);
   }
 
+  // The same, with the room answering `role` when asked for the local user's role.
+  void showCallView(const std::string& role) {
+    sdk->setUserRole(role);
+    showCallView();
+  }
+
+  KivRoomDelegate& room() { return *sdk->roomDelegate(); }
+
   // The room connects with this metadata; the bars lay their buttons out 0.1 s later.
   void connect(const nlohmann::json& metadata) {
     sdk->connect(metadata);

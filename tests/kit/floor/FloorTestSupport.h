@@ -16,6 +16,7 @@
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivRequestModel.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/kit/core/CallTestSupport.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
 #include "ui/core/Device.h"
@@ -27,42 +28,8 @@
 
 namespace kiv::testing {
 
-class FloorTest : public ::testing::Test {
+class FloorTest : public CallViewTest {
  protected:
-  void SetUp() override {
-    resetAll();
-    sdk = std::make_unique<KivSdkDouble>();
-    sdk->install();
-    sdk->setClientId("me");
-    window = ui::Window::create({390, 844}, {47, 0, 34, 0});
-  }
-
-  void TearDown() override {
-    view.reset();
-    window.reset();
-    sdk.reset();
-    resetAll();
-  }
-
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Device::current().reset();
-    ui::LayoutEngine::shared().reset();
-    KivSetting::shared().resetForTesting();
-  }
-
-  static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
-
-  // A call view shown on the window (0.1 s run), not yet connected.
-  void showCallView(const std::string& role) {
-    sdk->setUserRole(role);
-    view = KivVideoViewClass::create("room-token", nullptr);
-    window->addSubview(view);
-    view->setFrame(window->bounds());
-    runFor(0.1);
-  }
-
   // Connects a lecture room with those join-time hands; the bars are laid out 0.1 s later.
   void joinAs(const std::string& role, std::vector<nlohmann::json> approved = {}, std::vector<nlohmann::json> raised = {},
               const std::string& mode = "lecture") {
@@ -71,8 +38,6 @@ class FloorTest : public ::testing::Test {
                                  std::move(approved), std::move(raised)));
     runFor(0.1);
   }
-
-  KivRoomDelegate& room() { return *sdk->roomDelegate(); }
 
   std::shared_ptr<ui::Button> topButton(TopOptions option) const {
     for (const auto& button : KivSetting::shared().getTopOptionList())
@@ -111,9 +76,6 @@ class FloorTest : public ::testing::Test {
     return std::dynamic_pointer_cast<KivRequestTableViewCell>(panel.listView->cellForRow(ui::IndexPath(index, 0)));
   }
 
-  std::unique_ptr<KivSdkDouble> sdk;
-  std::shared_ptr<ui::Window> window;
-  std::shared_ptr<KivVideoViewClass> view;
 };
 
 }  // namespace kiv::testing

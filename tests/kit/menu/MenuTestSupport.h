@@ -15,6 +15,7 @@
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/kit/core/CallTestSupport.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
 #include "ui/core/Device.h"
@@ -31,14 +32,10 @@ inline std::string imageName(const ui::ImageView& view) {
   return view.image() ? std::filesystem::path(view.image()->path()).stem().string() : "";
 }
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public CallViewTest {
  protected:
   void SetUp() override {
-    resetAll();
-    sdk = std::make_unique<KivSdkDouble>();
-    sdk->install();
-    sdk->setClientId("me");
-    window = ui::Window::create({390, 844}, {47, 0, 34, 0});
+    CallViewTest::SetUp();
     // Every "updateMenu" post, with the entry it carried (null when it carried another object).
     listener = std::make_shared<int>(0);
     ui::NotificationCenter::defaultCenter().addObserver(listener, updateMenuNotification, [this](const ui::Notification& n) {
@@ -47,40 +44,12 @@ class MenuTest : public ::testing::Test {
     });
   }
 
-  void TearDown() override {
-    view.reset();
-    window.reset();
-    sdk.reset();
-    resetAll();
-  }
-
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Device::current().reset();
-    ui::LayoutEngine::shared().reset();
-    KivSetting::shared().resetForTesting();
-  }
-
-  static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
-
-  // A call view shown on the window (0.1 s run), not yet connected.
-  void showCallView(const std::string& role) {
-    sdk->setUserRole(role);
-    view = KivVideoViewClass::create("room-token", nullptr);
-    window->addSubview(view);
-    view->setFrame(window->bounds());
-    runFor(0.1);
-  }
-
   // Connects a group room; the bars are laid out 0.1 s later.
   void joinAs(const std::string& role) {
     showCallView(role);
     sdk->connect(connectMetadata("group", {participant("me", "Me", role), participant("a", "Ada")}));
     runFor(0.1);
   }
-
-  KivRoomDelegate& room() { return *sdk->roomDelegate(); }
 
   std::shared_ptr<ui::Button> menuButton() const {
     for (const auto& button : KivSetting::shared().getTopOptionList())
@@ -119,9 +88,6 @@ class MenuTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<KivSdkDouble> sdk;
-  std::shared_ptr<ui::Window> window;
-  std::shared_ptr<KivVideoViewClass> view;
   std::shared_ptr<int> listener;
   std::vector<std::shared_ptr<KivMenuOptionObject>> posted;
 };

@@ -15,6 +15,7 @@
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/kit/core/CallTestSupport.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
 #include "ui/core/Device.h"
@@ -52,42 +53,13 @@ struct RosterNotifications {
   }
 };
 
-class RosterTest : public ::testing::Test {
+class RosterTest : public CallViewTest {
  protected:
-  void SetUp() override {
-    resetAll();
-    sdk = std::make_unique<KivSdkDouble>();
-    sdk->install();
-    sdk->setClientId("me");
-    window = ui::Window::create({390, 844}, {47, 0, 34, 0});
-  }
-
-  void TearDown() override {
-    view.reset();
-    window.reset();
-    sdk.reset();
-    resetAll();
-  }
-
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Device::current().reset();
-    ui::LayoutEngine::shared().reset();
-    KivSetting::shared().resetForTesting();
-  }
-
-  static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
-
   // A call view on the window, joined as "me" with `role`, the room's user list `users` (and
   // its raised hands).
   void joinAs(const std::string& role, std::vector<nlohmann::json> users, const std::string& mode = "group",
               std::vector<nlohmann::json> raisedHands = {}) {
-    sdk->setUserRole(role);
-    view = KivVideoViewClass::create("room-token", nullptr);
-    window->addSubview(view);
-    view->setFrame(window->bounds());
-    runFor(0.1);
+    showCallView(role);
     sdk->connect(connectMetadata(mode, std::move(users), {}, std::move(raisedHands)));
     runFor(0.1);
   }
@@ -123,9 +95,6 @@ class RosterTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<KivSdkDouble> sdk;
-  std::shared_ptr<ui::Window> window;
-  std::shared_ptr<KivVideoViewClass> view;
 };
 
 }  // namespace kiv::testing
