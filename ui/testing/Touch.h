@@ -2,9 +2,14 @@
 // Test support: a finger on a window. Each helper sends the touches a real finger would make
 // through Window::sendTouch, so hit-testing, controls and gesture recognisers all take part.
 #include <memory>
+#include <string>
 
 #include "ui/core/Geometry.h"
 #include "ui/core/Window.h"
+
+namespace ui {
+class TextView;
+}
 
 namespace ui::testing {
 
@@ -23,6 +28,14 @@ inline bool tapView(const std::shared_ptr<View>& view) { return view && tapView(
 void drag(Window& window, Point from, Point to, int steps = 10);
 inline void drag(const std::shared_ptr<Window>& window, Point from, Point to, int steps = 10) {
   drag(*window, from, to, steps);
+}
+
+// Taps `textView` like a finger (it becomes first responder and the keyboard shows), then types
+// `text` one character (code point) at a time, as the keyboard sends it. Returns false, typing
+// nothing, when the tap did not make the text view first responder (covered, not in a window).
+bool type(TextView& textView, const std::string& text);
+inline bool type(const std::shared_ptr<TextView>& textView, const std::string& text) {
+  return textView && type(*textView, text);
 }
 
 }  // namespace ui::testing

@@ -109,6 +109,23 @@ TEST_F(TextViewTest, TapMakesItFirstResponder) {
   EXPECT_EQ(keyboard.size(), 1u);
 }
 
+TEST_F(TextViewTest, TypingTapsThenSendsOneCharacterAtATime) {
+  ASSERT_TRUE(testing::type(textView, "h\xC3\xA9!"));  // "hé!": the é is one two-byte character
+  EXPECT_TRUE(textView->isFirstResponder());
+  EXPECT_EQ(delegate->events,
+            (std::vector<std::string>{"begin:", "change:h", "change:h\xC3\xA9", "change:h\xC3\xA9!"}));
+  ASSERT_EQ(keyboard.size(), 1u);
+  EXPECT_EQ(keyboard[0].name, UIKeyboardWillShowNotification);
+
+  // A text view covered by another view cannot be reached by a finger: nothing is typed.
+  textView->resignFirstResponder();
+  auto cover = View::create();
+  cover->setFrame({0, 650, 390, 150});
+  window->addSubview(cover);
+  EXPECT_FALSE(testing::type(textView, "more"));
+  EXPECT_EQ(textView->text(), "h\xC3\xA9!");
+}
+
 TEST_F(TextViewTest, TapOnItDoesNotFireATapRecogniserAbove) {
   int panelTaps = 0;
   window->addGestureRecognizer(TapGestureRecognizer::create(observer, [&](GestureRecognizer&) {
