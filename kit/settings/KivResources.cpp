@@ -1,6 +1,5 @@
 #include "kit/settings/KivResources.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -62,40 +61,21 @@ void unregisterLocked(ResourceState& s) {
 }
 
 // Decoded images by file path. Views ask for the same few dozen images over and over (a roster
-// row takes eight), and decoding a PNG costs far more than finding it. An entry is used only
-// while its file keeps the size and modification time it had when decoded, so a file replaced
-// on disk is decoded again.
-struct DecodedImage {
-  std::filesystem::file_time_type modified;
-  std::uintmax_t size = 0;
-  std::shared_ptr<ui::Image> image;
-};
-
+// row takes eight), and decoding a PNG costs far more than finding it. The kit's image files do
+// not change while it runs; another bundle has other paths, so its images are its own.
 class DecodedImageCache {
  public:
   std::shared_ptr<ui::Image> load(const std::string& path) {
-    std::error_code ec;
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    if (ec) return ui::Image::fromFile(path, kivImageScale);
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return ui::Image::fromFile(path, kivImageScale);
     std::lock_guard lock(mutex_);
-    auto& entry = entries_[path];
-    if (!entry.image || entry.modified != modified || entry.size != size) {
-      entry.image = ui::Image::fromFile(path, kivImageScale);
-      entry.modified = modified;
-      entry.size = size;
-      if (!entry.image) {
-        entries_.erase(path);
-        return nullptr;
-      }
-    }
-    return entry.image;
+    if (auto it = entries_.find(path); it != entries_.end()) return it->second;
+    auto image = ui::Image::fromFile(path, kivImageScale);
+    if (image) entries_.emplace(path, image);
+    return image;
   }
 
  private:
   std::mutex mutex_;
-  std::unordered_map<std::string, DecodedImage> entries_;
+  std::unordered_map<std::string, std::shared_ptr<ui::Image>> entries_;
 };
 
 DecodedImageCache& decodedImages() {

@@ -44,7 +44,7 @@ void resetResourcesForTesting();
 // The kit's image of that name: `name`.png in the kit's bundle (KivSetting::getPath), loaded at
 // scale 3. Null when there is no bundle, or when the bundle holds no such image (with a debug
 // line). The bundle is looked up on every call, so a bundle change is seen at once; the decoded
-// pixels of a file are kept and shared (images are immutable) until the file changes.
+// pixels of each file are kept and shared (images are immutable).
 std::shared_ptr<ui::Image> loadImage(const std::string& name);
 
 }  // namespace kiv

@@ -1,5 +1,5 @@
 // Images are decoded once per file and shared, but what a caller gets always follows the bundle
-// and the file as they are now.
+// as it is now.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,14 +51,20 @@ TEST_F(KivImageCacheTest, TheSameFileGivesTheSameImage) {
   EXPECT_EQ(first->pixelWidth(), 120);
 }
 
-TEST_F(KivImageCacheTest, AFileReplacedOnDiskIsDecodedAgain) {
+TEST_F(KivImageCacheTest, AnotherBundleGivesItsOwnImages) {
   place("audio-on", "icon");  // 40 points
-  ASSERT_TRUE(loadImage("icon"));
-  EXPECT_EQ(loadImage("icon")->size().width, 40);
-  place("backBtn", "icon");  // 30 points
-  auto replaced = loadImage("icon");
-  ASSERT_TRUE(replaced);
-  EXPECT_EQ(replaced->size().width, 30);
+  auto first = loadImage("icon");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size().width, 40);
+
+  const fs::path other = dir_ / "other";
+  fs::create_directories(other / kivBundleName);
+  fs::copy_file(source_ / "backBtn.png", other / kivBundleName / "icon.png");  // 30 points
+  setResourceDirectory(other.string());
+  auto second = loadImage("icon");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->size().width, 30);
+  EXPECT_EQ(second->path(), (other / kivBundleName / "icon.png").string());
 }
 
 TEST_F(KivImageCacheTest, ARemovedFileOrBundleGivesNoImage) {
