@@ -27,6 +27,8 @@ namespace {
 uint64_t gFrameChanges = 0;
 // The view whose layoutSubviews is running: its subviews' size changes do not mark it again.
 const View* gLayingOut = nullptr;
+// How many layout traversals (View::layoutSubtree from a root) are running.
+int gTraversals = 0;
 
 bool finite(const Rect& r) {
   return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -286,9 +288,23 @@ Window* View::window() const { return dynamic_cast<Window*>(const_cast<View*>(th
 
 // --- Layout ---
 
-void View::setNeedsLayout() { needsLayout_ = true; }
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  // The ancestors learn that something below them waits, so that a layout pass can skip the
+  // subtrees where nothing does. Outside a traversal every marked view has marked ancestors, so
+  // the walk stops at the first marked one; during a traversal the marks above are being
+  // cleared, so it goes all the way up.
+  for (View* v = this; v;) {
+    if (v->subtreeNeedsLayout_ && gTraversals == 0 && v != this) return;
+    v->subtreeNeedsLayout_ = true;
+    auto parent = v->superview_.lock();
+    v = parent.get();
+  }
+}
 
 bool View::layoutSubtree() {
+  if (!subtreeNeedsLayout_) return false;
+  subtreeNeedsLayout_ = false;
   bool ran = false;
   if (needsLayout_) {
     // The flag is cleared first, so that layoutSubviews can ask for another pass.
@@ -312,7 +328,9 @@ void View::layoutIfNeeded() {
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     const uint64_t before = gFrameChanges;
     const bool solved = LayoutEngine::shared().updateFrames(top);
+    ++gTraversals;
     const bool ran = top->layoutSubtree();
+    --gTraversals;
     if (!solved && !ran) return;
     if (!ran && gFrameChanges == before) return;
     if (pass == kMaxPasses - 1) log::debug("{}: layout did not settle after {} passes", top->className(), kMaxPasses);

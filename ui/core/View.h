@@ -262,6 +262,9 @@ class View : public std::enable_shared_from_this<View> {
   Autoresizing autoresizingMask_ = Autoresizing::none;
   bool translatesAutoresizing_ = true;
   bool needsLayout_ = true;
+  // This view or one below it needs layout (see setNeedsLayout): a layout pass skips subtrees
+  // where nothing does.
+  bool subtreeNeedsLayout_ = true;
 
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;
