@@ -354,23 +354,47 @@ void BM_PrivateMessage(benchmark::State& state) {
   state.SetLabel(panelOpen ? "panel open" : "panel closed");
 }
 
-// A finger on the user-list button in a room of n: the panel is made from the roster, slides
-// in, builds its table 0.1 s later and fades it in; every step and its layout is counted.
+// Wall time of one step, added to `total`.
+template <class F>
+void timed(double& total, F&& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+benchmark::Counter averageMicroseconds(double seconds) {
+  return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
+}
+
+// A finger on the user-list button in a room of n: the panel is made from the roster and
+// starts its slide (the touch and its frame), builds its table 0.1 s later (the frame in which
+// the first rows appear), and fades the table in; every step and its layout is counted. The
+// counters split the time by those three frames.
 void BM_OpenParticipantPanel(benchmark::State& state) {
   const long n = state.range(0);
   Phone phone("group", n);
   auto button = phone.topButton(kiv::TopOptions::userList);
+  double touch = 0, rows = 0, rest = 0;
   for (auto _ : state) {
-    ui::testing::tapView(button);
-    phone.frame();
-    runFor(0.1);  // the table is built
-    phone.frame();
-    runFor(1.4);  // the slide and the fade end
-    phone.frame();
+    timed(touch, [&] {
+      ui::testing::tapView(button);
+      phone.frame();
+    });
+    timed(rows, [&] {
+      runFor(0.1);  // the table is built
+      phone.frame();
+    });
+    timed(rest, [&] {
+      runFor(1.4);  // the slide and the fade end
+      phone.frame();
+    });
     state.PauseTiming();
     phone.closeParticipantPanel();
     state.ResumeTiming();
   }
+  state.counters["touch_us"] = averageMicroseconds(touch);
+  state.counters["rows_frame_us"] = averageMicroseconds(rows);
+  state.counters["rest_us"] = averageMicroseconds(rest);
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
