@@ -59,6 +59,7 @@ class KivParticipantModelObject;
 class KivPlayerView;
 class KivRequestModel;
 class KivRoom;
+class KivRosterIndex;
 class KivRtc;
 class KivStream;
 class KivTopOptionView;
@@ -191,6 +192,9 @@ class KivVideoViewClass : public ui::View,
   void switchParticipantAudio(const std::string& clientId, bool isMuted) override;
   void switchParticipantVideo(const std::string& clientId, bool isMuted) override;
   void disconnectParticipant(const std::string& clientId) override;
+  // The first record of participantList with that client id (exact text), or null; found
+  // through a side index kept in step with the list, not by a scan.
+  std::shared_ptr<KivParticipantModelObject> participantWithClientId(const std::string& clientId);
 
   // --- Floor control (kit/floor/KivVideoViewClassFloor.cpp) ---
   void parseTheRequestList(const nlohmann::json& list, bool isApproved);
@@ -255,6 +259,8 @@ class KivVideoViewClass : public ui::View,
 
  private:
   std::vector<std::shared_ptr<KivRequestModel>> floorRequestList;
+  // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.
+  std::shared_ptr<KivRosterIndex> rosterIndex_;
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;
