@@ -10,6 +10,7 @@
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
 #include "kit/roster/KivParticipantListView.h"
+#include "kit/roster/KivRosterIndex.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/core/Log.h"
@@ -69,10 +70,10 @@ const json* firstElement(const KivPayload& data, const char* callback) {
   return &data->front();
 }
 
-// The roster's record with that client id that comes first, or end.
-auto findClient(std::vector<Record>& list, const std::string& clientId) {
-  return std::find_if(list.begin(), list.end(),
-                      [&clientId](const Record& r) { return r && r->clientId && *r->clientId == clientId; });
+// The call view's roster index, made on first use.
+KivRosterIndex& indexIn(std::shared_ptr<KivRosterIndex>& slot) {
+  if (!slot) slot = std::make_shared<KivRosterIndex>();
+  return *slot;
 }
 
 void post(const std::string& name, const Record& record) {
@@ -95,6 +96,14 @@ void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList
     if (ownId && record->clientId == ownId) record->name = "M E";  // the row's initials read ME
     participantList.push_back(std::move(record));
   }
+  indexIn(rosterIndex_).appended(participantList);
+}
+
+std::shared_ptr<KivParticipantModelObject> KivVideoViewClass::participantWithClientId(const std::string& clientId) {
+  // The list is in arrival order and a client id may be listed twice; the index answers with
+  // the first, as a scan from the front would.
+  auto at = indexIn(rosterIndex_).find(participantList, clientId);
+  return at ? participantList[*at] : nullptr;
 }
 
 void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
@@ -103,6 +112,7 @@ void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room
   auto record = recordFrom(*user);
   if (!record) return;
   participantList.push_back(record);
+  indexIn(rosterIndex_).appended(participantList);
   post(userConnectedNotification, record);
 }
 
@@ -114,9 +124,10 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
     return;
   }
   const std::string id = textOf(*user, "clientId");
-  if (auto it = findClient(participantList, id); it != participantList.end()) {
-    Record removed = *it;
-    participantList.erase(it);
+  if (auto at = indexIn(rosterIndex_).find(participantList, id)) {
+    Record removed = participantList[*at];
+    participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*at));
+    rosterIndex_->erased(participantList, *at, removed);
     post(userDisconnectedNotification, removed);
   }
   floorParticipantLeft(id);
@@ -131,12 +142,12 @@ void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
     ui::log::debug("mute event without a \"user\" dictionary, ignored");
     return;
   }
-  auto it = findClient(participantList, textOf(*user, "clientId"));
-  if (it == participantList.end()) return;
+  auto record = participantWithClientId(textOf(*user, "clientId"));
+  if (!record) return;
   // Both flags are rewritten from the payload, whichever callback brought it.
-  (*it)->isAudioMuted = flagOf(*user, "audioMuted");
-  (*it)->isVideoMuted = flagOf(*user, "videoMuted");
-  post(UserUpdateNotification, *it);
+  record->isAudioMuted = flagOf(*user, "audioMuted");
+  record->isVideoMuted = flagOf(*user, "videoMuted");
+  post(UserUpdateNotification, record);
 }
 
 void KivVideoViewClass::streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& /*stream*/,

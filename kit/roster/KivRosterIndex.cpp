@@ -1,0 +1,94 @@
+#include "kit/roster/KivRosterIndex.h"
+
+#include <algorithm>
+
+#include "kit/settings/KivParticipantModelObject.h"
+
+namespace kiv {
+
+void KivRosterIndex::add(const Record& record, uint64_t arrival) {
+  if (!record || !record->clientId) return;
+  auto [it, inserted] = byClient_.try_emplace(*record->clientId);
+  if (inserted) {
+    it->second.first = arrival;
+  } else {
+    it->second.later.push_back(arrival);
+  }
+}
+
+void KivRosterIndex::rebuild(const List& list) {
+  arrivals_.clear();
+  arrivals_.reserve(list.size());
+  byClient_.clear();
+  byClient_.reserve(list.size());
+  for (const auto& record : list) {
+    arrivals_.push_back(next_);
+    add(record, next_++);
+  }
+}
+
+void KivRosterIndex::appended(const List& list) {
+  if (list.size() < arrivals_.size()) {
+    rebuild(list);
+    return;
+  }
+  if (arrivals_.empty()) byClient_.reserve(list.size());
+  arrivals_.reserve(list.size());
+  for (size_t i = arrivals_.size(); i < list.size(); ++i) {
+    arrivals_.push_back(next_);
+    add(list[i], next_++);
+  }
+}
+
+void KivRosterIndex::erased(const List& list, size_t position, const Record& removed) {
+  if (list.size() + 1 != arrivals_.size() || position >= arrivals_.size() || !removed || !removed->clientId) {
+    rebuild(list);
+    return;
+  }
+  const uint64_t gone = arrivals_[position];
+  arrivals_.erase(arrivals_.begin() + static_cast<std::ptrdiff_t>(position));
+  auto it = byClient_.find(*removed->clientId);
+  if (it == byClient_.end()) {
+    rebuild(list);
+    return;
+  }
+  Entry& entry = it->second;
+  if (entry.first == gone) {
+    if (entry.later.empty()) {
+      byClient_.erase(it);
+    } else {
+      entry.first = entry.later.front();
+      entry.later.erase(entry.later.begin());
+    }
+  } else if (auto at = std::find(entry.later.begin(), entry.later.end(), gone); at != entry.later.end()) {
+    entry.later.erase(at);
+  } else {
+    rebuild(list);
+  }
+}
+
+std::optional<size_t> KivRosterIndex::lookup(const std::string& clientId) const {
+  auto it = byClient_.find(clientId);
+  if (it == byClient_.end()) return std::nullopt;
+  const uint64_t arrival = it->second.first;
+  auto at = std::lower_bound(arrivals_.begin(), arrivals_.end(), arrival);
+  if (at == arrivals_.end() || *at != arrival) return std::nullopt;
+  return static_cast<size_t>(at - arrivals_.begin());
+}
+
+std::optional<size_t> KivRosterIndex::find(const List& list, const std::string& clientId) {
+  if (list.size() != arrivals_.size()) rebuild(list);
+  auto matches = [&](std::optional<size_t> at) {
+    return at && *at < list.size() && list[*at] && list[*at]->clientId == clientId;
+  };
+  auto at = lookup(clientId);
+  if (at && !matches(at)) {
+    // The list was changed without the index: read it again.
+    rebuild(list);
+    at = lookup(clientId);
+    if (!matches(at)) return std::nullopt;
+  }
+  return at;
+}
+
+}  // namespace kiv
