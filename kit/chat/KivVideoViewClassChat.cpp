@@ -193,10 +193,8 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
 }
 
 void KivVideoViewClass::updateUserListforChatdata(const std::string& clientId, bool isView) {
-  auto found = std::find_if(participantList.begin(), participantList.end(),
-                            [&](const auto& record) { return record && record->clientId == clientId; });
-  if (found == participantList.end()) return;
-  auto record = *found;
+  auto record = participantWithClientId(clientId);
+  if (!record) return;
   record->chatCount = isView ? 0 : record->chatCount + 1;
   // The record stays where it is in the list; only the row showing it changes.
   ui::NotificationCenter::defaultCenter().post(kUserUpdate, std::any(record));

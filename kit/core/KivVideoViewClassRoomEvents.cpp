@@ -203,10 +203,8 @@ void KivVideoViewClass::applyOwnMediaEvent(bool isAudio, bool off) {
 
   const auto ownId = room ? room->clientId() : std::nullopt;
   if (!ownId) return;
-  auto own = std::find_if(participantList.begin(), participantList.end(),
-                          [&](const auto& p) { return p && p->clientId && *p->clientId == *ownId; });
-  if (own == participantList.end()) return;
-  std::shared_ptr<KivParticipantModelObject> record = *own;
+  std::shared_ptr<KivParticipantModelObject> record = participantWithClientId(*ownId);
+  if (!record) return;
   (isAudio ? record->isAudioMuted : record->isVideoMuted) = off;
   // The record stays at its index (the list holds the very object the panel shows).
   ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, record);
