@@ -195,6 +195,10 @@ class StatefulCall {
     if (kind < 38) return malformedEvent();
     if (kind < 70) return touch();
     if (kind < 74) return hostCall();
+    if (kind < 75) {
+      window_->rotate(!window_->isLandscape());
+      return window_->isLandscape() ? "turn to landscape" : "turn to portrait";
+    }
     if (kind < 98) {
       const double times[] = {0.05, 0.1, 0.3, 0.6, 1.1};
       const double t = times[pick(5)];
@@ -287,17 +291,21 @@ class StatefulCall {
       case 2:
       case 3: return tapBarButton(view_->topOption ? view_->topOption->optionList : KivSetting::ButtonList{}, "top");
       case 4: {
-        const ui::Point p{static_cast<double>(pick(390)), static_cast<double>(pick(844))};
-        ui::testing::tap(window_, p);
+        ui::testing::tap(window_, anywhere());
         return "tap anywhere";
       }
       default: {
-        const ui::Point from{static_cast<double>(pick(390)), static_cast<double>(pick(844))};
-        const ui::Point to{static_cast<double>(pick(390)), static_cast<double>(pick(844))};
-        ui::testing::drag(window_, from, to, 3);
+        const ui::Point from = anywhere();
+        ui::testing::drag(window_, from, anywhere(), 3);
         return "drag";
       }
     }
+  }
+
+  ui::Point anywhere() {
+    const ui::Size screen = window_->bounds().size;
+    return {static_cast<double>(pick(static_cast<size_t>(screen.width))),
+            static_cast<double>(pick(static_cast<size_t>(screen.height)))};
   }
 
   // The frontmost of the call view's panels that is on screen, or null.
