@@ -766,13 +766,58 @@ void TableView::applyUpdates(std::vector<Update> updates) {
   }
 
   // The batch adds up: build the new row model, keeping what is known about surviving rows.
-  // Linear in the number of rows, with no per-row lookups in trees (a long table stays cheap).
   Transition transition;
   std::vector<double> heights;
   std::vector<unsigned char> known;
+  std::vector<Section> sections;
+  size_t edits = 0;
+  bool sectionReloaded = false;
+  for (const auto& c : changes) {
+    edits += c.inserted.size() + c.removed.size();
+    sectionReloaded = sectionReloaded || c.sectionReloaded;
+  }
+  // Each in-place insertion or deletion moves the rows after it; many of them in one batch are
+  // cheaper as one rebuild.
+  constexpr size_t kInPlaceEdits = 16;
+  const bool rebuild = sectionReloaded || edits > kInPlaceEdits;
+  if (!rebuild) {
+    // Row edits only: the model is edited in place, so that a few rows inserted into or deleted
+    // from a long table cost no rebuild of every row. Per section, in order: the deleted rows go
+    // (by their old places), the inserted rows come in with their estimates (by their new places,
+    // ascending, so the delegate is asked in the order a rebuild would ask), and reloaded rows
+    // are asked again.
+    int first = 0;
+    for (int s = 0; s < oldSections; ++s) {
+      const auto& c = changes[static_cast<size_t>(s)];
+      const Section& old = sections_[s];
+      const int after = newRows[static_cast<size_t>(s)];
+      for (auto r = c.removed.rbegin(); r != c.removed.rend(); ++r) {
+        const size_t g = static_cast<size_t>(first + *r);
+        heights_.erase(g);
+        known_.erase(known_.begin() + static_cast<std::ptrdiff_t>(g));
+      }
+      for (int r : c.inserted) {
+        const size_t g = static_cast<size_t>(first + r);
+        heights_.insert(g, estimateFor({r, s}));
+        known_.insert(known_.begin() + static_cast<std::ptrdiff_t>(g), 0);
+        if (auto a = insertAnimation[{s, r}]; a != RowAnimation::none) transition.appearing[{r, s}] = a;
+      }
+      for (int r : c.reloaded) {
+        // A reloaded row keeps its old height as the estimate (no jump) but is asked again.
+        int row = r - static_cast<int>(std::distance(c.removed.begin(), c.removed.lower_bound(r)));
+        for (int i : c.inserted) {
+          if (i > row) break;
+          ++row;
+        }
+        known_[static_cast<size_t>(first + row)] = 0;
+        if (auto a = reloadAnimation[{s, r}]; a != RowAnimation::none) transition.appearing[{row, s}] = a;
+      }
+      sections.push_back({after, first, old.header, old.footer});
+      first += after;
+    }
+  } else {
   heights.reserve(heights_.size() + updates.size());
   known.reserve(heights_.size() + updates.size());
-  std::vector<Section> sections;
   int first = 0;
   for (int s = 0; s < oldSections; ++s) {
     const auto& c = changes[static_cast<size_t>(s)];
@@ -820,6 +865,7 @@ void TableView::applyUpdates(std::vector<Update> updates) {
     }
     first += after;
   }
+  }
   // Where a surviving old row ends up (none for a deleted row or a reloaded section).
   auto moved = [&changes](const IndexPath& p) -> std::optional<IndexPath> {
     const auto& c = changes[static_cast<size_t>(p.section)];
@@ -860,8 +906,10 @@ void TableView::applyUpdates(std::vector<Update> updates) {
 
   visible_ = std::move(visible);
   sections_ = std::move(sections);
-  heights_.assign(std::move(heights));
-  known_ = std::move(known);
+  if (rebuild) {
+    heights_.assign(std::move(heights));
+    known_ = std::move(known);
+  }
   extraPrefix_.assign(sections_.size() + 1, 0);
   for (size_t s = 0; s < sections_.size(); ++s)
     extraPrefix_[s + 1] = extraPrefix_[s] + sections_[s].header + sections_[s].footer;
