@@ -16,26 +16,41 @@ void KivRosterIndex::add(const Record& record, uint64_t arrival) {
   }
 }
 
+bool KivRosterIndex::unchanged(const List& list) const {
+  if (list.size() != seen_.size()) return false;
+  const size_t n = list.size();
+  const Record* records = list.data();
+  const KivParticipantModelObject* const* seen = seen_.data();
+  bool same = true;
+  for (size_t i = 0; i < n; ++i) same &= records[i].get() == seen[i];
+  return same;
+}
+
 void KivRosterIndex::rebuild(const List& list) {
   arrivals_.clear();
   arrivals_.reserve(list.size());
+  seen_.clear();
+  seen_.reserve(list.size());
   byClient_.clear();
   byClient_.reserve(list.size());
   for (const auto& record : list) {
     arrivals_.push_back(next_);
+    seen_.push_back(record.get());
     add(record, next_++);
   }
 }
 
 void KivRosterIndex::appended(const List& list) {
-  if (list.size() < arrivals_.size()) {
+  if (list.size() < arrivals_.size() || seen_.size() != arrivals_.size()) {
     rebuild(list);
     return;
   }
   if (arrivals_.empty()) byClient_.reserve(list.size());
   arrivals_.reserve(list.size());
+  seen_.reserve(list.size());
   for (size_t i = arrivals_.size(); i < list.size(); ++i) {
     arrivals_.push_back(next_);
+    seen_.push_back(list[i].get());
     add(list[i], next_++);
   }
 }
@@ -47,6 +62,7 @@ void KivRosterIndex::erased(const List& list, size_t position, const Record& rem
   }
   const uint64_t gone = arrivals_[position];
   arrivals_.erase(arrivals_.begin() + static_cast<std::ptrdiff_t>(position));
+  seen_.erase(seen_.begin() + static_cast<std::ptrdiff_t>(position));
   auto it = byClient_.find(*removed->clientId);
   if (it == byClient_.end()) {
     rebuild(list);
@@ -77,7 +93,7 @@ std::optional<size_t> KivRosterIndex::lookup(const std::string& clientId) const 
 }
 
 std::optional<size_t> KivRosterIndex::find(const List& list, const std::string& clientId) {
-  if (list.size() != arrivals_.size()) rebuild(list);
+  if (!unchanged(list)) rebuild(list);
   auto matches = [&](std::optional<size_t> at) {
     return at && *at < list.size() && list[*at] && list[*at]->clientId == clientId;
   };
@@ -89,6 +105,35 @@ std::optional<size_t> KivRosterIndex::find(const List& list, const std::string& 
     if (!matches(at)) return std::nullopt;
   }
   return at;
+}
+
+// False when an entry does not match the list (it was changed without the index).
+bool KivRosterIndex::lookupAll(const List& list, const std::string& clientId, std::vector<size_t>& out) const {
+  out.clear();
+  auto it = byClient_.find(clientId);
+  if (it == byClient_.end()) return true;
+  auto place = [&](uint64_t arrival) {
+    auto at = std::lower_bound(arrivals_.begin(), arrivals_.end(), arrival);
+    if (at == arrivals_.end() || *at != arrival) return false;
+    const size_t position = static_cast<size_t>(at - arrivals_.begin());
+    if (!list[position] || list[position]->clientId != clientId) return false;
+    out.push_back(position);
+    return true;
+  };
+  if (!place(it->second.first)) return false;
+  for (uint64_t arrival : it->second.later)
+    if (!place(arrival)) return false;
+  return true;
+}
+
+std::vector<size_t> KivRosterIndex::findAll(const List& list, const std::string& clientId) {
+  if (!unchanged(list)) rebuild(list);
+  std::vector<size_t> positions;
+  if (!lookupAll(list, clientId, positions)) {
+    rebuild(list);
+    lookupAll(list, clientId, positions);
+  }
+  return positions;
 }
 
 }  // namespace kiv

@@ -2,9 +2,11 @@
 // A side index over the call view's roster (participantList), so that finding a participant by
 // client id does not scan the list from the front. The list stays the one source of truth, in
 // arrival order; the index answers exactly what that scan would (the first record with that id,
-// duplicates included) and is kept in step by the roster's writers. It checks itself against
-// the list on every lookup: a list changed behind its back (another length, or another record
-// where it expected one) is indexed again from scratch before it answers.
+// duplicates included) and is kept in step by the roster's writers. The list is a public member
+// that a host may rearrange, so every lookup first checks that the list still holds the records
+// the index saw, in the same order (a comparison of pointers, far cheaper than comparing ids);
+// a list changed behind its back is indexed again from scratch before the index answers.
+// Records are expected to keep their clientId once listed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,8 @@ class KivRosterIndex {
   // The position of the first record in `list` whose clientId equals `clientId` (a record
   // without a clientId never matches), or none.
   std::optional<size_t> find(const List& list, const std::string& clientId);
+  // The positions of every record in `list` with that clientId, ascending.
+  std::vector<size_t> findAll(const List& list, const std::string& clientId);
   // After records were appended to the end of `list`.
   void appended(const List& list);
   // After `removed`, the record at `position`, was erased from `list`.
@@ -39,8 +43,13 @@ class KivRosterIndex {
   void rebuild(const List& list);
   void add(const Record& record, uint64_t arrival);
   std::optional<size_t> lookup(const std::string& clientId) const;
+  bool lookupAll(const List& list, const std::string& clientId, std::vector<size_t>& out) const;
+
+  // Whether the list holds exactly the records the index saw, in that order.
+  bool unchanged(const List& list) const;
 
   std::vector<uint64_t> arrivals_;  // parallel to the list, increasing
+  std::vector<const KivParticipantModelObject*> seen_;  // parallel to the list
   std::unordered_map<std::string, Entry> byClient_;
   uint64_t next_ = 0;
 };

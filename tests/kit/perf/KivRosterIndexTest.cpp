@@ -53,6 +53,16 @@ TEST(KivRosterIndexTest, ListChangesMadeWithoutItAreReadAgain) {
   list[2] = record("d");  // same length, another record where "b" was
   EXPECT_EQ(index.find(list, "b"), std::nullopt);
   EXPECT_EQ(index.find(list, "d"), 2u);
+  list = {record("x"), record("y"), record("x")};
+  index.appended(list);
+  EXPECT_EQ(index.find(list, "x"), 0u);
+  std::swap(list[0], list[2]);  // the other "x" comes first now: same ids in the same places
+  EXPECT_EQ(index.find(list, "x"), 0u);
+  EXPECT_EQ(index.findAll(list, "x"), (std::vector<size_t>{0, 2}));
+  const Record front = list[0];
+  list.erase(list.begin());
+  index.erased(list, 0, front);
+  EXPECT_EQ(index.find(list, "x"), 1u);
   list.clear();
   EXPECT_EQ(index.find(list, "d"), std::nullopt);
 }
@@ -76,6 +86,10 @@ TEST(KivRosterIndexTest, AgreesWithAScanOverRandomHistories) {
       }
       const std::string probe = "c" + std::to_string(random() % 60);
       ASSERT_EQ(index.find(list, probe), scan(list, probe)) << "seed " << seed << " step " << step;
+      std::vector<size_t> all;
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->clientId == probe) all.push_back(i);
+      ASSERT_EQ(index.findAll(list, probe), all) << "seed " << seed << " step " << step;
     }
   }
 }
