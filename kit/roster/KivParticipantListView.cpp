@@ -66,7 +66,6 @@ void KivParticipantListView::setUp() {
     if (!record) continue;
     if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
   }
-  for (size_t s = 0; s < 2; ++s) sectionIndex_[s].appended(sections_[s]);
   setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
   addGestureRecognizer(ui::TapGestureRecognizer::create(
@@ -158,16 +157,10 @@ void KivParticipantListView::updateCellWithNotification(const ui::Notification& 
   std::vector<ui::IndexPath> rows;
   for (int section = 0; section < 2; ++section) {
     const auto& shown = sections_[static_cast<size_t>(section)];
-    if (!changed->clientId) {
-      // Rare (the roster always sets an id): a record without one matches the others without.
-      for (size_t row = 0; row < shown.size(); ++row) {
-        if (shown[row] == changed || shown[row]->clientId == changed->clientId)
-          rows.emplace_back(static_cast<int>(row), section);
-      }
-      continue;
+    for (size_t row = 0; row < shown.size(); ++row) {
+      if (shown[row] == changed || shown[row]->clientId == changed->clientId)
+        rows.emplace_back(static_cast<int>(row), section);
     }
-    for (size_t row : sectionIndex_[static_cast<size_t>(section)].findAll(shown, *changed->clientId))
-      rows.emplace_back(static_cast<int>(row), section);
   }
   if (rows.empty() || !listView) return;
   listView->reloadRows(rows, ui::RowAnimation::fade);
@@ -184,7 +177,6 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
   }
   auto& shown = sections_[static_cast<size_t>(*section)];
   shown.push_back(record);
-  sectionIndex_[static_cast<size_t>(*section)].appended(shown);
   if (!listView) return;
   listView->beginUpdates();
   listView->insertRows({ui::IndexPath(static_cast<int>(shown.size()) - 1, *section)}, ui::RowAnimation::automatic);
@@ -201,36 +193,19 @@ void KivParticipantListView::userDisconnectedWithNotification(const ui::Notifica
     return;
   }
   participantList.erase(listed);
-  // The record is found by identity where it was placed, whatever its role says now: through
-  // the sections' indexes by its client id, or, should that miss (a record without an id, or
-  // one whose id changed since it was shown), by looking at every row.
-  auto placed = [this, &record](int section, bool byIndex) -> std::optional<size_t> {
+  // The record is found by identity where it was placed, whatever its role says now.
+  for (int section = 0; section < 2; ++section) {
     auto& shown = sections_[static_cast<size_t>(section)];
-    if (byIndex) {
-      if (!record->clientId) return std::nullopt;
-      for (size_t row : sectionIndex_[static_cast<size_t>(section)].findAll(shown, *record->clientId))
-        if (shown[row] == record) return row;
-      return std::nullopt;
-    }
     auto at = std::find(shown.begin(), shown.end(), record);
-    if (at == shown.end()) return std::nullopt;
-    return static_cast<size_t>(at - shown.begin());
-  };
-  for (bool byIndex : {true, false}) {
-    for (int section = 0; section < 2; ++section) {
-      auto at = placed(section, byIndex);
-      if (!at) continue;
-      auto& shown = sections_[static_cast<size_t>(section)];
-      const int row = static_cast<int>(*at);
-      shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(*at));
-      sectionIndex_[static_cast<size_t>(section)].erased(shown, *at, record);
-      if (!listView) return;
-      listView->beginUpdates();
-      listView->deleteRows({ui::IndexPath(row, section)}, ui::RowAnimation::automatic);
-      listView->endUpdates();
-      refreshHeader(section);
-      return;
-    }
+    if (at == shown.end()) continue;
+    const int row = static_cast<int>(at - shown.begin());
+    shown.erase(at);
+    if (!listView) return;
+    listView->beginUpdates();
+    listView->deleteRows({ui::IndexPath(row, section)}, ui::RowAnimation::automatic);
+    listView->endUpdates();
+    refreshHeader(section);
+    return;
   }
 }
 

@@ -19,7 +19,6 @@
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
-#include "kit/roster/KivRosterIndex.h"
 #include "ui/controls/Label.h"
 #include "ui/table/TableView.h"
 
@@ -118,8 +117,6 @@ class KivParticipantListView : public ui::View,
   std::shared_ptr<KivParticipantListView> self();
 
   std::array<std::vector<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
-  // Client id -> row, per section, kept in step with sections_ (a lookup instead of a scan).
-  std::array<KivRosterIndex, 2> sectionIndex_;
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   bool closed_ = false;  // hideView or a chat touch ran
 };
