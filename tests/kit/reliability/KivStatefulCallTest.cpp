@@ -159,6 +159,11 @@ class StatefulCall {
         view_.reset();
       };
     }
+    if (chance(0.5)) {
+      // The host goes back to the kit's own buttons between calls.
+      KivSetting::shared().configureTopOptionList({});
+      KivSetting::shared().configureBottomOptionList({});
+    }
     view_ = KivVideoViewClass::create("room-token", host_);
     window_->addSubview(view_);
     view_->setFrame(window_->bounds());
@@ -221,9 +226,32 @@ class StatefulCall {
     const std::string& id = person();
     switch (pick(20)) {
       case 0: room->roomUserDidJoined(r, userEvent(someone())); return "join";
-      case 1: room->roomUserDidDisconnected(r, userEvent(participant(id, "x"))); return "leave " + id;
-      case 2: stream->streamDidRemoteStreamAudioMute(nullptr, muteEvent(someone())); return "remote audio mute";
-      case 3: stream->streamDidRemoteStreamVideoUnMute(nullptr, muteEvent(someone())); return "remote video unmute";
+      case 1: {
+        // The first record with that id leaves, whoever else has it; the rest keep their order.
+        auto expected = view_->participantList;
+        if (auto first = firstWithId(expected, id); first != expected.end()) expected.erase(first);
+        room->roomUserDidDisconnected(r, userEvent(participant(id, "x")));
+        if (view_) {
+          EXPECT_TRUE(view_->participantList == expected) << "the roster after \"" << id << "\" left";
+        }
+        return "leave " + id;
+      }
+      case 2:
+      case 3: {
+        const json user = someone();
+        const auto list = view_->participantList;
+        const auto first = firstWithId(list, user["clientId"].get<std::string>());
+        if (pick(2)) {
+          stream->streamDidRemoteStreamAudioMute(nullptr, muteEvent(user));
+        } else {
+          stream->streamDidRemoteStreamVideoUnMute(nullptr, muteEvent(user));
+        }
+        if (first != list.end()) {
+          EXPECT_EQ((*first)->isAudioMuted, user["audioMuted"].get<bool>()) << "the first record of the id is updated";
+          EXPECT_EQ((*first)->isVideoMuted, user["videoMuted"].get<bool>()) << "the first record of the id is updated";
+        }
+        return "remote mute change";
+      }
       case 4: room->didAudioEvents(ownMedia(chance(0.5) ? "Audio Off" : "Audio On")); return "own audio";
       case 5: room->didVideoEvents(ownMedia(chance(0.5) ? "Video Off" : "Video On")); return "own video";
       case 6:
@@ -285,6 +313,7 @@ class StatefulCall {
       if (panel == view_->kivChatView && chance(0.6)) return useChatPanel();
       return tapOnPanel(*panel);
     }
+    if (chance(0.15)) return openPanelAndWait();
     switch (pick(6)) {
       case 0:
       case 1: return tapBarButton(view_->bottomView ? view_->bottomView->optionList : KivSetting::ButtonList{}, "bottom");
@@ -360,14 +389,33 @@ class StatefulCall {
     return "tap on " + panel.className();
   }
 
+  // A finger on the button of one of the panels, then the time its opening takes.
+  std::string openPanelAndWait() {
+    struct Opener {
+      bool top;
+      long tag;
+    };
+    const Opener openers[] = {{true, rawValue(TopOptions::userList)}, {true, rawValue(TopOptions::menu)},
+                              {true, rawValue(TopOptions::requestList)}, {false, rawValue(BottomOptions::groupChat)},
+                              {false, rawValue(BottomOptions::audioSwitch)}};
+    const Opener& which = openers[pick(std::size(openers))];
+    std::shared_ptr<ui::View> bar = which.top ? std::static_pointer_cast<ui::View>(view_->topOption)
+                                              : std::static_pointer_cast<ui::View>(view_->bottomView);
+    const auto& buttons = which.top ? (view_->topOption ? view_->topOption->optionList : KivSetting::ButtonList{})
+                                    : (view_->bottomView ? view_->bottomView->optionList : KivSetting::ButtonList{});
+    for (const auto& button : buttons) {
+      if (button && button->tag() == which.tag && ui::testing::tapView(button)) {
+        runFor(1.0);
+        return "open the panel of button " + std::to_string(which.tag);
+      }
+    }
+    return "no button " + std::to_string(which.tag) + " to open a panel with";
+  }
+
   std::string tapBarButton(const KivSetting::ButtonList& buttons, const char* bar) {
     if (buttons.empty()) return std::string("no ") + bar + " buttons";
-    auto button = buttons[pick(buttons.size())];
-    // The menu is one button among several and closes at the first stray tap: reach it more often.
-    if (std::string(bar) == "top" && chance(0.5)) {
-      for (const auto& b : buttons)
-        if (b && b->tag() == rawValue(TopOptions::menu)) button = b;
-    }
+    const auto& button = buttons[pick(buttons.size())];
+
     const bool landed = button && ui::testing::tapView(button);
     return std::string("tap ") + bar + " button " + std::to_string(button ? button->tag() : -1) +
            (landed ? "" : " (covered)");
@@ -386,9 +434,14 @@ class StatefulCall {
     return "type and send";
   }
 
+  static std::vector<std::shared_ptr<KivParticipantModelObject>>::const_iterator firstWithId(
+      const std::vector<std::shared_ptr<KivParticipantModelObject>>& list, const std::string& id) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r && r->clientId == id; });
+  }
+
   std::string hostCall() {
     auto& settings = KivSetting::shared();
-    switch (pick(5)) {
+    switch (pick(6)) {
       case 0: settings.updateTopOptionView(ui::Color::rgba(0.1 * pick(10), 0.5, 0.5, 0.9)); return "host top colour";
       case 1: settings.updateBottomOptionView(ui::Color::rgba(0.5, 0.1 * pick(10), 0.5, 1)); return "host bottom colour";
       case 2:
@@ -410,6 +463,34 @@ class StatefulCall {
         }
         settings.configureBottomOptionList(list);
         return "host bottom list of " + std::to_string(list.size());
+      }
+      case 4: {
+        // The roster is a public member: a host may rearrange it or put its own records in. The
+        // kit learns nothing of it, so a participant panel open now keeps what it showed.
+        auto& list = view_->participantList;
+        editedUnderPanel_ = view_->kivparticipantView;
+        switch (pick(4)) {
+          case 0: std::reverse(list.begin(), list.end()); break;
+          case 1:
+            if (!list.empty()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick(list.size())));
+            break;
+          case 2: {
+            auto record = KivParticipantModelObject::create();
+            record->clientId = person();
+            record->name = "Host's own";
+            record->role = kRoles[pick(kRoles.size())];
+            if (list.empty()) {
+              list.push_back(record);
+            } else {
+              list[pick(list.size())] = record;
+            }
+            break;
+          }
+          default:
+            if (list.size() > 1) std::swap(list.front(), list.back());
+            break;
+        }
+        return "host edits the roster";
       }
       default: {
         size_t n = 0;
@@ -443,8 +524,8 @@ class StatefulCall {
       ASSERT_NE(std::find(view_->moreOptionList.begin(), view_->moreOptionList.end(), row->menuData()),
                 view_->moreOptionList.end())
           << "a menu row shows an entry the call view does not hold, after: " << what;
-      if (flipped_.count(row->menuData().get())) continue;
       ++coverage_.menuRows;
+      if (flipped_.count(row->menuData().get())) continue;
       ASSERT_EQ(row->menuSwitch->isOn(), row->menuData()->isSelected)
           << "menu row \"" << row->menuData()->name.value_or("") << "\" after: " << what;
     }
@@ -474,6 +555,7 @@ class StatefulCall {
     // While it follows the roster, every record it shows is one of the call view's.
     auto& center = ui::NotificationCenter::defaultCenter();
     if (center.registrationCount(panel.get(), userDisconnectedNotification) == 0) return;
+    if (panel == editedUnderPanel_) return;
     for (int section = 0; section < 2; ++section) {
       for (const auto& record : panel->sectionRecords(section)) {
         ASSERT_NE(std::find(view_->participantList.begin(), view_->participantList.end(), record),
@@ -517,6 +599,7 @@ class StatefulCall {
   std::shared_ptr<int> observer_ = std::make_shared<int>(0);
   std::set<const KivMenuOptionObject*> flipped_;
   std::shared_ptr<KivMenuView> lastMenuPanel_;
+  std::shared_ptr<KivParticipantListView> editedUnderPanel_;
   double connectedAt_ = 0;
   size_t calls_ = 0;
   Coverage coverage_;
