@@ -1,11 +1,20 @@
-// A host project built against the installed kit: it only has to compile, link and run.
+// A host project built against the installed kit: it creates a call view the way an
+// application does (no SDK backend installed, so the view joins nothing) and reads the settings
+// store's default bar buttons.
 #include <iostream>
 
-#include "ui/core/View.h"
+#include "kit/core/KivVideoViewClass.h"
+#include "kit/settings/KivSetting.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/Window.h"
 
 int main() {
-  auto view = ui::View::create();
-  view->setFrame({0, 0, 390, 844});
-  std::cout << "consumer: linked the kit, view " << view->frame() << "\n";
-  return 0;
+  auto window = ui::Window::create({390, 844}, {47, 0, 34, 0});
+  auto call = kiv::KivVideoViewClass::create("consumer-token", nullptr);
+  window->addSubview(call);
+  call->setFrame(window->bounds());
+  ui::MainQueue::main().runFor(0.2);
+  const auto buttons = kiv::KivSetting::shared().getBottomOptionList().size();
+  std::cout << "consumer: call view " << call->frame() << ", " << buttons << " default bottom buttons\n";
+  return buttons == 6 && call->loader ? 0 : 1;
 }
