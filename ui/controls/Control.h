@@ -59,10 +59,10 @@ class Control : public View {
   // Touch tracking, called by the window's touch delivery. The default: touch-down on begin;
   // touch-up-inside when the touch ends inside the bounds (touch-up-outside otherwise). A
   // disabled control ignores touches.
-  virtual void touchBegan(Point inSelf);
-  virtual void touchMoved(Point inSelf);
-  virtual void touchEnded(Point inSelf);
-  virtual void touchCancelled();
+  void touchBegan(Point inSelf) override;
+  void touchMoved(Point inSelf) override;
+  void touchEnded(Point inSelf) override;
+  void touchCancelled() override;
 
   std::string className() const override { return "Control"; }
 

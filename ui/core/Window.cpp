@@ -67,15 +67,15 @@ void Window::rotate(DeviceOrientation orientation) {
 void Window::sendTouch(TouchPhase phase, Point point) {
   auto keep = weak_from_this().lock();
   switch (phase) {
-    case TouchPhase::began: touchBegan(point); break;
-    case TouchPhase::moved: touchMoved(point); break;
-    case TouchPhase::ended: touchEnded(point); break;
-    case TouchPhase::cancelled: touchCancelled(point); break;
+    case TouchPhase::began: fingerDown(point); break;
+    case TouchPhase::moved: fingerMoved(point); break;
+    case TouchPhase::ended: fingerUp(point); break;
+    case TouchPhase::cancelled: fingerCancelled(point); break;
   }
 }
 
-void Window::touchBegan(Point p) {
-  if (touch_.down) touchCancelled(p);
+void Window::fingerDown(Point p) {
+  if (touch_.down) fingerCancelled(p);
   // The last sequence's recognisers go back to possible now (their final state stays readable
   // until the next touch, as after the platform's run-loop turn).
   for (auto& tracked : touch_.recognizers)
@@ -126,7 +126,7 @@ void Window::failOthers(const GestureRecognizer* winner) {
       r->setState(GestureState::failed);
 }
 
-void Window::touchMoved(Point p) {
+void Window::fingerMoved(Point p) {
   if (!touch_.down) return;
   for (auto& tracked : touch_.recognizers)
     if (auto r = tracked.recognizer.lock()) {
@@ -151,7 +151,7 @@ void Window::touchMoved(Point p) {
   if (auto tracker = touch_.tracker.lock()) tracker->touchMoved(tracker->convertFrom(p, nullptr));
 }
 
-void Window::touchEnded(Point p) {
+void Window::fingerUp(Point p) {
   if (!touch_.down) return;
   touch_.down = false;
   for (auto& tracked : touch_.recognizers)
@@ -178,7 +178,7 @@ void Window::touchEnded(Point p) {
   }
 }
 
-void Window::touchCancelled(Point p) {
+void Window::fingerCancelled(Point p) {
   if (!touch_.down) return;
   touch_.down = false;
   for (auto& tracked : touch_.recognizers)

@@ -47,10 +47,12 @@ class Window : public View {
   std::string className() const override { return "Window"; }
 
  private:
-  void touchBegan(Point p);
-  void touchMoved(Point p);
-  void touchEnded(Point p);
-  void touchCancelled(Point p);
+  // The window's own delivery of each phase (distinct from View's touch hooks, which the window
+  // calls on the view that tracks the touch).
+  void fingerDown(Point p);
+  void fingerMoved(Point p);
+  void fingerUp(Point p);
+  void fingerCancelled(Point p);
   void cancelTracker();
   void failOthers(const GestureRecognizer* winner);
 
