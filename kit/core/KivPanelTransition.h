@@ -5,10 +5,13 @@
 // frame at the middle of the call view and shrink back to it, their table turning opaque 0.7 s
 // after the opening starts. Every closure holds the views weakly.
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "ui/core/MainQueue.h"
 #include "ui/core/View.h"
+#include "ui/layout/Constraint.h"
+#include "ui/table/TableView.h"
 
 namespace kiv {
 
@@ -62,6 +65,42 @@ void shrinkCentredPanel(const std::shared_ptr<ui::View>& host, const std::shared
       [weakPanel](bool) {
         if (auto gone = weakPanel.lock()) gone->removeFromSuperview();
       });
+}
+
+// A grouped table shows no gap above or below its rows once it has header and footer views of
+// the smallest positive height.
+inline void removeGroupedGaps(ui::TableView& table, double width) {
+  const double hairline = std::numeric_limits<double>::min();
+  auto header = ui::View::create();
+  header->setFrame({0, 0, width, hairline});
+  table.setTableHeaderView(header);
+  auto footer = ui::View::create();
+  footer->setFrame({0, 0, width, hairline});
+  table.setTableFooterView(footer);
+}
+
+// The table of a centred panel (floor requests, menu): a grouped table of `size` at the panel's
+// origin, clipped with corner radius 16, transparent until the opening reveals it, held at its
+// size and centred in the panel by constraints, gray behind its rows and without grouped gaps.
+struct CentredPanelTable {
+  std::shared_ptr<ui::TableView> table;
+  std::shared_ptr<ui::Constraint> width;
+  std::shared_ptr<ui::Constraint> height;
+};
+inline CentredPanelTable makeCentredPanelTable(ui::View& panel, ui::Size size) {
+  auto table = ui::TableView::create({panel.frame().origin, size}, ui::TableViewStyle::grouped);
+  panel.addSubview(table);
+  table->setClipsToBounds(true);
+  table->setCornerRadius(16);
+  table->setAlpha(0);  // revealed by the call view's opening sequence
+  table->setTranslatesAutoresizingMaskIntoConstraints(false);
+  auto width = table->widthAnchor().constraintEqualToConstant(size.width);
+  auto height = table->heightAnchor().constraintEqualToConstant(size.height);
+  ui::Constraint::activate({width, height, table->centerXAnchor().constraintEqualTo(panel.centerXAnchor()),
+                            table->centerYAnchor().constraintEqualTo(panel.centerYAnchor())});
+  table->setBackgroundColor(ui::Color::gray());
+  removeGroupedGaps(*table, size.width);
+  return {table, width, height};
 }
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "kit/core/KivPanelTransition.h"
 #include "kit/floor/KivRequestTableViewCell.h"
 #include "kit/settings/KivRequestModel.h"
 #include "ui/core/Gesture.h"
@@ -57,32 +58,14 @@ void KivrequestPopOverView::createListView() {
   if (listView) return;
   const ui::Rect area = frame();
   const ui::Size size{listWidth(area.width()), listHeight(requestsList.size())};
-  listView = ui::TableView::create({area.origin, size}, ui::TableViewStyle::grouped);
-  addSubview(listView);
-  listView->setClipsToBounds(true);
-  listView->setCornerRadius(16);
-  listView->setAlpha(0);  // revealed by the call view's opening sequence
-  listView->setBackgroundColor(ui::Color::white());
-
-  listView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  listWidth_ = listView->widthAnchor().constraintEqualToConstant(size.width);
-  listHeight_ = listView->heightAnchor().constraintEqualToConstant(size.height);
-  ui::Constraint::activate({listWidth_, listHeight_, listView->centerXAnchor().constraintEqualTo(centerXAnchor()),
-                            listView->centerYAnchor().constraintEqualTo(centerYAnchor())});
-
+  auto made = makeCentredPanelTable(*this, size);
+  listView = made.table;
+  listWidth_ = made.width;
+  listHeight_ = made.height;
   listView->registerCell<KivRequestTableViewCell>(cellId);
   auto me = self();
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
   listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
-  listView->setBackgroundColor(ui::Color::gray());
-  // No grouped-style gap above or below the rows.
-  const double hairline = std::numeric_limits<double>::min();
-  auto header = ui::View::create();
-  header->setFrame({0, 0, size.width, hairline});
-  listView->setTableHeaderView(header);
-  auto footer = ui::View::create();
-  footer->setFrame({0, 0, size.width, hairline});
-  listView->setTableFooterView(footer);
 }
 
 bool KivrequestPopOverView::hasListInPanel() const { return listView && listView->superview().get() == this; }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "kit/core/KivPanelTransition.h"
 #include "kit/menu/KivMenuTableViewCell.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivMenuOptionObject.h"
@@ -52,33 +53,12 @@ void KivMenuView::createListView() {
   if (listView) return;
   const ui::Rect area = frame();
   const ui::Size size{listWidth(area.width()), listHeight(menuOption.size())};
-  listView = ui::TableView::create({area.origin, size}, ui::TableViewStyle::grouped);
-  addSubview(listView);
-  listView->setClipsToBounds(true);
-  listView->setCornerRadius(16);
-  listView->setAlpha(0);  // revealed by the call view's opening sequence
-  listView->setBackgroundColor(ui::Color::white());
-
-  listView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({listView->widthAnchor().constraintEqualToConstant(size.width),
-                            listView->heightAnchor().constraintEqualToConstant(size.height),
-                            listView->centerXAnchor().constraintEqualTo(centerXAnchor()),
-                            listView->centerYAnchor().constraintEqualTo(centerYAnchor())});
-
+  listView = makeCentredPanelTable(*this, size).table;
   listView->registerCell<KivMenuTableViewCell>(cellId);
   auto me = self();
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
   listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
   listView->setSeparatorStyle(ui::SeparatorStyle::none);
-  listView->setBackgroundColor(ui::Color::gray());
-  // No grouped-style gap above or below the rows.
-  const double hairline = std::numeric_limits<double>::min();
-  auto header = ui::View::create();
-  header->setFrame({0, 0, size.width, hairline});
-  listView->setTableHeaderView(header);
-  auto footer = ui::View::create();
-  footer->setFrame({0, 0, size.width, hairline});
-  listView->setTableFooterView(footer);
 }
 
 void KivMenuView::tapToHideMenuView() {
