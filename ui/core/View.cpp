@@ -190,6 +190,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   view->removeFromSuperview();
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
   view->superview_ = self;
+  if (view->subtreeNeedsLayout_) waitingChildren_.push_back(view.get());  // arrives marked
   view->setNeedsLayout();
   setNeedsLayout();
   LayoutEngine::shared().viewGeometryChanged(*view);
@@ -261,6 +262,7 @@ void View::removeFromSuperview() {
   auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; });
   if (it == siblings.end()) return;  // willRemoveSubview already took it out
   siblings.erase(it);
+  if (subtreeNeedsLayout_) std::erase(parent->waitingChildren_, this);
   superview_.reset();
   parent->setNeedsLayout();
   LayoutEngine::shared().viewRemovedFromSuperview(*this);
@@ -296,8 +298,10 @@ void View::setNeedsLayout() {
   // cleared, so it goes all the way up.
   for (View* v = this; v;) {
     if (v->subtreeNeedsLayout_ && gTraversals == 0 && v != this) return;
+    const bool listed = v->subtreeNeedsLayout_;
     v->subtreeNeedsLayout_ = true;
     auto parent = v->superview_.lock();
+    if (parent && !listed) parent->waitingChildren_.push_back(v);
     v = parent.get();
   }
 }
@@ -315,8 +319,16 @@ bool View::layoutSubtree() {
     layoutSubviews();
     gLayingOut = outer;
   }
-  const auto children = subviews_;  // layoutSubviews may add or remove subviews
-  for (const auto& child : children)
+  // Only the children that wait are visited, so a pass costs what changed, not how many
+  // subviews there are. They are held for the walk: a child's layoutSubviews may add or remove
+  // subviews, so each is checked to be still here when its turn comes; a sibling it marks joins
+  // the fresh list and is laid out in the next pass (the mark goes up to the root during a
+  // traversal, so that pass happens).
+  std::vector<std::shared_ptr<View>> waiting;
+  waiting.reserve(waitingChildren_.size());
+  for (View* child : waitingChildren_) waiting.push_back(child->shared_from_this());
+  waitingChildren_.clear();
+  for (const auto& child : waiting)
     if (child->superview_.lock().get() == this) ran = child->layoutSubtree() || ran;
   return ran;
 }

@@ -265,6 +265,11 @@ class View : public std::enable_shared_from_this<View> {
   // This view or one below it needs layout (see setNeedsLayout): a layout pass skips subtrees
   // where nothing does.
   bool subtreeNeedsLayout_ = true;
+  // The subviews whose subtreeNeedsLayout_ is set, in the order they were marked: a layout pass
+  // visits these instead of every subview (a table may hold thousands of cells). A child is
+  // listed when its mark is set while it has this superview, or when it arrives marked, and
+  // leaves the list when it leaves this view; the pass takes the list.
+  std::vector<View*> waitingChildren_;
 
   std::weak_ptr<View> superview_;
   std::vector<std::shared_ptr<View>> subviews_;

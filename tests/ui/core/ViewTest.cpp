@@ -219,6 +219,54 @@ TEST(ViewLayout, LayoutIfNeededRunsLayoutSubviewsTopDownOnlyWhereNeeded) {
   EXPECT_FALSE(child->needsLayout());
 }
 
+// A pass visits only the subviews that wait; these are the ways a child can come to wait.
+TEST(ViewLayout, EveryWaitingChildIsLaidOutWhateverMovedOrMarkedIt) {
+  auto root = std::make_shared<CountingView>(), a = std::make_shared<CountingView>(),
+       b = std::make_shared<CountingView>(), c = std::make_shared<CountingView>();
+  for (const auto& v : {a, b, c}) root->addSubview(v);
+  root->layoutIfNeeded();
+  for (const auto& v : {root, a, b, c}) v->layouts = 0;
+
+  // A child marked while detached, then added: it arrives waiting.
+  auto loose = std::make_shared<CountingView>();
+  loose->setNeedsLayout();
+  b->addSubview(loose);
+  // A marked child moved to another parent before any pass.
+  auto moved = std::make_shared<CountingView>();
+  a->addSubview(moved);
+  moved->setNeedsLayout();
+  c->addSubview(moved);
+  root->layoutIfNeeded();
+  EXPECT_EQ(loose->layouts, 1);
+  EXPECT_EQ(moved->layouts, 1);
+  EXPECT_EQ(a->layouts + b->layouts + c->layouts, 3) << "each parent that gained or lost a child";
+
+  // During a pass: a sibling laid out earlier is marked again, a later one is removed (and
+  // released), and a new one is added; one call of layoutIfNeeded lays out what remains.
+  for (const auto& v : {a, b, c}) v->layouts = 0;
+  bool once = true;
+  std::weak_ptr<CountingView> gone = c;
+  b->onLayout = [&](CountingView&) {
+    if (!once) return;
+    once = false;
+    a->setNeedsLayout();
+    c->removeFromSuperview();
+    c.reset();
+    auto fresh = std::make_shared<CountingView>();
+    root->addSubview(fresh);
+    fresh->onLayout = [](CountingView& v) { v.setTag(7); };
+  };
+  a->setNeedsLayout();
+  b->setNeedsLayout();
+  gone.lock()->setNeedsLayout();
+  root->layoutIfNeeded();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(a->layouts, 2);
+  EXPECT_EQ(b->layouts, 1);
+  EXPECT_EQ(root->subviews().back()->tag(), 7) << "the child added during the pass was laid out";
+  for (const auto& v : root->subviews()) EXPECT_FALSE(v->needsLayout());
+}
+
 TEST(ViewLayout, ALayoutThatNeverSettlesIsBounded) {
   ui::log::ScopedLogCapture capture(ui::log::Level::debug);
   auto v = std::make_shared<CountingView>();
