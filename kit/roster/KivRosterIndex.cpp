@@ -92,19 +92,22 @@ std::optional<size_t> KivRosterIndex::lookup(const std::string& clientId) const 
   return static_cast<size_t>(at - arrivals_.begin());
 }
 
+bool KivRosterIndex::holds(const List& list, size_t position, const std::string& clientId) const {
+  return position < list.size() && position < seen_.size() && list[position].get() == seen_[position] &&
+         list[position] && list[position]->clientId == clientId;
+}
+
 std::optional<size_t> KivRosterIndex::find(const List& list, const std::string& clientId) {
-  if (!unchanged(list)) rebuild(list);
-  auto matches = [&](std::optional<size_t> at) {
-    return at && *at < list.size() && list[*at] && list[*at]->clientId == clientId;
-  };
+  if (list.size() != seen_.size()) rebuild(list);
+  // A hit costs the lookup and a look at the one record it names.
+  if (auto at = lookup(clientId); at && holds(list, *at, clientId)) return at;
+  // A miss, or a record no longer where the index put it: the list may have been changed
+  // without the index. A miss on a list that still holds what the index saw stands.
+  if (unchanged(list) && !lookup(clientId)) return std::nullopt;
+  rebuild(list);
   auto at = lookup(clientId);
-  if (at && !matches(at)) {
-    // The list was changed without the index: read it again.
-    rebuild(list);
-    at = lookup(clientId);
-    if (!matches(at)) return std::nullopt;
-  }
-  return at;
+  if (at && holds(list, *at, clientId)) return at;
+  return std::nullopt;
 }
 
 // False when an entry does not match the list (it was changed without the index).
@@ -116,7 +119,7 @@ bool KivRosterIndex::lookupAll(const List& list, const std::string& clientId, st
     auto at = std::lower_bound(arrivals_.begin(), arrivals_.end(), arrival);
     if (at == arrivals_.end() || *at != arrival) return false;
     const size_t position = static_cast<size_t>(at - arrivals_.begin());
-    if (!list[position] || list[position]->clientId != clientId) return false;
+    if (!holds(list, position, clientId)) return false;
     out.push_back(position);
     return true;
   };
@@ -127,12 +130,11 @@ bool KivRosterIndex::lookupAll(const List& list, const std::string& clientId, st
 }
 
 std::vector<size_t> KivRosterIndex::findAll(const List& list, const std::string& clientId) {
-  if (!unchanged(list)) rebuild(list);
+  if (list.size() != seen_.size()) rebuild(list);
   std::vector<size_t> positions;
-  if (!lookupAll(list, clientId, positions)) {
-    rebuild(list);
-    lookupAll(list, clientId, positions);
-  }
+  if (lookupAll(list, clientId, positions) && (!positions.empty() || unchanged(list))) return positions;
+  rebuild(list);
+  lookupAll(list, clientId, positions);
   return positions;
 }
 

@@ -2,11 +2,14 @@
 // A side index over the call view's roster (participantList), so that finding a participant by
 // client id does not scan the list from the front. The list stays the one source of truth, in
 // arrival order; the index answers exactly what that scan would (the first record with that id,
-// duplicates included) and is kept in step by the roster's writers. The list is a public member
-// that a host may rearrange, so every lookup first checks that the list still holds the records
-// the index saw, in the same order (a comparison of pointers, far cheaper than comparing ids);
-// a list changed behind its back is indexed again from scratch before the index answers.
-// Records are expected to keep their clientId once listed.
+// duplicates included) and is kept in step by the roster's writers, the only ones that change
+// the list. It still notices the list being changed behind its back, at no cost to a hit: a
+// change of length, a found record that is no longer the one the index saw at that place, or a
+// miss on a list whose record pointers differ from the ones it saw (read once, far cheaper than
+// comparing ids) makes it index the list again before it answers. What it cannot see without
+// reading the whole list on every hit is a same-length change that leaves the found record in
+// place but puts another record with that id before it. Records are expected to keep their
+// clientId once listed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +50,8 @@ class KivRosterIndex {
 
   // Whether the list holds exactly the records the index saw, in that order.
   bool unchanged(const List& list) const;
+  // Whether the record at `position` is the one the index saw there and has that clientId.
+  bool holds(const List& list, size_t position, const std::string& clientId) const;
 
   std::vector<uint64_t> arrivals_;  // parallel to the list, increasing
   std::vector<const KivParticipantModelObject*> seen_;  // parallel to the list

@@ -165,6 +165,7 @@ class StatefulCall {
       KivSetting::shared().configureBottomOptionList({});
     }
     view_ = KivVideoViewClass::create("room-token", host_);
+    rosterEditedByHost_ = false;
     window_->addSubview(view_);
     view_->setFrame(window_->bounds());
     view_->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
@@ -228,11 +229,16 @@ class StatefulCall {
       case 0: room->roomUserDidJoined(r, userEvent(someone())); return "join";
       case 1: {
         // The first record with that id leaves, whoever else has it; the rest keep their order.
-        auto expected = view_->participantList;
+        // After the host rearranged the roster in place, one record with that id leaves (the
+        // kit does not re-read the whole list on every departure to find the host's changes).
+        const auto before = view_->participantList;
+        auto expected = before;
         if (auto first = firstWithId(expected, id); first != expected.end()) expected.erase(first);
         room->roomUserDidDisconnected(r, userEvent(participant(id, "x")));
-        if (view_) {
+        if (view_ && !rosterEditedByHost_) {
           EXPECT_TRUE(view_->participantList == expected) << "the roster after \"" << id << "\" left";
+        } else if (view_) {
+          EXPECT_TRUE(lostOneWithId(before, view_->participantList, id)) << "the roster after \"" << id << "\" left";
         }
         return "leave " + id;
       }
@@ -246,9 +252,16 @@ class StatefulCall {
         } else {
           stream->streamDidRemoteStreamVideoUnMute(nullptr, muteEvent(user));
         }
-        if (first != list.end()) {
+        if (first != list.end() && !rosterEditedByHost_) {
           EXPECT_EQ((*first)->isAudioMuted, user["audioMuted"].get<bool>()) << "the first record of the id is updated";
           EXPECT_EQ((*first)->isVideoMuted, user["videoMuted"].get<bool>()) << "the first record of the id is updated";
+        } else if (first != list.end()) {
+          const bool updated = std::any_of(list.begin(), list.end(), [&](const auto& rec) {
+            return rec && rec->clientId == user["clientId"].get<std::string>() &&
+                   rec->isAudioMuted == user["audioMuted"].get<bool>() &&
+                   rec->isVideoMuted == user["videoMuted"].get<bool>();
+          });
+          EXPECT_TRUE(updated) << "a record of the id is updated";
         }
         return "remote mute change";
       }
@@ -434,6 +447,18 @@ class StatefulCall {
     return "type and send";
   }
 
+  // Whether `after` is `before` without one record whose id is `id` (or unchanged when none has it).
+  static bool lostOneWithId(const std::vector<std::shared_ptr<KivParticipantModelObject>>& before,
+                            const std::vector<std::shared_ptr<KivParticipantModelObject>>& after, const std::string& id) {
+    if (firstWithId(before, id) == before.end()) return after == before;
+    if (after.size() + 1 != before.size()) return false;
+    size_t k = 0;
+    while (k < after.size() && after[k] == before[k]) ++k;
+    if (!before[k] || before[k]->clientId != id) return false;
+    return std::equal(after.begin() + static_cast<std::ptrdiff_t>(k), after.end(),
+                      before.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+  }
+
   static std::vector<std::shared_ptr<KivParticipantModelObject>>::const_iterator firstWithId(
       const std::vector<std::shared_ptr<KivParticipantModelObject>>& list, const std::string& id) {
     return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r && r->clientId == id; });
@@ -469,6 +494,7 @@ class StatefulCall {
         // kit learns nothing of it, so a participant panel open now keeps what it showed.
         auto& list = view_->participantList;
         editedUnderPanel_ = view_->kivparticipantView;
+        rosterEditedByHost_ = true;
         switch (pick(4)) {
           case 0: std::reverse(list.begin(), list.end()); break;
           case 1:
@@ -600,6 +626,7 @@ class StatefulCall {
   std::set<const KivMenuOptionObject*> flipped_;
   std::shared_ptr<KivMenuView> lastMenuPanel_;
   std::shared_ptr<KivParticipantListView> editedUnderPanel_;
+  bool rosterEditedByHost_ = false;  // since this call view was made
   double connectedAt_ = 0;
   size_t calls_ = 0;
   Coverage coverage_;
