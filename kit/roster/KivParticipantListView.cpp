@@ -66,6 +66,8 @@ void KivParticipantListView::setUp() {
     if (!record) continue;
     if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
   }
+  listIndex_.rebuild(participantList);
+  for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
   setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
   addGestureRecognizer(ui::TapGestureRecognizer::create(
@@ -155,12 +157,11 @@ void KivParticipantListView::updateCellWithNotification(const ui::Notification& 
   // it was placed in, at its place there. Records shown nowhere have no row to reload, so every
   // index is one the table has.
   std::vector<ui::IndexPath> rows;
+  std::vector<size_t> found;
   for (int section = 0; section < 2; ++section) {
-    const auto& shown = sections_[static_cast<size_t>(section)];
-    for (size_t row = 0; row < shown.size(); ++row) {
-      if (shown[row] == changed || shown[row]->clientId == changed->clientId)
-        rows.emplace_back(static_cast<int>(row), section);
-    }
+    const auto s = static_cast<size_t>(section);
+    sectionIndex_[s].all(sections_[s], changed->clientId, found);
+    for (size_t row : found) rows.emplace_back(static_cast<int>(row), section);
   }
   if (rows.empty() || !listView) return;
   listView->reloadRows(rows, ui::RowAnimation::fade);
@@ -170,6 +171,7 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
   auto record = recordOf(notification);
   if (!record) return;
   participantList.push_back(record);
+  listIndex_.appended(participantList);
   auto section = sectionOf(record->role);
   if (!section) {
     ui::log::debug("participant panel: a record without a known role joined; listed, not shown");
@@ -177,6 +179,7 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
   }
   auto& shown = sections_[static_cast<size_t>(*section)];
   shown.push_back(record);
+  sectionIndex_[static_cast<size_t>(*section)].appended(shown);
   if (!listView) return;
   listView->beginUpdates();
   listView->insertRows({ui::IndexPath(static_cast<int>(shown.size()) - 1, *section)}, ui::RowAnimation::automatic);
@@ -187,22 +190,24 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
 void KivParticipantListView::userDisconnectedWithNotification(const ui::Notification& notification) {
   auto record = recordOf(notification);
   if (!record) return;
-  auto listed = std::find(participantList.begin(), participantList.end(), record);
-  if (listed == participantList.end()) {
+  auto listed = listIndex_.position(participantList, record.get());
+  if (!listed) {
     ui::log::debug("participant panel: a record it does not hold left, ignored");
     return;
   }
-  participantList.erase(listed);
+  participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*listed));
+  listIndex_.erased(participantList, *listed);
   // The record is found by identity where it was placed, whatever its role says now.
   for (int section = 0; section < 2; ++section) {
-    auto& shown = sections_[static_cast<size_t>(section)];
-    auto at = std::find(shown.begin(), shown.end(), record);
-    if (at == shown.end()) continue;
-    const int row = static_cast<int>(at - shown.begin());
-    shown.erase(at);
+    const auto s = static_cast<size_t>(section);
+    auto& shown = sections_[s];
+    auto at = sectionIndex_[s].position(shown, record.get());
+    if (!at) continue;
+    shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(*at));
+    sectionIndex_[s].erased(shown, *at);
     if (!listView) return;
     listView->beginUpdates();
-    listView->deleteRows({ui::IndexPath(row, section)}, ui::RowAnimation::automatic);
+    listView->deleteRows({ui::IndexPath(static_cast<int>(*at), section)}, ui::RowAnimation::automatic);
     listView->endUpdates();
     refreshHeader(section);
     return;

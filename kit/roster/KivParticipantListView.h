@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/KivListIndex.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
@@ -116,7 +117,12 @@ class KivParticipantListView : public ui::View,
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
+  using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
   std::array<std::vector<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
+  // Kept in step with participantList and the sections: a departure or an update finds its rows
+  // without reading every record.
+  RowIndex listIndex_;
+  std::array<RowIndex, 2> sectionIndex_;
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   bool closed_ = false;  // hideView or a chat touch ran
 };

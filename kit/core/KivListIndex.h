@@ -1,0 +1,156 @@
+#pragma once
+// Side arrays beside a list of records (a std::vector of shared records) that the list's owner
+// keeps in step, so that finding records by client id, or one record by identity, does not read
+// every record: a 32-bit hash of each record's id, packed so that a scan compares four of them
+// per instruction and skips ahead in blocks, and, for records that carry a creation number
+// (KivRecordOrder), those numbers, which increase along a list kept in creation order and so
+// find a record by binary search.
+//
+// Every answer is checked against the list itself before it is given, so a position it names
+// always holds what was asked for. A list that changed length without the index is read again;
+// a record whose id changed after it was listed may be missed (ids are expected to stay).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/settings/KivParticipantModelObject.h"
+
+namespace kiv {
+
+template <class Record, std::optional<std::string> Record::*Key>
+class KivListIndex {
+ public:
+  using List = std::vector<std::shared_ptr<Record>>;
+
+  // Indexes the whole list afresh.
+  void rebuild(const List& list) {
+    hashes_.clear();
+    orders_.clear();
+    ordered_ = true;
+    hashes_.reserve(list.size());
+    if constexpr (kHasOrder) orders_.reserve(list.size());
+    for (const auto& record : list) add(record);
+  }
+  // After records were pushed at the end of the list.
+  void appended(const List& list) {
+    if (list.size() < hashes_.size()) {
+      rebuild(list);
+      return;
+    }
+    for (size_t i = hashes_.size(); i < list.size(); ++i) add(list[i]);
+  }
+  // After the record at `position` was erased from the list.
+  void erased(const List& list, size_t position) {
+    if (list.size() + 1 != hashes_.size() || position >= hashes_.size()) {
+      rebuild(list);
+      return;
+    }
+    hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(position));
+    if constexpr (kHasOrder) orders_.erase(orders_.begin() + static_cast<std::ptrdiff_t>(position));
+  }
+
+  // The first position whose record's id equals `id` (two missing ids are equal; a null record
+  // matches nothing), or none.
+  std::optional<size_t> first(const List& list, const std::optional<std::string>& id) {
+    sync(list);
+    std::optional<size_t> found;
+    scan(hashOf(id), [&](size_t i) {
+      if (!matches(list[i], id)) return false;
+      found = i;
+      return true;
+    });
+    return found;
+  }
+  // Every such position, ascending, into `out` (cleared first).
+  void all(const List& list, const std::optional<std::string>& id, std::vector<size_t>& out) {
+    out.clear();
+    sync(list);
+    scan(hashOf(id), [&](size_t i) {
+      if (matches(list[i], id)) out.push_back(i);
+      return false;
+    });
+  }
+  // The position of that record object, or none.
+  std::optional<size_t> position(const List& list, const Record* record) {
+    if (!record) return std::nullopt;
+    sync(list);
+    if constexpr (kHasOrder) {
+      if (ordered_) {
+        const uint64_t order = KivRecordOrder::of(*record);
+        auto at = std::lower_bound(orders_.begin(), orders_.end(), order);
+        const auto i = static_cast<size_t>(at - orders_.begin());
+        if (at != orders_.end() && *at == order && list[i].get() == record) return i;
+      }
+    }
+    std::optional<size_t> found;
+    scan(hashOf(record->*Key), [&](size_t i) {
+      if (list[i].get() != record) return false;
+      found = i;
+      return true;
+    });
+    if (found) return found;
+    // Its id changed since it was listed: look at every record.
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == record; });
+    if (it == list.end()) return std::nullopt;
+    return static_cast<size_t>(it - list.begin());
+  }
+
+ private:
+  static constexpr bool kHasOrder = requires(const Record& r) { KivRecordOrder::of(r); };
+  static constexpr uint32_t kMissing = 0x9e3779b9u;  // the hash of a missing id
+  static constexpr uint32_t kNoRecord = 0x7f4a7c15u;
+
+  static uint32_t hashOf(const std::optional<std::string>& id) {
+    return id ? static_cast<uint32_t>(std::hash<std::string_view>{}(*id)) : kMissing;
+  }
+  static bool matches(const std::shared_ptr<Record>& record, const std::optional<std::string>& id) {
+    return record && (*record).*Key == id;
+  }
+
+  void sync(const List& list) {
+    if (list.size() != hashes_.size()) rebuild(list);
+  }
+  void add(const std::shared_ptr<Record>& record) {
+    hashes_.push_back(record ? hashOf((*record).*Key) : kNoRecord);
+    if constexpr (kHasOrder) {
+      const uint64_t order = record ? KivRecordOrder::of(*record) : 0;
+      if (!record || (!orders_.empty() && orders_.back() >= order)) ordered_ = false;
+      orders_.push_back(order);
+    }
+  }
+
+  // Calls `candidate(i)` for each position whose hash equals `hash`, in order, until it
+  // returns true. Blocks without the hash are passed over with one branch each.
+  template <class F>
+  void scan(uint32_t hash, F&& candidate) const {
+    constexpr size_t kBlock = 32;
+    const uint32_t* h = hashes_.data();
+    const size_t n = hashes_.size();
+    size_t i = 0;
+    while (i < n) {
+      if (i + kBlock <= n) {
+        uint32_t any = 0;
+        for (size_t k = 0; k < kBlock; ++k) any |= static_cast<uint32_t>(h[i + k] == hash);
+        if (!any) {
+          i += kBlock;
+          continue;
+        }
+      }
+      const size_t end = std::min(n, i + kBlock);
+      for (; i < end; ++i)
+        if (h[i] == hash && candidate(i)) return;
+    }
+  }
+
+  std::vector<uint32_t> hashes_;
+  std::vector<uint64_t> orders_;  // creation numbers, for records that have them
+  bool ordered_ = true;           // orders_ strictly increasing
+};
+
+}  // namespace kiv

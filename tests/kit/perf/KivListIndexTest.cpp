@@ -1,0 +1,127 @@
+// The side index of the panels' lists answers what reading the list would: the first and every
+// record with an id (two missing ids are equal, a null record matches nothing) and the place of
+// one record object, through appends, erasures and changes of length made without it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/core/KivListIndex.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "kit/settings/KivRequestModel.h"
+
+namespace kiv {
+namespace {
+
+using Participants = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
+using Requests = KivListIndex<KivRequestModel, &KivRequestModel::clientID>;
+using Record = std::shared_ptr<KivParticipantModelObject>;
+using List = Participants::List;
+
+Record record(std::optional<std::string> id) {
+  auto r = KivParticipantModelObject::create();
+  r->clientId = std::move(id);
+  return r;
+}
+
+std::vector<size_t> scanAll(const List& list, const std::optional<std::string>& id) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] && list[i]->clientId == id) out.push_back(i);
+  return out;
+}
+
+std::optional<size_t> scanFirst(const List& list, const std::optional<std::string>& id) {
+  auto all = scanAll(list, id);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+TEST(KivListIndexTest, MissingIdsMatchEachOtherAndNullRecordsMatchNothing) {
+  Participants index;
+  List list{record("a"), nullptr, record(std::nullopt), record("a"), record(std::nullopt), record("")};
+  index.rebuild(list);
+  std::vector<size_t> out;
+  index.all(list, std::nullopt, out);
+  EXPECT_EQ(out, (std::vector<size_t>{2, 4}));
+  index.all(list, std::string("a"), out);
+  EXPECT_EQ(out, (std::vector<size_t>{0, 3}));
+  EXPECT_EQ(index.first(list, std::string("")), 5u) << "an empty id is an id";
+  EXPECT_EQ(index.position(list, nullptr), std::nullopt);
+  EXPECT_EQ(index.position(list, list[3].get()), 3u);
+}
+
+// Records out of creation order (made by someone else) and records whose id changed after they
+// were listed are still found by identity.
+TEST(KivListIndexTest, FindsRecordsOutOfCreationOrderAndAfterTheirIdChanged) {
+  auto early = record("e"), late = record("l");
+  List list{late, early};
+  Participants index;
+  index.rebuild(list);
+  EXPECT_EQ(index.position(list, early.get()), 1u);
+  EXPECT_EQ(index.position(list, late.get()), 0u);
+  early->clientId = "renamed";
+  EXPECT_EQ(index.position(list, early.get()), 1u);
+  EXPECT_EQ(index.position(list, record("e").get()), std::nullopt);
+}
+
+TEST(KivListIndexTest, AListThatChangedLengthWithoutItIsReadAgain) {
+  Requests index;
+  std::vector<std::shared_ptr<KivRequestModel>> list;
+  for (const char* id : {"a", "b", "a"}) {
+    list.push_back(KivRequestModel::create());
+    list.back()->clientID = id;
+  }
+  index.rebuild(list);
+  list.erase(list.begin());  // not told
+  EXPECT_EQ(index.first(list, std::string("a")), 1u);
+  list.insert(list.begin(), KivRequestModel::create());  // not told; no id
+  list.front()->clientID = "a";
+  EXPECT_EQ(index.first(list, std::string("a")), 0u);
+  EXPECT_EQ(index.first(list, std::string("zz")), std::nullopt);
+}
+
+// Random appends (repeated and missing ids, now and then a record made earlier) and erasures
+// from anywhere, checked against a scan after every step.
+TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    std::mt19937 random(seed);
+    auto someId = [&]() -> std::optional<std::string> {
+      if (random() % 10 == 0) return std::nullopt;
+      return "c" + std::to_string(random() % 40);
+    };
+    std::vector<Record> spare;  // made now, listed later: out of creation order
+    for (int i = 0; i < 20; ++i) spare.push_back(record(someId()));
+    Participants index;
+    List list;
+    std::vector<size_t> out;
+    for (int step = 0; step < 1500; ++step) {
+      if (list.empty() || random() % 3 != 0) {
+        if (!spare.empty() && random() % 50 == 0) {
+          list.push_back(spare.back());
+          spare.pop_back();
+        } else {
+          list.push_back(random() % 100 == 0 ? nullptr : record(someId()));
+        }
+        index.appended(list);
+      } else {
+        const size_t at = random() % list.size();
+        const Record gone = list[at];
+        ASSERT_EQ(index.position(list, gone.get()), gone ? std::optional<size_t>(at) : std::nullopt)
+            << "seed " << seed << " step " << step;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+        index.erased(list, at);
+      }
+      const auto probe = someId();
+      ASSERT_EQ(index.first(list, probe), scanFirst(list, probe)) << "seed " << seed << " step " << step;
+      index.all(list, probe, out);
+      ASSERT_EQ(out, scanAll(list, probe)) << "seed " << seed << " step " << step;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kiv
