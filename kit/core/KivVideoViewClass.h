@@ -58,6 +58,7 @@ class KivParticipantListView;
 class KivParticipantModelObject;
 class KivPlayerView;
 class KivRequestModel;
+struct KivFloorIndex;
 class KivRoom;
 class KivRosterIndex;
 class KivRtc;
@@ -259,6 +260,8 @@ class KivVideoViewClass : public ui::View,
 
  private:
   std::vector<std::shared_ptr<KivRequestModel>> floorRequestList;
+  // Finds requests in floorRequestList by client id (kit/floor/KivVideoViewClassFloor.cpp).
+  std::shared_ptr<KivFloorIndex> floorIndex_;
   // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;
   // The tap recogniser installed after a join that returned a stream.

@@ -5,6 +5,7 @@
 
 #include "kit/chrome/KivToastView.h"
 #include "kit/chrome/KivTopOptionView.h"
+#include "kit/core/KivListIndex.h"
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
@@ -16,6 +17,9 @@
 #include "ui/core/MainQueue.h"
 
 namespace kiv {
+
+struct KivFloorIndex : KivListIndex<KivRequestModel, &KivRequestModel::clientID> {};
+
 namespace {
 
 using nlohmann::json;
@@ -86,6 +90,11 @@ void applyToRequest(KivVideoViewClass& view, const std::string& clientId, const 
 
 bool isModerator(const std::shared_ptr<KivRoom>& room) { return room && room->userRole() == "moderator"; }
 
+KivFloorIndex& indexIn(std::shared_ptr<KivFloorIndex>& slot) {
+  if (!slot) slot = std::make_shared<KivFloorIndex>();
+  return *slot;
+}
+
 }  // namespace
 
 // --- The moderator's request list ---
@@ -107,6 +116,7 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
     if (!clientId || !name) continue;
     floorRequestList.push_back(makeRequest(std::move(*clientId), std::move(*name), status));
   }
+  indexIn(floorIndex_).appended(floorRequestList);
   if (topOption && !floorRequestList.empty()) {
     ui::asyncAfter(0.5, ui::weakly(self(), [](KivVideoViewClass& view) { refreshBadge(view); }));
   }
@@ -115,22 +125,30 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
 void KivVideoViewClass::getRequestsList(const std::vector<std::shared_ptr<KivRequestModel>>& requests) {
   for (const auto& request : requests)
     if (request) floorRequestList.push_back(request);
+  indexIn(floorIndex_).appended(floorRequestList);
   if (topOption && !floorRequestList.empty()) refreshBadge(*this);
 }
 
 void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
-  std::erase_if(floorRequestList, [&](const Request& r) { return r->clientID == clientId; });
+  auto& index = indexIn(floorIndex_);
+  std::vector<size_t> positions;
+  index.all(floorRequestList, clientId, positions);
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
+    floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
+    index.erased(floorRequestList, *at);
+  }
   if (topOption) refreshBadge(*this);
 }
 
 void KivVideoViewClass::updateRequest(const std::string& clientId, const std::string& status) {
-  auto it = std::find_if(floorRequestList.begin(), floorRequestList.end(),
-                         [&](const Request& r) { return r->clientID == clientId; });
-  if (it == floorRequestList.end()) return;
+  auto& index = indexIn(floorIndex_);
+  auto at = index.first(floorRequestList, clientId);
+  if (!at) return;
   if (status == "approved") {
-    (*it)->status = "accepted";
+    floorRequestList[*at]->status = "accepted";
   } else {
-    floorRequestList.erase(it);
+    floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
+    index.erased(floorRequestList, *at);
   }
   if (topOption) refreshBadge(*this);
 }

@@ -31,6 +31,7 @@ std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {
   auto panel = std::make_shared<KivrequestPopOverView>();
   panel->requestsList = std::move(requests);
+  panel->index_.rebuild(panel->requestsList);
   panel->delegate = std::move(delegate);
   panel->setUp();
   return panel;
@@ -89,20 +90,20 @@ void KivrequestPopOverView::appendRequests(const std::vector<Request>& requests)
     requestsList.push_back(request);
     rows.emplace_back(static_cast<int>(requestsList.size()) - 1, 0);
   }
+  index_.appended(requestsList);
   if (listView && !rows.empty()) listView->insertRows(rows, ui::RowAnimation::fade);
   resizeListView();
 }
 
 void KivrequestPopOverView::refreshRequest(const std::string& clientId, const std::string& status) {
-  auto it = std::find_if(requestsList.begin(), requestsList.end(),
-                         [&](const Request& r) { return r && r->clientID == clientId; });
-  if (it != requestsList.end()) {
-    const ui::IndexPath row(static_cast<int>(it - requestsList.begin()), 0);
+  if (auto at = index_.first(requestsList, clientId)) {
+    const ui::IndexPath row(static_cast<int>(*at), 0);
     if (status == "approved") {
-      (*it)->status = "accepted";
+      requestsList[*at]->status = "accepted";
       if (listView) listView->reloadRows({row}, ui::RowAnimation::fade);
     } else {
-      requestsList.erase(it);
+      requestsList.erase(requestsList.begin() + static_cast<std::ptrdiff_t>(*at));
+      index_.erased(requestsList, *at);
       if (listView) listView->deleteRows({row}, ui::RowAnimation::fade);
     }
   }
@@ -110,10 +111,14 @@ void KivrequestPopOverView::refreshRequest(const std::string& clientId, const st
 }
 
 void KivrequestPopOverView::removeRequest(const std::string& clientId) {
+  std::vector<size_t> positions;
+  index_.all(requestsList, clientId, positions);
   std::vector<ui::IndexPath> rows;
-  for (size_t i = 0; i < requestsList.size(); ++i)
-    if (requestsList[i] && requestsList[i]->clientID == clientId) rows.emplace_back(static_cast<int>(i), 0);
-  std::erase_if(requestsList, [&](const Request& r) { return r && r->clientID == clientId; });
+  for (size_t i : positions) rows.emplace_back(static_cast<int>(i), 0);
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
+    requestsList.erase(requestsList.begin() + static_cast<std::ptrdiff_t>(*at));
+    index_.erased(requestsList, *at);
+  }
   if (listView && !rows.empty()) listView->deleteRows(rows, ui::RowAnimation::fade);
   applyClosingRule();
 }

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/KivListIndex.h"
 #include "kit/floor/KivFloorRequestDelegate.h"
 #include "kit/floor/KivRequestPopOverDelegates.h"
+#include "kit/settings/KivRequestModel.h"
 #include "ui/table/TableView.h"
 
 namespace ui {
@@ -24,8 +26,6 @@ class Constraint;
 }
 
 namespace kiv {
-
-class KivRequestModel;
 
 class KivrequestPopOverView : public ui::View,
                               public ui::TableViewDataSource,
@@ -96,6 +96,8 @@ class KivrequestPopOverView : public ui::View,
   std::shared_ptr<ui::Constraint> listWidth_;
   std::shared_ptr<ui::Constraint> listHeight_;
   bool closed_ = false;
+  // Finds requests in requestsList by client id; kept in step with it.
+  KivListIndex<KivRequestModel, &KivRequestModel::clientID> index_;
 };
 
 }  // namespace kiv
