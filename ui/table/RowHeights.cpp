@@ -14,6 +14,11 @@ void RowHeights::resum(size_t firstBlock) {
     for (size_t i = begin; i < end; ++i) sum += values_[i];
     blocks_[b] = sum;
   }
+  rebuildTree();
+}
+
+void RowHeights::rebuildTree() {
+  const size_t count = blocks_.size();
   tree_.assign(count + 1, 0.0);
   for (size_t i = 1; i <= count; ++i) {
     tree_[i] += blocks_[i - 1];
@@ -43,13 +48,35 @@ void RowHeights::set(size_t index, double height) {
 void RowHeights::insert(size_t index, double height) {
   index = std::min(index, values_.size());
   values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(index), height);
-  resum(index / kBlock);
+  // From the new row's block on, each block takes in one row at its front (the new row, or the
+  // last row of the block before) and passes its last row on to the next block.
+  const size_t n = values_.size();
+  blocks_.resize((n + kBlock - 1) / kBlock, 0.0);
+  double in = height;
+  for (size_t b = index / kBlock; b < blocks_.size(); ++b) {
+    const size_t next = (b + 1) * kBlock;  // now the next block's first row, until now this one's last
+    const double out = next < n ? values_[next] : 0;
+    blocks_[b] += in - out;
+    in = out;
+  }
+  rebuildTree();
 }
 
 void RowHeights::erase(size_t index) {
   if (index >= values_.size()) return;
+  double out = values_[index];
   values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(index));
-  resum(index / kBlock);
+  // From the erased row's block on, each block loses one row at its front (the erased row, or
+  // the row it passed to the block before) and takes in the next block's first row at its end.
+  const size_t n = values_.size();
+  blocks_.resize((n + kBlock - 1) / kBlock);
+  for (size_t b = index / kBlock; b < blocks_.size(); ++b) {
+    const size_t last = (b + 1) * kBlock - 1;  // the row that came in from the next block
+    const double in = last < n ? values_[last] : 0;
+    blocks_[b] += in - out;
+    out = in;
+  }
+  rebuildTree();
 }
 
 double RowHeights::prefix(size_t index) const {

@@ -2,9 +2,10 @@
 // Row heights with fast prefix sums and cheap edits: the heights of n rows in one array, summed
 // per block of 64 rows, with a Fenwick tree over the block sums. Offsets of rows (the sum of the
 // heights above them) and the row at a given offset take O(log n + 64); a height change is
-// O(log n); inserting or erasing a row moves the rows after it and re-sums their blocks, which
-// touches each later row once with a tiny constant (no per-row tree work); building from n
-// heights is linear.
+// O(log n); inserting or erasing a row moves the rows after it (one memmove) and passes one row
+// between each pair of later blocks, so their sums change by two values each instead of being
+// added up again; building from n heights is linear. Heights the text layout gives are exact
+// binary fractions, so such sums stay exact.
 #include <cstddef>
 #include <vector>
 
@@ -35,6 +36,8 @@ class RowHeights {
   // Re-sums the blocks from `firstBlock` on (and drops or adds blocks for the new size), then
   // rebuilds the tree over the block sums.
   void resum(size_t firstBlock);
+  // The Fenwick tree over blocks_, afresh (one pass over the blocks).
+  void rebuildTree();
 
   std::vector<double> values_;
   std::vector<double> blocks_;  // sum of each block of kBlock rows

@@ -37,5 +37,37 @@ TEST(RowHeightsTest, MatchesRunningSums) {
   }
 }
 
+// Rows inserted and erased anywhere (block boundaries included, growing and shrinking across
+// them) keep the prefix sums equal to a running sum.
+TEST(RowHeightsTest, InsertsAndErasuresKeepTheSums) {
+  std::mt19937 random(11);
+  std::vector<double> h;
+  RowHeights tree;
+  for (int step = 0; step < 3000; ++step) {
+    if (h.empty() || random() % 5 < 3) {
+      const size_t at = static_cast<size_t>(random()) % (h.size() + 1);
+      const double height = static_cast<double>(random() % 9) * 12.5;
+      h.insert(h.begin() + static_cast<std::ptrdiff_t>(at), height);
+      tree.insert(at, height);
+    } else {
+      const size_t at = step % 7 == 0 ? 0 : static_cast<size_t>(random()) % h.size();
+      h.erase(h.begin() + static_cast<std::ptrdiff_t>(at));
+      tree.erase(at);
+    }
+    ASSERT_EQ(tree.size(), h.size());
+    std::vector<double> sums(h.size() + 1, 0);
+    std::partial_sum(h.begin(), h.end(), sums.begin() + 1);
+    ASSERT_EQ(tree.total(), sums.back()) << "step " << step;
+    for (size_t i = 0; i <= h.size(); i += 1 + h.size() / 40) ASSERT_EQ(tree.prefix(i), sums[i]) << "step " << step;
+    if (!h.empty() && sums.back() > 0) {
+      const double y = sums.back() * 0.6;
+      const size_t i = tree.indexAt(y);
+      ASSERT_LT(i, h.size());
+      EXPECT_LE(sums[i], y);
+      EXPECT_GT(sums[i + 1], y);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ui
