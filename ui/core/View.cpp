@@ -259,7 +259,19 @@ void View::removeFromSuperview() {
   }
   parent->willRemoveSubview(this);
   auto& siblings = parent->subviews_;
-  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& v) { return v.get() == this; });
+  // Looked for from both ends at once: views mostly leave near one end (a table's oldest cells
+  // sit at the back, a container's newest views at the front), and a table may hold thousands.
+  auto it = siblings.end();
+  for (size_t lo = 0, hi = siblings.size(); lo < hi; ++lo, --hi) {
+    if (siblings[lo].get() == this) {
+      it = siblings.begin() + static_cast<std::ptrdiff_t>(lo);
+      break;
+    }
+    if (siblings[hi - 1].get() == this) {
+      it = siblings.begin() + static_cast<std::ptrdiff_t>(hi - 1);
+      break;
+    }
+  }
   if (it == siblings.end()) return;  // willRemoveSubview already took it out
   siblings.erase(it);
   if (subtreeNeedsLayout_) std::erase(parent->waitingChildren_, this);
