@@ -26,10 +26,11 @@ namespace kiv {
 template <class Record, std::optional<std::string> Record::*Key>
 class KivListIndex {
  public:
-  using List = std::vector<std::shared_ptr<Record>>;
+  using List = std::vector<std::shared_ptr<Record>>;  // or any indexable sequence of them
 
   // Indexes the whole list afresh.
-  void rebuild(const List& list) {
+  template <class L>
+  void rebuild(const L& list) {
     hashes_.clear();
     orders_.clear();
     ordered_ = true;
@@ -38,7 +39,8 @@ class KivListIndex {
     for (const auto& record : list) add(record);
   }
   // After records were pushed at the end of the list.
-  void appended(const List& list) {
+  template <class L>
+  void appended(const L& list) {
     if (list.size() < hashes_.size()) {
       rebuild(list);
       return;
@@ -46,7 +48,8 @@ class KivListIndex {
     for (size_t i = hashes_.size(); i < list.size(); ++i) add(list[i]);
   }
   // After the record at `position` was erased from the list.
-  void erased(const List& list, size_t position) {
+  template <class L>
+  void erased(const L& list, size_t position) {
     if (list.size() + 1 != hashes_.size() || position >= hashes_.size()) {
       rebuild(list);
       return;
@@ -57,7 +60,8 @@ class KivListIndex {
 
   // The first position whose record's id equals `id` (two missing ids are equal; a null record
   // matches nothing), or none.
-  std::optional<size_t> first(const List& list, const std::optional<std::string>& id) {
+  template <class L>
+  std::optional<size_t> first(const L& list, const std::optional<std::string>& id) {
     sync(list);
     std::optional<size_t> found;
     scan(hashOf(id), [&](size_t i) {
@@ -68,7 +72,8 @@ class KivListIndex {
     return found;
   }
   // Every such position, ascending, into `out` (cleared first).
-  void all(const List& list, const std::optional<std::string>& id, std::vector<size_t>& out) {
+  template <class L>
+  void all(const L& list, const std::optional<std::string>& id, std::vector<size_t>& out) {
     out.clear();
     sync(list);
     scan(hashOf(id), [&](size_t i) {
@@ -77,7 +82,8 @@ class KivListIndex {
     });
   }
   // The position of that record object, or none.
-  std::optional<size_t> position(const List& list, const Record* record) {
+  template <class L>
+  std::optional<size_t> position(const L& list, const Record* record) {
     if (!record) return std::nullopt;
     sync(list);
     if constexpr (kHasOrder) {
@@ -113,7 +119,8 @@ class KivListIndex {
     return record && (*record).*Key == id;
   }
 
-  void sync(const List& list) {
+  template <class L>
+  void sync(const L& list) {
     if (list.size() != hashes_.size()) rebuild(list);
   }
   void add(const std::shared_ptr<Record>& record) {

@@ -17,6 +17,7 @@
 // Main thread only. Every deferred step, animation completion, notification handler and
 // control action the view schedules holds it weakly, so nothing touches a released view.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,7 +129,7 @@ class KivVideoViewClass : public ui::View,
   std::shared_ptr<KivAudioMediaListView> kivAudioMediaView;
 
   // Read access to the floor requests (kept private to the view, as the list's owner).
-  const std::vector<std::shared_ptr<KivRequestModel>>& floorRequests() const { return floorRequestList; }
+  const std::deque<std::shared_ptr<KivRequestModel>>& floorRequests() const { return floorRequestList; }
 
   // --- Room and stream events (KivVideoViewClassRoomEvents.cpp) ---
   void roomDidConnect(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
@@ -259,7 +260,8 @@ class KivVideoViewClass : public ui::View,
   KivVideoViewClass();
 
  private:
-  std::vector<std::shared_ptr<KivRequestModel>> floorRequestList;
+  // A deque: requests are mostly answered in the order they came, so they leave from the front.
+  std::deque<std::shared_ptr<KivRequestModel>> floorRequestList;
   // Finds requests in floorRequestList by client id (kit/floor/KivVideoViewClassFloor.cpp).
   std::shared_ptr<KivFloorIndex> floorIndex_;
   // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.

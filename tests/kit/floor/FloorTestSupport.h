@@ -56,7 +56,8 @@ class FloorTest : public CallViewTest {
 
   // "id:status" of every request of the call view, in order.
   std::vector<std::string> requests() const { return describe(view->floorRequests()); }
-  static std::vector<std::string> describe(const std::vector<std::shared_ptr<KivRequestModel>>& list) {
+  template <class List>
+  static std::vector<std::string> describe(const List& list) {
     std::vector<std::string> out;
     for (const auto& r : list) out.push_back(r->clientID.value_or("?") + ":" + r->status.value_or("?"));
     return out;
