@@ -410,9 +410,23 @@ BENCHMARK(BM_OpenParticipantPanel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchm
 
 // --- Floor requests ---
 
+// Events arrive at a given number per 60 Hz frame: each has its own layout pass, and the clock
+// moves on by a frame after every so many, so that the animations the events start (a deleted
+// row's cell fades out for 0.3 s) end as they would on a phone instead of piling up in one
+// frozen instant.
+struct Pace {
+  int perFrame = 1;
+  int events = 0;
+  void eventDone() {
+    if (++events % perFrame == 0) runFor(1.0 / 60);
+  }
+};
+
 // A lecture room of 1 000 where the moderator has the request panel open: r raised hands
-// arrive, then each is granted and then released (the SDK's answers to the moderator's own
-// grant and release), every event with its frame. One hand raised before the panel opened stays.
+// arrive in a burst of 100 per frame (the rate of the join budget), then each is granted and
+// then released. Those are the SDK's answers to the moderator's own taps on a row's Accept and
+// Release, so they come at most one per frame. Every event has its frame. One hand raised
+// before the panel opened stays.
 void BM_FloorRequests(benchmark::State& state) {
   const long r = state.range(0);
   Phone phone("lecture", 1000);
@@ -427,24 +441,40 @@ void BM_FloorRequests(benchmark::State& state) {
     granted.push_back(payload::processedFloor("grantFloor", id));
     released.push_back(payload::processedFloor("releaseFloor", id));
   }
+  double raising = 0, granting = 0, releasing = 0;
   for (auto _ : state) {
-    for (const auto& e : raised) {
-      phone.room().didFloorRequestReceived(e);
-      phone.frame();
-    }
-    for (const auto& e : granted) {
-      phone.room().didProcessFloorRequested(e);
-      phone.frame();
-    }
-    for (const auto& e : released) {
-      phone.room().didProcessFloorRequested(e);
-      phone.frame();
-    }
+    Pace pace{.perFrame = 100};
+    timed(raising, [&] {
+      for (const auto& e : raised) {
+        phone.room().didFloorRequestReceived(e);
+        phone.frame();
+        pace.eventDone();
+      }
+    });
+    pace = Pace{.perFrame = 1};
+    timed(granting, [&] {
+      for (const auto& e : granted) {
+        phone.room().didProcessFloorRequested(e);
+        phone.frame();
+        pace.eventDone();
+      }
+    });
+    timed(releasing, [&] {
+      for (const auto& e : released) {
+        phone.room().didProcessFloorRequested(e);
+        phone.frame();
+        pace.eventDone();
+      }
+    });
     state.PauseTiming();
     phone.settle();
     state.ResumeTiming();
   }
   state.counters["per_event"] = perEvent(3.0 * static_cast<double>(r));
+  const double hands = static_cast<double>(r);
+  state.counters["raise_us"] = averageMicroseconds(raising / hands);
+  state.counters["grant_us"] = averageMicroseconds(granting / hands);
+  state.counters["release_us"] = averageMicroseconds(releasing / hands);
   state.counters["panel_rows"] = phone.view->kivReqPopOver && phone.view->kivReqPopOver->listView
                                      ? phone.view->kivReqPopOver->listView->numberOfRows(0)
                                      : -1;
