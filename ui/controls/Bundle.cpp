@@ -69,10 +69,14 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
   }
   std::string file = name;
   if (!type.empty()) file += (type.front() == '.' ? "" : ".") + type;
+  std::lock_guard lock(lookupsMutex_);
+  if (auto known = lookups_.find(file); known != lookups_.end()) return known->second;
   std::string full = path_ + "/" + file;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
-  return full;
+  std::optional<std::string> found;
+  if (std::filesystem::is_regular_file(full, ec)) found = std::move(full);
+  lookups_.emplace(std::move(file), found);
+  return found;
 }
 
 }  // namespace ui

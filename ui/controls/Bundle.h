@@ -5,8 +5,10 @@
 // unregister and clear bundles to produce "no bundle" and "missing resource" situations.
 // The registry is guarded by a mutex.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -27,13 +29,17 @@ class Bundle {
 
   const std::string& path() const { return path_; }  // the bundle path
   // path/name.type when that regular file exists (path/name when type is empty), else none.
-  // Names that are empty or contain ".." path components find nothing.
+  // Names that are empty or contain ".." path components find nothing. A bundle's contents are
+  // taken not to change while it is loaded (as the platform's bundles do): each file name is
+  // looked up on disk once, and the answer, found or not, is kept.
   std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
 
   explicit Bundle(std::string path);
 
  private:
   std::string path_;
+  mutable std::mutex lookupsMutex_;
+  mutable std::unordered_map<std::string, std::optional<std::string>> lookups_;  // file name -> path
 };
 
 }  // namespace ui

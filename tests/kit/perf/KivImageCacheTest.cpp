@@ -1,5 +1,5 @@
-// Images are decoded once per file and shared, but what a caller gets always follows the bundle
-// as it is now.
+// Images are looked up and decoded once per file and shared, but what a caller gets always
+// comes from the bundle that is loaded now.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,14 +67,13 @@ TEST_F(KivImageCacheTest, AnotherBundleGivesItsOwnImages) {
   EXPECT_EQ(second->path(), (other / kivBundleName / "icon.png").string());
 }
 
-TEST_F(KivImageCacheTest, ARemovedFileOrBundleGivesNoImage) {
+TEST_F(KivImageCacheTest, ALoadedBundleIsReadOnceAndAnUnloadedOneGivesNoImage) {
   place("audio-on", "icon");
-  ASSERT_TRUE(loadImage("icon"));
+  auto first = loadImage("icon");
+  ASSERT_TRUE(first);
   fs::remove(dir_ / kivBundleName / "icon.png");
-  EXPECT_FALSE(loadImage("icon"));
+  EXPECT_EQ(loadImage("icon"), first) << "a loaded bundle's files are taken not to change";
 
-  place("audio-on", "icon");
-  ASSERT_TRUE(loadImage("icon"));
   ui::Bundle::clearFrameworks();  // the kit's framework is no longer loaded
   EXPECT_FALSE(loadImage("icon"));
 }

@@ -76,5 +76,19 @@ TEST_F(BundleTest, LookupFindsOnlyFilesInsideTheBundle) {
   EXPECT_EQ(bundle->pathForResource("", "png"), std::nullopt);
 }
 
+// A loaded bundle is read once per file name; a bundle made afresh for the folder reads it again.
+TEST_F(BundleTest, LookupsAreKeptForTheBundlesLifetime) {
+  auto bundle = Bundle::create(frameworkPath);
+  ASSERT_EQ(bundle->pathForResource("users", "png"), frameworkPath + "/users.png");
+  EXPECT_EQ(bundle->pathForResource("late", "png"), std::nullopt);
+  std::filesystem::remove(frameworkPath + "/users.png");
+  testing::writePng(frameworkPath + "/late.png", 2, 2);
+  EXPECT_EQ(bundle->pathForResource("users", "png"), frameworkPath + "/users.png");
+  EXPECT_EQ(bundle->pathForResource("late", "png"), std::nullopt);
+  auto fresh = Bundle::create(frameworkPath);
+  EXPECT_EQ(fresh->pathForResource("users", "png"), std::nullopt);
+  EXPECT_EQ(fresh->pathForResource("late", "png"), frameworkPath + "/late.png");
+}
+
 }  // namespace
 }  // namespace ui
