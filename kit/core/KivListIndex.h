@@ -28,6 +28,11 @@ class KivListIndex {
  public:
   using List = std::vector<std::shared_ptr<Record>>;  // or any indexable sequence of them
 
+  // With `countIds`, the index also counts the ids' hashes in buckets (a counting filter of 8 to
+  // 16 one-byte buckets a record), so that `onlyMatch` and `mayHave` can tell without a scan
+  // that no other record shares a record's id, or that none has an id.
+  explicit KivListIndex(bool countIds = false) : counting_(countIds) {}
+
   // Indexes the whole list afresh.
   template <class L>
   void rebuild(const L& list) {
@@ -36,7 +41,11 @@ class KivListIndex {
     ordered_ = true;
     hashes_.reserve(list.size());
     if constexpr (kHasOrder) orders_.reserve(list.size());
+    const bool counting = counting_;
+    counting_ = false;  // counted once, below
     for (const auto& record : list) add(record);
+    counting_ = counting;
+    if (counting_) recount();
   }
   // After records were pushed at the end of the list.
   template <class L>
@@ -54,8 +63,45 @@ class KivListIndex {
       rebuild(list);
       return;
     }
+    if (counting_) {
+      uint8_t& count = counts_[hashes_[position] & mask_];
+      if (count > 0 && count < kSaturated) --count;  // a saturated bucket stays so
+    }
     hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(position));
     if constexpr (kHasOrder) orders_.erase(orders_.begin() + static_cast<std::ptrdiff_t>(position));
+  }
+
+  // False when, by the counts, no record has that id; true when one may (or without counts).
+  template <class L>
+  bool mayHave(const L& list, const std::optional<std::string>& id) {
+    if (!counting_) return true;
+    sync(list);
+    return hashes_.empty() ? false : counts_[hashOf(id) & mask_] != 0;
+  }
+
+  // The position of `record` when it is listed and, by the counts, no other record can have its
+  // id; none when that cannot be told without reading the list (then use `all`). Only for
+  // records with creation numbers, in an index made with `countIds`.
+  template <class L>
+  std::optional<size_t> onlyMatch(const L& list, const Record* record) {
+    if constexpr (kHasOrder) {
+      if (!counting_ || !record) return std::nullopt;
+      sync(list);
+      if (!ordered_) return std::nullopt;
+      const uint64_t order = KivRecordOrder::of(*record);
+      auto at = std::lower_bound(orders_.begin(), orders_.end(), order);
+      if (at == orders_.end() || *at != order) return std::nullopt;
+      const auto i = static_cast<size_t>(at - orders_.begin());
+      // The record is the one counted there, with the id it was counted with, and alone in
+      // its bucket: every record with an equal id would have been counted in the same one.
+      const uint32_t hash = hashOf((*record).*Key);
+      if (list[i].get() != record || hashes_[i] != hash || counts_[hash & mask_] != 1) return std::nullopt;
+      return i;
+    } else {
+      (void)list;
+      (void)record;
+      return std::nullopt;
+    }
   }
 
   // The first position whose record's id equals `id` (two missing ids are equal; a null record
@@ -125,6 +171,13 @@ class KivListIndex {
   }
   void add(const std::shared_ptr<Record>& record) {
     hashes_.push_back(record ? hashOf((*record).*Key) : kNoRecord);
+    if (counting_) {
+      if (hashes_.size() * 8 > counts_.size()) {
+        recount();
+      } else if (uint8_t& count = counts_[hashes_.back() & mask_]; count < kSaturated) {
+        ++count;
+      }
+    }
     if constexpr (kHasOrder) {
       const uint64_t order = record ? KivRecordOrder::of(*record) : 0;
       if (!record || (!orders_.empty() && orders_.back() >= order)) ordered_ = false;
@@ -155,9 +208,24 @@ class KivListIndex {
     }
   }
 
+  // Counts every hash afresh, in room for twice as many records as now.
+  void recount() {
+    size_t buckets = 64;
+    while (buckets < hashes_.size() * 16) buckets *= 2;
+    counts_.assign(buckets, 0);
+    mask_ = buckets - 1;
+    for (uint32_t hash : hashes_)
+      if (uint8_t& count = counts_[hash & mask_]; count < kSaturated) ++count;
+  }
+
+  static constexpr uint8_t kSaturated = 255;
+
   std::vector<uint32_t> hashes_;
   std::vector<uint64_t> orders_;  // creation numbers, for records that have them
   bool ordered_ = true;           // orders_ strictly increasing
+  bool counting_ = false;
+  std::vector<uint8_t> counts_;  // records per bucket of hashes (hash & mask_), saturating
+  size_t mask_ = 0;
 };
 
 }  // namespace kiv

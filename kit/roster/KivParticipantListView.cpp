@@ -160,7 +160,14 @@ void KivParticipantListView::updateCellWithNotification(const ui::Notification& 
   std::vector<size_t> found;
   for (int section = 0; section < 2; ++section) {
     const auto s = static_cast<size_t>(section);
-    sectionIndex_[s].all(sections_[s], changed->clientId, found);
+    auto& index = sectionIndex_[s];
+    // Mostly the record is shown alone under its id, or its id is not in the section at all.
+    if (auto only = index.onlyMatch(sections_[s], changed.get())) {
+      rows.emplace_back(static_cast<int>(*only), section);
+      continue;
+    }
+    if (!index.mayHave(sections_[s], changed->clientId)) continue;
+    index.all(sections_[s], changed->clientId, found);
     for (size_t row : found) rows.emplace_back(static_cast<int>(row), section);
   }
   if (rows.empty() || !listView) return;

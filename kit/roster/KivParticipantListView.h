@@ -122,7 +122,7 @@ class KivParticipantListView : public ui::View,
   // Kept in step with participantList and the sections: a departure or an update finds its rows
   // without reading every record.
   RowIndex listIndex_;
-  std::array<RowIndex, 2> sectionIndex_;
+  std::array<RowIndex, 2> sectionIndex_{RowIndex(true), RowIndex(true)};
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   bool closed_ = false;  // hideView or a chat touch ran
 };

@@ -87,6 +87,7 @@ TEST(KivListIndexTest, AListThatChangedLengthWithoutItIsReadAgain) {
 // Random appends (repeated and missing ids, now and then a record made earlier) and erasures
 // from anywhere, checked against a scan after every step.
 TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
+  size_t alone = 0;
   for (unsigned seed = 1; seed <= 5; ++seed) {
     std::mt19937 random(seed);
     auto someId = [&]() -> std::optional<std::string> {
@@ -95,7 +96,7 @@ TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
     };
     std::vector<Record> spare;  // made now, listed later: out of creation order
     for (int i = 0; i < 20; ++i) spare.push_back(record(someId()));
-    Participants index;
+    Participants index(/*countIds=*/true);
     List list;
     std::vector<size_t> out;
     for (int step = 0; step < 1500; ++step) {
@@ -119,8 +120,39 @@ TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
       ASSERT_EQ(index.first(list, probe), scanFirst(list, probe)) << "seed " << seed << " step " << step;
       index.all(list, probe, out);
       ASSERT_EQ(out, scanAll(list, probe)) << "seed " << seed << " step " << step;
+      if (!index.mayHave(list, probe)) {
+        ASSERT_TRUE(out.empty()) << "seed " << seed << " step " << step;
+      }
+      // A record said to be alone under its id is.
+      if (!list.empty()) {
+        const Record& some = list[random() % list.size()];
+        if (auto only = index.onlyMatch(list, some.get()); only && some) {
+          ASSERT_EQ(scanAll(list, some->clientId), std::vector<size_t>{*only}) << "seed " << seed << " step " << step;
+          ++alone;
+        }
+      }
     }
   }
+  EXPECT_GT(alone, 50u) << "the counts said so often enough to be checked";
+}
+
+// The counts answer for records whose id is not shared, and give way to a scan where it is.
+TEST(KivListIndexTest, CountsTellALoneRecordFromOneWithTwins) {
+  List list{record("a"), record("b"), record("a")};
+  for (int i = 0; i < 300; ++i) list.push_back(record("p" + std::to_string(i)));
+  Participants index(/*countIds=*/true);
+  index.rebuild(list);
+  EXPECT_EQ(index.onlyMatch(list, list[1].get()), 1u);
+  EXPECT_EQ(index.onlyMatch(list, list[0].get()), std::nullopt) << "its twin shares the id";
+  EXPECT_FALSE(index.mayHave(list, std::string("nobody")));
+  EXPECT_TRUE(index.mayHave(list, std::string("a")));
+  const Record twin = list[2];
+  list.erase(list.begin() + 2);
+  index.erased(list, 2);
+  EXPECT_EQ(index.onlyMatch(list, list[0].get()), 0u) << "alone once its twin left";
+  list[1]->clientId = "a";  // changed after it was counted
+  EXPECT_EQ(index.onlyMatch(list, list[1].get()), std::nullopt);
+  EXPECT_EQ(Participants().onlyMatch(list, list[5].get()), std::nullopt) << "an index without counts";
 }
 
 }  // namespace
