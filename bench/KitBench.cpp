@@ -50,6 +50,8 @@ using kiv::KivVideoViewClass;
 namespace payload = kiv::testing;
 
 // --- Names and payloads ---
+// Payloads are made before the timed part as the SDK hands them over (kiv::KivPayload), so
+// that no copy of one is timed as the kit's work.
 
 // Built by appending (GCC 12 at -O3 warns falsely on "p" + std::to_string(i)).
 std::string numbered(const char* prefix, long i) {
@@ -193,7 +195,7 @@ struct Phone {
 
 void BM_Connect(benchmark::State& state) {
   const long n = state.range(0);
-  const json metadata = payload::connectMetadata("group", userList(n).get<std::vector<json>>());
+  const kiv::KivPayload metadata = payload::connectMetadata("group", userList(n).get<std::vector<json>>());
   double bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -252,7 +254,7 @@ void BM_JoinBurst(benchmark::State& state) {
   const bool panelOpen = state.range(1) != 0;
   Phone phone("group", n);
   if (panelOpen) phone.openParticipantPanel();
-  std::vector<json> joins, leaves;
+  std::vector<kiv::KivPayload> joins, leaves;
   for (long i = 0; i < kBurst; ++i) {
     joins.push_back(joinerEvent(i));
     leaves.push_back(joinerEvent(i));
@@ -277,7 +279,7 @@ void BM_DepartureBurst(benchmark::State& state) {
   const bool panelOpen = state.range(1) != 0;
   Phone phone("group", n);
   if (panelOpen) phone.openParticipantPanel();
-  std::vector<json> joins;
+  std::vector<kiv::KivPayload> joins;
   for (long i = 0; i < kBurst; ++i) joins.push_back(joinerEvent(i));
   for (auto _ : state) {
     state.PauseTiming();
@@ -304,7 +306,7 @@ void BM_RemoteMute(benchmark::State& state) {
   Phone phone("group", n);
   if (panelOpen) phone.openParticipantPanel();
   constexpr int kTargets = 64;
-  std::vector<json> mutes, unmutes;
+  std::vector<kiv::KivPayload> mutes, unmutes;
   for (long t = 0; t < kTargets; ++t) {
     const long i = 1 + t * (n - 1) / kTargets;
     mutes.push_back(payload::muteEvent(person(i, true)));
@@ -335,7 +337,7 @@ void BM_PrivateMessage(benchmark::State& state) {
   Phone phone("group", n);
   if (panelOpen) phone.openParticipantPanel();
   constexpr int kSenders = 64;
-  std::vector<json> messages;
+  std::vector<kiv::KivPayload> messages;
   for (long t = 0; t < kSenders; ++t) {
     const long i = 1 + t * (n - 1) / kSenders;
     messages.push_back(payload::message(nameFor(i), "are you there?", numbered("p", i), false));
@@ -434,7 +436,7 @@ void BM_FloorRequests(benchmark::State& state) {
   phone.settle();
   ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList));
   phone.settle();
-  std::vector<json> raised, granted, released;
+  std::vector<kiv::KivPayload> raised, granted, released;
   for (long i = 0; i < r; ++i) {
     const std::string id = numbered("h", i);
     raised.push_back(payload::floorEvent(id, nameFor(i)));
@@ -488,7 +490,7 @@ BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 void BM_StoreMessages(benchmark::State& state) {
   const long m = state.range(0);
   Phone phone("group", 100);
-  std::vector<json> messages;
+  std::vector<kiv::KivPayload> messages;
   for (long i = 0; i < m; ++i) messages.push_back(groupMessage(i));
   double bytes = 0, textBytes = 0;
   for (auto _ : state) {
@@ -554,7 +556,7 @@ void BM_ReceiveIntoOpenChat(benchmark::State& state) {
   long i = m;
   for (auto _ : state) {
     state.PauseTiming();
-    const json e = groupMessage(i++);
+    const kiv::KivPayload e = groupMessage(i++);
     state.ResumeTiming();
     phone.room().roomDidMessageReceived(phone.sdk->room(), e);
     phone.frame();
