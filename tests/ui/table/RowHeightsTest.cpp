@@ -37,15 +37,15 @@ TEST(RowHeightsTest, MatchesRunningSums) {
   }
 }
 
-// Rows inserted and erased anywhere (block boundaries included, growing and shrinking across
-// them) keep the prefix sums equal to a running sum.
+// Rows inserted and erased anywhere (often at the top, block boundaries included, growing and
+// shrinking across them) keep the prefix sums equal to a running sum.
 TEST(RowHeightsTest, InsertsAndErasuresKeepTheSums) {
   std::mt19937 random(11);
   std::vector<double> h;
   RowHeights tree;
   for (int step = 0; step < 3000; ++step) {
     if (h.empty() || random() % 5 < 3) {
-      const size_t at = static_cast<size_t>(random()) % (h.size() + 1);
+      const size_t at = step % 5 == 0 ? 0 : static_cast<size_t>(random()) % (h.size() + 1);
       const double height = static_cast<double>(random() % 9) * 12.5;
       h.insert(h.begin() + static_cast<std::ptrdiff_t>(at), height);
       tree.insert(at, height);
@@ -66,6 +66,35 @@ TEST(RowHeightsTest, InsertsAndErasuresKeepTheSums) {
       EXPECT_LE(sums[i], y);
       EXPECT_GT(sums[i + 1], y);
     }
+  }
+}
+
+// A table whose rows leave from the top, as a queue's do, down to none and back.
+TEST(RowHeightsTest, RowsLeavingFromTheTopKeepTheOffsets) {
+  std::vector<double> h;
+  for (int i = 0; i < 700; ++i) h.push_back(10 + i % 3);
+  RowHeights tree(h);
+  for (int round = 0; round < 2; ++round) {
+    while (!h.empty()) {
+      h.erase(h.begin());
+      tree.erase(0);
+      ASSERT_EQ(tree.size(), h.size());
+      double sum = 0;
+      for (double x : h) sum += x;
+      ASSERT_EQ(tree.total(), sum);
+      if (!h.empty()) {
+        ASSERT_EQ(tree.prefix(1), h[0]);
+        ASSERT_EQ(tree.indexAt(h[0] - 0.5), 0u);
+        ASSERT_EQ(tree.indexAt(h[0]), 1u);
+        ASSERT_EQ(tree.indexAt(-5), 0u);
+      }
+    }
+    for (int i = 0; i < 300; ++i) {
+      h.insert(h.begin(), 20);
+      tree.insert(0, 20);
+    }
+    ASSERT_EQ(tree.total(), 6000);
+    ASSERT_EQ(tree.indexAt(5999), 299u);
   }
 }
 
