@@ -38,6 +38,7 @@ class KivListIndex {
   void rebuild(const L& list) {
     hashes_.clear();
     orders_.clear();
+    front_ = 0;
     ordered_ = true;
     hashes_.reserve(list.size());
     if constexpr (kHasOrder) orders_.reserve(list.size());
@@ -50,25 +51,36 @@ class KivListIndex {
   // After records were pushed at the end of the list.
   template <class L>
   void appended(const L& list) {
-    if (list.size() < hashes_.size()) {
+    if (list.size() < count()) {
       rebuild(list);
       return;
     }
-    for (size_t i = hashes_.size(); i < list.size(); ++i) add(list[i]);
+    for (size_t i = count(); i < list.size(); ++i) add(list[i]);
   }
   // After the record at `position` was erased from the list.
   template <class L>
   void erased(const L& list, size_t position) {
-    if (list.size() + 1 != hashes_.size() || position >= hashes_.size()) {
+    if (list.size() + 1 != count() || position >= count()) {
       rebuild(list);
       return;
     }
+    const size_t slot = front_ + position;
     if (counting_) {
-      uint8_t& count = counts_[hashes_[position] & mask_];
-      if (count > 0 && count < kSaturated) --count;  // a saturated bucket stays so
+      uint8_t& n = counts_[hashes_[slot] & mask_];
+      if (n > 0 && n < kSaturated) --n;  // a saturated bucket stays so
     }
-    hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(position));
-    if constexpr (kHasOrder) orders_.erase(orders_.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position < count() / 2) {
+      // Nearer the front (lists mostly lose their oldest entries): the entries before it move
+      // up by one and the front moves on.
+      const auto from = static_cast<std::ptrdiff_t>(front_), to = static_cast<std::ptrdiff_t>(slot);
+      std::move_backward(hashes_.begin() + from, hashes_.begin() + to, hashes_.begin() + to + 1);
+      if constexpr (kHasOrder) std::move_backward(orders_.begin() + from, orders_.begin() + to, orders_.begin() + to + 1);
+      ++front_;
+      if (front_ > 1024 && front_ > count()) compact();
+      return;
+    }
+    hashes_.erase(hashes_.begin() + static_cast<std::ptrdiff_t>(slot));
+    if constexpr (kHasOrder) orders_.erase(orders_.begin() + static_cast<std::ptrdiff_t>(slot));
   }
 
   // False when, by the counts, no record has that id; true when one may (or without counts).
@@ -76,7 +88,7 @@ class KivListIndex {
   bool mayHave(const L& list, const std::optional<std::string>& id) {
     if (!counting_) return true;
     sync(list);
-    return hashes_.empty() ? false : counts_[hashOf(id) & mask_] != 0;
+    return count() == 0 ? false : counts_[hashOf(id) & mask_] != 0;
   }
 
   // The position of `record` when it is listed and, by the counts, no other record can have its
@@ -89,13 +101,14 @@ class KivListIndex {
       sync(list);
       if (!ordered_) return std::nullopt;
       const uint64_t order = KivRecordOrder::of(*record);
-      auto at = std::lower_bound(orders_.begin(), orders_.end(), order);
+      auto at = std::lower_bound(orders_.begin() + static_cast<std::ptrdiff_t>(front_), orders_.end(), order);
       if (at == orders_.end() || *at != order) return std::nullopt;
-      const auto i = static_cast<size_t>(at - orders_.begin());
+      const auto slot = static_cast<size_t>(at - orders_.begin());
+      const size_t i = slot - front_;
       // The record is the one counted there, with the id it was counted with, and alone in
       // its bucket: every record with an equal id would have been counted in the same one.
       const uint32_t hash = hashOf((*record).*Key);
-      if (list[i].get() != record || hashes_[i] != hash || counts_[hash & mask_] != 1) return std::nullopt;
+      if (list[i].get() != record || hashes_[slot] != hash || counts_[hash & mask_] != 1) return std::nullopt;
       return i;
     } else {
       (void)list;
@@ -135,8 +148,8 @@ class KivListIndex {
     if constexpr (kHasOrder) {
       if (ordered_) {
         const uint64_t order = KivRecordOrder::of(*record);
-        auto at = std::lower_bound(orders_.begin(), orders_.end(), order);
-        const auto i = static_cast<size_t>(at - orders_.begin());
+        auto at = std::lower_bound(orders_.begin() + static_cast<std::ptrdiff_t>(front_), orders_.end(), order);
+        const auto i = static_cast<size_t>(at - orders_.begin()) - front_;
         if (at != orders_.end() && *at == order && list[i].get() == record) return i;
       }
     }
@@ -167,20 +180,27 @@ class KivListIndex {
 
   template <class L>
   void sync(const L& list) {
-    if (list.size() != hashes_.size()) rebuild(list);
+    if (list.size() != count()) rebuild(list);
+  }
+  // Entries for the list, the ones before front_ being gone.
+  size_t count() const { return hashes_.size() - front_; }
+  void compact() {
+    hashes_.erase(hashes_.begin(), hashes_.begin() + static_cast<std::ptrdiff_t>(front_));
+    if constexpr (kHasOrder) orders_.erase(orders_.begin(), orders_.begin() + static_cast<std::ptrdiff_t>(front_));
+    front_ = 0;
   }
   void add(const std::shared_ptr<Record>& record) {
     hashes_.push_back(record ? hashOf((*record).*Key) : kNoRecord);
     if (counting_) {
-      if (hashes_.size() * 8 > counts_.size()) {
+      if (count() * 8 > counts_.size()) {
         recount();
-      } else if (uint8_t& count = counts_[hashes_.back() & mask_]; count < kSaturated) {
-        ++count;
+      } else if (uint8_t& n = counts_[hashes_.back() & mask_]; n < kSaturated) {
+        ++n;
       }
     }
     if constexpr (kHasOrder) {
       const uint64_t order = record ? KivRecordOrder::of(*record) : 0;
-      if (!record || (!orders_.empty() && orders_.back() >= order)) ordered_ = false;
+      if (!record || (orders_.size() > front_ && orders_.back() >= order)) ordered_ = false;
       orders_.push_back(order);
     }
   }
@@ -190,8 +210,8 @@ class KivListIndex {
   template <class F>
   void scan(uint32_t hash, F&& candidate) const {
     constexpr size_t kBlock = 32;
-    const uint32_t* h = hashes_.data();
-    const size_t n = hashes_.size();
+    const uint32_t* h = hashes_.data() + front_;
+    const size_t n = count();
     size_t i = 0;
     while (i < n) {
       if (i + kBlock <= n) {
@@ -211,17 +231,20 @@ class KivListIndex {
   // Counts every hash afresh, in room for twice as many records as now.
   void recount() {
     size_t buckets = 64;
-    while (buckets < hashes_.size() * 16) buckets *= 2;
+    while (buckets < count() * 16) buckets *= 2;
     counts_.assign(buckets, 0);
     mask_ = buckets - 1;
-    for (uint32_t hash : hashes_)
-      if (uint8_t& count = counts_[hash & mask_]; count < kSaturated) ++count;
+    for (size_t i = front_; i < hashes_.size(); ++i)
+      if (uint8_t& n = counts_[hashes_[i] & mask_]; n < kSaturated) ++n;
   }
 
   static constexpr uint8_t kSaturated = 255;
 
+  // Parallel to the list from front_ on; the entries before it belong to records that left
+  // from the front (dropped once they outnumber the rest).
   std::vector<uint32_t> hashes_;
   std::vector<uint64_t> orders_;  // creation numbers, for records that have them
+  size_t front_ = 0;
   bool ordered_ = true;           // orders_ strictly increasing
   bool counting_ = false;
   std::vector<uint8_t> counts_;  // records per bucket of hashes (hash & mask_), saturating

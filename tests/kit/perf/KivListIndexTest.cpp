@@ -109,7 +109,7 @@ TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
         }
         index.appended(list);
       } else {
-        const size_t at = random() % list.size();
+        const size_t at = random() % 2 ? 0 : random() % list.size();  // often the oldest
         const Record gone = list[at];
         ASSERT_EQ(index.position(list, gone.get()), gone ? std::optional<size_t>(at) : std::nullopt)
             << "seed " << seed << " step " << step;
@@ -134,6 +134,35 @@ TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
     }
   }
   EXPECT_GT(alone, 50u) << "the counts said so often enough to be checked";
+}
+
+// A list used as a queue: records leave from the front far past the point where the index drops
+// what it kept for them.
+TEST(KivListIndexTest, AQueueThatLosesItsFrontStaysIndexed) {
+  Participants index(/*countIds=*/true);
+  List list;
+  for (int i = 0; i < 3000; ++i) {
+    list.push_back(record("q" + std::to_string(i % 1500)));
+    index.appended(list);
+  }
+  std::vector<size_t> out;
+  for (int step = 0; step < 2800; ++step) {
+    const Record front = list.front();
+    ASSERT_EQ(index.position(list, front.get()), 0u);
+    list.erase(list.begin());
+    index.erased(list, 0);
+    if (step % 97 == 0) {
+      const std::optional<std::string> id = "q" + std::to_string((step * 7) % 1500);
+      ASSERT_EQ(index.first(list, id), scanFirst(list, id)) << step;
+      index.all(list, id, out);
+      ASSERT_EQ(out, scanAll(list, id)) << step;
+      ASSERT_EQ(index.position(list, list.back().get()), list.size() - 1) << step;
+    }
+  }
+  list.push_back(record("late"));
+  index.appended(list);
+  EXPECT_EQ(index.first(list, std::string("late")), list.size() - 1);
+  EXPECT_EQ(index.onlyMatch(list, list.back().get()), list.size() - 1);
 }
 
 // The counts answer for records whose id is not shared, and give way to a scan where it is.
