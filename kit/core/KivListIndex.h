@@ -99,16 +99,11 @@ class KivListIndex {
     if constexpr (kHasOrder) {
       if (!counting_ || !record) return std::nullopt;
       sync(list);
-      if (!ordered_) return std::nullopt;
-      const uint64_t order = KivRecordOrder::of(*record);
-      auto at = std::lower_bound(orders_.begin() + static_cast<std::ptrdiff_t>(front_), orders_.end(), order);
-      if (at == orders_.end() || *at != order) return std::nullopt;
-      const auto slot = static_cast<size_t>(at - orders_.begin());
-      const size_t i = slot - front_;
+      const auto i = byOrder(list, *record);
       // The record is the one counted there, with the id it was counted with, and alone in
       // its bucket: every record with an equal id would have been counted in the same one.
       const uint32_t hash = hashOf((*record).*Key);
-      if (list[i].get() != record || hashes_[slot] != hash || counts_[hash & mask_] != 1) return std::nullopt;
+      if (!i || hashes_[front_ + *i] != hash || counts_[hash & mask_] != 1) return std::nullopt;
       return i;
     } else {
       (void)list;
@@ -146,12 +141,7 @@ class KivListIndex {
     if (!record) return std::nullopt;
     sync(list);
     if constexpr (kHasOrder) {
-      if (ordered_) {
-        const uint64_t order = KivRecordOrder::of(*record);
-        auto at = std::lower_bound(orders_.begin() + static_cast<std::ptrdiff_t>(front_), orders_.end(), order);
-        const auto i = static_cast<size_t>(at - orders_.begin()) - front_;
-        if (at != orders_.end() && *at == order && list[i].get() == record) return i;
-      }
+      if (auto i = byOrder(list, *record)) return i;
     }
     std::optional<size_t> found;
     scan(hashOf(record->*Key), [&](size_t i) {
@@ -176,6 +166,19 @@ class KivListIndex {
   }
   static bool matches(const std::shared_ptr<Record>& record, const std::optional<std::string>& id) {
     return record && (*record).*Key == id;
+  }
+
+  // The position of `record` found by its creation number while the list is in creation order,
+  // checked to hold that record; none otherwise.
+  template <class L>
+  std::optional<size_t> byOrder(const L& list, const Record& record) const {
+    if (!ordered_) return std::nullopt;
+    const uint64_t order = KivRecordOrder::of(record);
+    auto at = std::lower_bound(orders_.begin() + static_cast<std::ptrdiff_t>(front_), orders_.end(), order);
+    if (at == orders_.end() || *at != order) return std::nullopt;
+    const size_t i = static_cast<size_t>(at - orders_.begin()) - front_;
+    if (list[i].get() != &record) return std::nullopt;
+    return i;
   }
 
   template <class L>

@@ -4,11 +4,11 @@
 
 namespace ui {
 
-void RowHeights::resum(size_t firstBlock) {
+void RowHeights::resum() {
   const size_t n = values_.size();
   const size_t count = (n + kBlock - 1) / kBlock;
   blocks_.resize(count);
-  for (size_t b = firstBlock; b < count; ++b) {
+  for (size_t b = 0; b < count; ++b) {
     const size_t begin = b * kBlock, end = std::min(n, begin + kBlock);
     double sum = 0;
     for (size_t i = begin; i < end; ++i) sum += values_[i];
@@ -39,14 +39,13 @@ void RowHeights::addToBlock(size_t slot, double delta) {
 void RowHeights::compact() {
   values_.erase(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(front_));
   front_ = 0;
-  resum(0);
+  resum();
 }
 
 void RowHeights::assign(std::vector<double> heights) {
   values_ = std::move(heights);
   front_ = 0;
-  blocks_.clear();
-  resum(0);
+  resum();
 }
 
 void RowHeights::set(size_t index, double height) {

@@ -35,9 +35,8 @@ class RowHeights {
 
  private:
   static constexpr size_t kBlock = 64;
-  // Re-sums the blocks from `firstBlock` on (and drops or adds blocks for the new size), then
-  // rebuilds the tree over the block sums.
-  void resum(size_t firstBlock);
+  // Sums every block afresh (as many as the slots need), then rebuilds the tree over them.
+  void resum();
   // The Fenwick tree over blocks_, afresh (one pass over the blocks).
   void rebuildTree();
   // Adds `delta` to the block holding slot `slot` and to the tree above it.
