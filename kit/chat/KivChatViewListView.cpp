@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kit/chat/KivSenderMessageTableViewCell.h"
+#include "kit/core/KivPanelTransition.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
@@ -38,10 +39,6 @@ double messageWidth(const KivChatModel& record, double tableWidth, size_t charac
   const double inBubble =
       KivSenderMessageTableViewCell::bubbleWidth(characters, sent) - KivSenderMessageTableViewCell::messageHorizontalInset;
   return std::max(1.0, std::min(tableWidth - kTableWidthInset, inBubble));
-}
-
-void spring(double duration, std::function<void()> block) {
-  ui::View::animate(duration, 0, 1.0, 0, ui::AnimationOptions::layoutSubviews, std::move(block));
 }
 
 }  // namespace
@@ -255,7 +252,7 @@ bool KivChatViewListView::inputAreaOnPanel() const { return optionView && option
 
 void KivChatViewListView::moveInputArea(std::shared_ptr<ui::Constraint> replacement) {
   std::weak_ptr<KivChatViewListView> weak = self();
-  spring(0.25, [weak, replacement = std::move(replacement)] {
+  panelSpring(0.25, [weak, replacement = std::move(replacement)] {
     auto panel = weak.lock();
     if (!panel) return;
     if (panel->optionButtomCons) panel->optionButtomCons->setActive(false);

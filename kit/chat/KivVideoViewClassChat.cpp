@@ -20,7 +20,6 @@ namespace kiv {
 namespace {
 
 const std::string kNoChat = "non";
-const std::string kUserUpdate = "UserUpdate";
 
 
 // Creates the panel for `key`, slides it open over the whole call view and, once it is open,
@@ -197,7 +196,7 @@ void KivVideoViewClass::updateUserListforChatdata(const std::string& clientId, b
   if (!record) return;
   record->chatCount = isView ? 0 : record->chatCount + 1;
   // The record stays where it is in the list; only the row showing it changes.
-  ui::NotificationCenter::defaultCenter().post(kUserUpdate, std::any(record));
+  ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, std::any(record));
 }
 
 }  // namespace kiv

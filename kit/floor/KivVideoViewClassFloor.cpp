@@ -88,8 +88,6 @@ void applyToRequest(KivVideoViewClass& view, const std::string& clientId, const 
   if (view.kivReqPopOver) view.kivReqPopOver->refreshRequest(clientId, word);
 }
 
-bool isModerator(const std::shared_ptr<KivRoom>& room) { return room && room->userRole() == "moderator"; }
-
 KivFloorIndex& indexIn(std::shared_ptr<KivFloorIndex>& slot) {
   if (!slot) slot = std::make_shared<KivFloorIndex>();
   return *slot;
@@ -284,7 +282,7 @@ void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
   const char* callback = "didGrantedFloorRequest";
   const json* dict = firstDictionary(data, callback);
   if (!dict) return;
-  if (isModerator(room)) {
+  if (getUserRole()) {
     if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
     return;
   }
@@ -296,7 +294,7 @@ void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
   const char* callback = "didDeniedFloorRequest";
   const json* dict = firstDictionary(data, callback);
   if (!dict) return;
-  if (isModerator(room)) {
+  if (getUserRole()) {
     if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
     return;
   }
@@ -308,7 +306,7 @@ void KivVideoViewClass::didReleasedFloorRequest(const KivPayload& data) {
   const char* callback = "didReleasedFloorRequest";
   const json* dict = firstDictionary(data, callback);
   if (!dict) return;
-  if (isModerator(room)) {
+  if (getUserRole()) {
     if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
     return;
   }

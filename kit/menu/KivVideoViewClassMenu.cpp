@@ -26,7 +26,6 @@ Entry makeEntry(const char* name, MenuOptions tag) {
   return entry;
 }
 
-bool isModerator(const std::shared_ptr<KivRoom>& room) { return room && room->userRole() == "moderator"; }
 
 // Every menu callback carries an array; an absent or empty one is ignored.
 bool hasPayload(const KivPayload& data, const char* callback) {
@@ -60,7 +59,7 @@ bool succeeded(const KivPayload& data, const char* callback) {
 // --- Entries ---
 
 void KivVideoViewClass::createMenuList(const std::vector<MenuOptions>& options) {
-  const bool moderator = isModerator(room);
+  const bool moderator = getUserRole();
   for (MenuOptions option : options) {
     switch (option) {
       case MenuOptions::muteRoom:
@@ -130,7 +129,7 @@ void KivVideoViewClass::roomRecordOn(const KivPayload& data) {
   if (!hasPayload(data, "roomRecordOn")) return;
   ui::asyncAfter(0.1, ui::weakly(self(), [](KivVideoViewClass& view) {
     if (!view.bottomView) return;
-    if (isModerator(view.room)) view.updateMenuOptions(true, MenuOptions::recording);
+    if (view.getUserRole()) view.updateMenuOptions(true, MenuOptions::recording);
     view.recordingUi(true);
   }));
 }
@@ -139,7 +138,7 @@ void KivVideoViewClass::roomRecordOff(const KivPayload& data) {
   if (!hasPayload(data, "roomRecordOff")) return;
   ui::asyncAfter(0.1, ui::weakly(self(), [](KivVideoViewClass& view) {
     if (!view.bottomView) return;
-    if (isModerator(view.room)) view.updateMenuOptions(false, MenuOptions::recording);
+    if (view.getUserRole()) view.updateMenuOptions(false, MenuOptions::recording);
     view.recordingUi(false);
   }));
 }

@@ -174,7 +174,7 @@ void KivVideoViewClass::didTapUserList() {
     ui::log::debug("user list asked for without a room, ignored");
     return;
   }
-  const std::string role = room->userRole() == "moderator" ? "moderator" : "participant";
+  const std::string role = getUserRole() ? "moderator" : "participant";
   auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId());
   kivparticipantView = panel;
   const ui::Rect area = bounds();
