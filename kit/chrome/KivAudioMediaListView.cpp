@@ -1,8 +1,7 @@
 #include "kit/chrome/KivAudioMediaListView.h"
 
-#include <limits>
-
 #include "kit/chrome/KivAudioMediaTableViewCell.h"
+#include "kit/core/KivPanelTransition.h"
 #include "kit/settings/KivAudioMediaModel.h"
 #include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
@@ -69,14 +68,7 @@ void KivAudioMediaListView::createListView() {
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
   listView->setSeparatorStyle(ui::SeparatorStyle::none);
   listView->setBackgroundColor(ui::Color::gray());
-  // Header and footer of the smallest positive height: the grouped style adds no gap then.
-  const double hairline = std::numeric_limits<double>::min();
-  auto header = ui::View::create();
-  header->setFrame({0, 0, 0, hairline});
-  auto footer = ui::View::create();
-  footer->setFrame({0, 0, 0, hairline});
-  listView->setTableHeaderView(header);
-  listView->setTableFooterView(footer);
+  removeGroupedGaps(*listView, tableWidth);
 }
 
 void KivAudioMediaListView::tapToHideAudioViewView() { hideAudioList(); }

@@ -1,6 +1,7 @@
 #include "kit/chrome/KivAudioMediaTableViewCell.h"
 
 #include "kit/chrome/KivAudioMediaListView.h"
+#include "kit/core/Anchor.h"
 #include "kit/settings/KivAudioMediaModel.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Log.h"
@@ -27,11 +28,7 @@ std::shared_ptr<KivAudioMediaTableViewCell> KivAudioMediaTableViewCell::create(u
 void KivAudioMediaTableViewCell::setUp() {
   const auto& content = contentView();
   content->addSubview(nameLabel);
-  nameLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({nameLabel->topAnchor().constraintEqualTo(topAnchor(), 10),
-                            nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 20),
-                            nameLabel->bottomAnchor().constraintEqualTo(bottomAnchor(), -10),
-                            nameLabel->widthAnchor().constraintEqualToConstant(120)});
+  anchor(*nameLabel, topAnchor(), leftAnchor(), bottomAnchor(), std::nullopt, 10, 20, 10, 0, 120);
 
   content->addSubview(menuSwitch);
   menuSwitch->setTranslatesAutoresizingMaskIntoConstraints(false);

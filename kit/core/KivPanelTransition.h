@@ -84,8 +84,7 @@ inline void removeGroupedGaps(ui::TableView& table, double width) {
 // size and centred in the panel by constraints, gray behind its rows and without grouped gaps.
 struct CentredPanelTable {
   std::shared_ptr<ui::TableView> table;
-  std::shared_ptr<ui::Constraint> width;
-  std::shared_ptr<ui::Constraint> height;
+  std::shared_ptr<ui::Constraint> height;  // the one the panel's owner may change
 };
 inline CentredPanelTable makeCentredPanelTable(ui::View& panel, ui::Size size) {
   auto table = ui::TableView::create({panel.frame().origin, size}, ui::TableViewStyle::grouped);
@@ -100,7 +99,7 @@ inline CentredPanelTable makeCentredPanelTable(ui::View& panel, ui::Size size) {
                             table->centerYAnchor().constraintEqualTo(panel.centerYAnchor())});
   table->setBackgroundColor(ui::Color::gray());
   removeGroupedGaps(*table, size.width);
-  return {table, width, height};
+  return {table, height};
 }
 
 }  // namespace kiv

@@ -24,11 +24,15 @@ KivVideoViewClass::~KivVideoViewClass() {
   // notifications this view asked the device for are handed back, so that a view dropped in the
   // middle of a call does not keep the device generating them for nobody. The registration
   // itself is weak and would lapse anyway; it is removed here to keep the centre tidy.
-  if (observingOrientation_) {
-    ui::NotificationCenter::defaultCenter().removeObserver(static_cast<const ui::View*>(this),
-                                                           ui::UIDeviceOrientationDidChangeNotification);
-    ui::Device::current().endGeneratingDeviceOrientationNotifications();
-  }
+  stopObservingOrientation();
+}
+
+void KivVideoViewClass::stopObservingOrientation() {
+  if (!observingOrientation_) return;
+  ui::NotificationCenter::defaultCenter().removeObserver(static_cast<const ui::View*>(this),
+                                                         ui::UIDeviceOrientationDidChangeNotification);
+  ui::Device::current().endGeneratingDeviceOrientationNotifications();
+  observingOrientation_ = false;
 }
 
 std::shared_ptr<KivVideoViewClass> KivVideoViewClass::create(const std::string& token,

@@ -269,6 +269,11 @@ class KivVideoViewClass : public ui::View,
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;
+
+  // The request-list badge counts every request, waiting or granted (kit/floor).
+  void refreshRequestBadge();
+  // Hands back the orientation notifications this view asked the device for, if any.
+  void stopObservingOrientation();
 };
 
 }  // namespace kiv

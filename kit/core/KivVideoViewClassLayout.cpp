@@ -186,10 +186,8 @@ void KivVideoViewClass::addTopOption() {
   });
   layoutIfNeeded();
   updateLocalViewOrigin();
-  rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList, [](KivVideoViewClass& view) {
-    if (view.topOption && view.topOption->nameLabel)
-      view.topOption->nameLabel->setText(std::to_string(view.floorRequests().size()));
-  });
+  rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
+                             [](KivVideoViewClass& view) { view.refreshRequestBadge(); });
 }
 
 void KivVideoViewClass::recordingUi(bool on) {

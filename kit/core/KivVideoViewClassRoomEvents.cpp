@@ -161,12 +161,7 @@ void KivVideoViewClass::roomDidCanvasStarted(const std::shared_ptr<KivRoom>&, co
 void KivVideoViewClass::roomDidCanvasStopped(const std::shared_ptr<KivRoom>&, const KivPayload&) {}
 
 void KivVideoViewClass::didRoomDisconnect(const KivPayload& data) {
-  if (observingOrientation_) {
-    ui::NotificationCenter::defaultCenter().removeObserver(static_cast<const ui::View*>(this),
-                                                           ui::UIDeviceOrientationDidChangeNotification);
-    ui::Device::current().endGeneratingDeviceOrientationNotifications();
-    observingOrientation_ = false;
-  }
+  stopObservingOrientation();
   if (auto host = delegate.lock()) host->disconnectWithResponse(data);
   auto& settings = KivSetting::shared();
   settings.connectionEstablishSuccess(false);

@@ -75,11 +75,6 @@ Request makeRequest(std::string clientId, std::string name, const char* status) 
   return request;
 }
 
-// The badge on the request-list button counts every request, waiting or granted.
-void refreshBadge(KivVideoViewClass& view) {
-  if (!view.topOption || !view.topOption->nameLabel) return;
-  view.topOption->nameLabel->setText(std::to_string(view.floorRequests().size()));
-}
 
 // The moderator's side of a callback that ends or grants one request: the list, then an
 // existing panel.
@@ -96,6 +91,11 @@ KivFloorIndex& indexIn(std::shared_ptr<KivFloorIndex>& slot) {
 }  // namespace
 
 // --- The moderator's request list ---
+
+void KivVideoViewClass::refreshRequestBadge() {
+  if (!topOption || !topOption->nameLabel) return;
+  topOption->nameLabel->setText(std::to_string(floorRequestList.size()));
+}
 
 void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isApproved) {
   if (!list.is_array()) {
@@ -116,7 +116,7 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
   }
   indexIn(floorIndex_).appended(floorRequestList);
   if (topOption && !floorRequestList.empty()) {
-    ui::asyncAfter(0.5, ui::weakly(self(), [](KivVideoViewClass& view) { refreshBadge(view); }));
+    ui::asyncAfter(0.5, ui::weakly(self(), [](KivVideoViewClass& view) { view.refreshRequestBadge(); }));
   }
 }
 
@@ -124,7 +124,7 @@ void KivVideoViewClass::getRequestsList(const std::vector<std::shared_ptr<KivReq
   for (const auto& request : requests)
     if (request) floorRequestList.push_back(request);
   indexIn(floorIndex_).appended(floorRequestList);
-  if (topOption && !floorRequestList.empty()) refreshBadge(*this);
+  if (topOption && !floorRequestList.empty()) refreshRequestBadge();
 }
 
 void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
@@ -135,7 +135,7 @@ void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
     floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
     index.erased(floorRequestList, *at);
   }
-  if (topOption) refreshBadge(*this);
+  if (topOption) refreshRequestBadge();
 }
 
 void KivVideoViewClass::updateRequest(const std::string& clientId, const std::string& status) {
@@ -148,7 +148,7 @@ void KivVideoViewClass::updateRequest(const std::string& clientId, const std::st
     floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
     index.erased(floorRequestList, *at);
   }
-  if (topOption) refreshBadge(*this);
+  if (topOption) refreshRequestBadge();
 }
 
 void KivVideoViewClass::floorParticipantLeft(const std::string& clientId) {

@@ -61,7 +61,6 @@ void KivrequestPopOverView::createListView() {
   const ui::Size size{listWidth(area.width()), listHeight(requestsList.size())};
   auto made = makeCentredPanelTable(*this, size);
   listView = made.table;
-  listWidth_ = made.width;
   listHeight_ = made.height;
   listView->registerCell<KivRequestTableViewCell>(cellId);
   auto me = self();
@@ -76,10 +75,7 @@ void KivrequestPopOverView::resizeListView() {
   ui::Rect area = listView->frame();
   area.size.height = listHeight(requestsList.size());
   listView->setFrame(area);
-  ui::Constraint::deactivate({listWidth_, listHeight_});
-  listWidth_ = listView->widthAnchor().constraintEqualToConstant(area.width());
-  listHeight_ = listView->heightAnchor().constraintEqualToConstant(area.height());
-  ui::Constraint::activate({listWidth_, listHeight_});
+  listHeight_->setConstant(area.height());
   layoutIfNeeded();
 }
 

@@ -93,7 +93,6 @@ class KivrequestPopOverView : public ui::View,
   bool hasListInPanel() const;
   std::shared_ptr<KivrequestPopOverView> self();
 
-  std::shared_ptr<ui::Constraint> listWidth_;
   std::shared_ptr<ui::Constraint> listHeight_;
   bool closed_ = false;
   // Finds requests in requestsList by client id; kept in step with it.

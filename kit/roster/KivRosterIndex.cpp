@@ -110,32 +110,4 @@ std::optional<size_t> KivRosterIndex::find(const List& list, const std::string& 
   return std::nullopt;
 }
 
-// False when an entry does not match the list (it was changed without the index).
-bool KivRosterIndex::lookupAll(const List& list, const std::string& clientId, std::vector<size_t>& out) const {
-  out.clear();
-  auto it = byClient_.find(clientId);
-  if (it == byClient_.end()) return true;
-  auto place = [&](uint64_t arrival) {
-    auto at = std::lower_bound(arrivals_.begin(), arrivals_.end(), arrival);
-    if (at == arrivals_.end() || *at != arrival) return false;
-    const size_t position = static_cast<size_t>(at - arrivals_.begin());
-    if (!holds(list, position, clientId)) return false;
-    out.push_back(position);
-    return true;
-  };
-  if (!place(it->second.first)) return false;
-  for (uint64_t arrival : it->second.later)
-    if (!place(arrival)) return false;
-  return true;
-}
-
-std::vector<size_t> KivRosterIndex::findAll(const List& list, const std::string& clientId) {
-  if (list.size() != seen_.size()) rebuild(list);
-  std::vector<size_t> positions;
-  if (lookupAll(list, clientId, positions) && (!positions.empty() || unchanged(list))) return positions;
-  rebuild(list);
-  lookupAll(list, clientId, positions);
-  return positions;
-}
-
 }  // namespace kiv

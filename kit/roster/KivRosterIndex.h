@@ -30,8 +30,6 @@ class KivRosterIndex {
   // The position of the first record in `list` whose clientId equals `clientId` (a record
   // without a clientId never matches), or none.
   std::optional<size_t> find(const List& list, const std::string& clientId);
-  // The positions of every record in `list` with that clientId, ascending.
-  std::vector<size_t> findAll(const List& list, const std::string& clientId);
   // After records were appended to the end of `list`.
   void appended(const List& list);
   // After `removed`, the record at `position`, was erased from `list`.
@@ -46,7 +44,6 @@ class KivRosterIndex {
   void rebuild(const List& list);
   void add(const Record& record, uint64_t arrival);
   std::optional<size_t> lookup(const std::string& clientId) const;
-  bool lookupAll(const List& list, const std::string& clientId, std::vector<size_t>& out) const;
 
   // Whether the list holds exactly the records the index saw, in that order.
   bool unchanged(const List& list) const;

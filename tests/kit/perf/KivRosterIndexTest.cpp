@@ -58,7 +58,6 @@ TEST(KivRosterIndexTest, ListChangesMadeWithoutItAreReadAgain) {
   EXPECT_EQ(index.find(list, "x"), 0u);
   std::swap(list[0], list[2]);  // the other "x" comes first now: same ids in the same places
   EXPECT_EQ(index.find(list, "x"), 0u);
-  EXPECT_EQ(index.findAll(list, "x"), (std::vector<size_t>{0, 2}));
   const Record front = list[0];
   list.erase(list.begin());
   index.erased(list, 0, front);
@@ -86,10 +85,6 @@ TEST(KivRosterIndexTest, AgreesWithAScanOverRandomHistories) {
       }
       const std::string probe = "c" + std::to_string(random() % 60);
       ASSERT_EQ(index.find(list, probe), scan(list, probe)) << "seed " << seed << " step " << step;
-      std::vector<size_t> all;
-      for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->clientId == probe) all.push_back(i);
-      ASSERT_EQ(index.findAll(list, probe), all) << "seed " << seed << " step " << step;
     }
   }
 }
