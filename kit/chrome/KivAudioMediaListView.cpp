@@ -48,7 +48,7 @@ void KivAudioMediaListView::createListView() {
   const double width = bounds().width();
   const size_t n = audioMediaOptions.size();
   const double tableHeight = n > 4 ? 350 : 72 * static_cast<double>(n);
-  const double tableWidth = width > 400 ? 370 : width - 30;
+  const double tableWidth = centredPanelTableWidth(width);
 
   listView = ui::TableView::create({bounds().origin, {tableWidth, tableHeight}}, ui::TableViewStyle::grouped);
   addSubview(listView);

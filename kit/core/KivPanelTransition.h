@@ -25,6 +25,10 @@ inline void panelSpring(double duration, std::function<void()> animations,
                     std::move(completion));
 }
 
+// The width of a centred panel's table (floor requests, menu, audio devices) in a panel that
+// wide: 370 points on a panel wider than 400, else the panel's width - 30.
+inline double centredPanelTableWidth(double panelWidth) { return panelWidth > 400 ? 370 : panelWidth - 30; }
+
 // A zero-size rectangle at the middle of `area`.
 inline ui::Rect zeroSizeAtCentre(const ui::Rect& area) { return {area.midX(), area.midY(), 0, 0}; }
 

@@ -25,7 +25,7 @@ double KivrequestPopOverView::listHeight(size_t requestCount) {
   return requestCount > 5 ? 250 : rowHeight * static_cast<double>(requestCount);
 }
 
-double KivrequestPopOverView::listWidth(double panelWidth) { return panelWidth > 400 ? 370 : panelWidth - 30; }
+double KivrequestPopOverView::listWidth(double panelWidth) { return centredPanelTableWidth(panelWidth); }
 
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector<Request> requests,
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {

@@ -24,7 +24,7 @@ double KivMenuView::listHeight(size_t entryCount) {
   return entryCount > 4 ? 350 : rowHeight * static_cast<double>(entryCount);
 }
 
-double KivMenuView::listWidth(double panelWidth) { return panelWidth > 400 ? 370 : panelWidth - 30; }
+double KivMenuView::listWidth(double panelWidth) { return centredPanelTableWidth(panelWidth); }
 
 std::shared_ptr<KivMenuView> KivMenuView::create(std::vector<Entry> menuOption, std::weak_ptr<KivMenuViewDelegate> delegate) {
   auto panel = std::make_shared<KivMenuView>();

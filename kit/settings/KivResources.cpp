@@ -26,17 +26,12 @@ ResourceState& state() {
   return *s;
 }
 
-bool endsWithBundleName(const std::string& path) {
-  return path.size() >= kivBundleName.size() &&
-         path.compare(path.size() - kivBundleName.size(), kivBundleName.size(), kivBundleName) == 0;
-}
-
 // The bundle folder for `dir` (the folder itself or its Kiv_UIKit_iOS.framework child), when it
 // exists.
 std::optional<std::string> bundleIn(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir.empty()) return std::nullopt;
-  const std::string candidate = endsWithBundleName(dir) ? dir : dir + "/" + kivBundleName;
+  const std::string candidate = dir.ends_with(kivBundleName) ? dir : dir + "/" + kivBundleName;
   std::error_code ec;
   if (std::filesystem::is_directory(candidate, ec)) return candidate;
   return std::nullopt;

@@ -118,9 +118,7 @@ std::shared_ptr<ui::Bundle> KivSetting::getPath() const {
   ensureKitBundleRegistered();
   for (const auto& bundle : ui::Bundle::allFrameworks()) {
     const std::string& path = bundle->path();
-    if (path.size() >= kivBundleName.size() &&
-        path.compare(path.size() - kivBundleName.size(), kivBundleName.size(), kivBundleName) == 0)
-      return bundle;
+    if (path.ends_with(kivBundleName)) return bundle;
   }
   return nullptr;
 }
