@@ -28,24 +28,11 @@ void openChatPanel(KivVideoViewClass& view, const std::string& key,
                    std::function<void(KivVideoViewClass&, KivChatViewListView&)> opened) {
   auto panel = KivChatViewListView::create(key, std::weak_ptr<KivChatViewDelegate>(view.weakSelf()));
   view.kivChatView = panel;
-  const ui::Rect area = view.bounds();
-  panel->setFrame({area.x(), area.y(), 0, area.height()});
-  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  view.addSubview(panel);
-  view.bringSubviewToFront(panel.get());
-
+  attachSidePanel(view, panel);
   std::weak_ptr<KivVideoViewClass> weakView = view.weakSelf();
   std::weak_ptr<KivChatViewListView> weakPanel = panel;
-  panelSpring(
-      kPanelSpringDuration,
-      [weakView, weakPanel] {
-        auto v = weakView.lock();
-        auto p = weakPanel.lock();
-        if (!v || !p) return;
-        const ui::Rect frame = p->frame();
-        p->setFrame({frame.x(), frame.y(), v->bounds().width(), frame.height()});
-        v->layoutIfNeeded();
-      },
+  slideSidePanel(
+      view.shared_from_this(), panel, true, {},
       [weakView, weakPanel, key, opened = std::move(opened)](bool) {
         auto v = weakView.lock();
         auto p = weakPanel.lock();
@@ -106,16 +93,8 @@ void KivVideoViewClass::closeChatView() {
   if (!panel) return;
   std::weak_ptr<KivVideoViewClass> weakView = weakSelf();
   std::weak_ptr<KivChatViewListView> weakPanel = panel;
-  panelSpring(
-      kPanelSpringDuration,
-      [weakView, weakPanel] {
-        auto v = weakView.lock();
-        auto p = weakPanel.lock();
-        if (!v || !p) return;
-        const ui::Rect frame = p->frame();
-        p->setFrame({frame.x(), frame.y(), 0, frame.height()});
-        v->layoutIfNeeded();
-      },
+  slideSidePanel(
+      shared_from_this(), panel, false, {},
       [weakView, weakPanel](bool) {
         if (auto p = weakPanel.lock()) p->removeFromSuperview();
         if (auto v = weakView.lock()) v->whichCharRoom = kNoChat;

@@ -29,6 +29,34 @@ inline void panelSpring(double duration, std::function<void()> animations,
 // wide: 370 points on a panel wider than 400, else the panel's width - 30.
 inline double centredPanelTableWidth(double panelWidth) { return panelWidth > 400 ? 370 : panelWidth - 30; }
 
+// Adds a side panel on top of `host` at its left edge: the host's height, width 0.
+inline void attachSidePanel(ui::View& host, const std::shared_ptr<ui::View>& panel) {
+  const ui::Rect area = host.bounds();
+  panel->setFrame({area.origin, {0, area.height()}});
+  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  host.addSubview(panel);
+  host.bringSubviewToFront(panel.get());
+}
+
+// Slides a side panel open to the host's width, or closed to width 0, on the panel spring.
+// `alongside` runs inside the animation after the host's layout; `completion` when it ends.
+inline void slideSidePanel(const std::shared_ptr<ui::View>& host, const std::shared_ptr<ui::View>& panel, bool open,
+                           std::function<void()> alongside = {}, std::function<void(bool)> completion = {}) {
+  std::weak_ptr<ui::View> weakPanel = panel;
+  panelSpring(kPanelSpringDuration,
+              ui::weakly(host,
+                         [weakPanel, open, alongside = std::move(alongside)](ui::View& view) {
+                           if (auto p = weakPanel.lock()) {
+                             ui::Rect frame = p->frame();
+                             frame.size.width = open ? view.bounds().width() : 0;
+                             p->setFrame(frame);
+                           }
+                           view.layoutIfNeeded();
+                           if (alongside) alongside();
+                         }),
+              std::move(completion));
+}
+
 // A zero-size rectangle at the middle of `area`.
 inline ui::Rect zeroSizeAtCentre(const ui::Rect& area) { return {area.midX(), area.midY(), 0, 0}; }
 

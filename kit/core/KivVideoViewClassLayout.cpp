@@ -132,6 +132,32 @@ void KivVideoViewClass::updateLocalViewOrigin() {
   }
 }
 
+namespace {
+
+// Puts a new option bar of `buttons` buttons on `view`: centred at the bar width the rules give,
+// at `y` until its constraints take over, rounded and in front; then pinned by `pin` (made once
+// the bar is in the view), held at its width and height, and laid out.
+void placeBar(KivVideoViewClass& view, const std::shared_ptr<ui::View>& bar, size_t buttons, double y,
+              const std::function<std::shared_ptr<ui::Constraint>()>& pin) {
+  const double W = view.bounds().width();
+  const double width = view.optionBarWidth(W, buttons);
+  bar->setFrame({(W - width) / 2, y, width, chrome::kOptionBarHeight});
+  bar->setCornerRadius(kBarCornerRadius);
+  view.addSubview(bar);
+  view.bringSubviewToFront(bar.get());
+
+  bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({
+      pin(),
+      bar->widthAnchor().constraintEqualToConstant(width),
+      bar->centerXAnchor().constraintEqualTo(view.centerXAnchor()),
+      bar->heightAnchor().constraintEqualToConstant(chrome::kOptionBarHeight),
+  });
+  view.layoutIfNeeded();
+}
+
+}  // namespace
+
 void KivVideoViewClass::addBottomOption() {
   auto& settings = KivSetting::shared();
   const auto list = settings.getBottomOptionList();  // an empty store gets the default set
@@ -142,21 +168,9 @@ void KivVideoViewClass::addBottomOption() {
                                            std::weak_ptr<KivBottomOptionDelegate>(me));
   bottomView->rect = bounds();
 
-  const double W = bounds().width();
-  const double width = optionBarWidth(W, list.size());
-  bottomView->setFrame({(W - width) / 2, bounds().height() - 65, width, chrome::kOptionBarHeight});
-  bottomView->setCornerRadius(kBarCornerRadius);
-  addSubview(bottomView);
-  bringSubviewToFront(bottomView.get());
-
-  bottomView->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({
-      bottomView->bottomAnchor().constraintEqualTo(safeAreaLayoutGuide().bottomAnchor(), 5),
-      bottomView->widthAnchor().constraintEqualToConstant(width),
-      bottomView->centerXAnchor().constraintEqualTo(centerXAnchor()),
-      bottomView->heightAnchor().constraintEqualToConstant(chrome::kOptionBarHeight),
+  placeBar(*this, bottomView, list.size(), bounds().height() - 65, [this] {
+    return bottomView->bottomAnchor().constraintEqualTo(safeAreaLayoutGuide().bottomAnchor(), 5);
   });
-  layoutIfNeeded();
   // The group badge may have been set between the bar's creation and its first layout.
   ui::asyncAfter(0.1, ui::weakly(me, [](KivVideoViewClass& view) { rewriteGroupBadge(view); }));
   rewriteBadgeAfterRelayouts(*this, customeNotification::BottomViewConfigurList, rewriteGroupBadge);
@@ -170,21 +184,9 @@ void KivVideoViewClass::addTopOption() {
   topOption = KivTopOptionView::create(list, settings.getTopOptionColor(), std::weak_ptr<KivTopOptionDelegate>(me));
   topOption->rect = bounds();
 
-  const double W = bounds().width();
-  const double width = optionBarWidth(W, list.size());
-  topOption->setFrame({(W - width) / 2, 5, width, chrome::kOptionBarHeight});
-  topOption->setCornerRadius(kBarCornerRadius);
-  addSubview(topOption);
-  bringSubviewToFront(topOption.get());
-
-  topOption->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({
-      topOption->topAnchor().constraintEqualTo(safeAreaLayoutGuide().topAnchor(), 1),
-      topOption->widthAnchor().constraintEqualToConstant(width),
-      topOption->centerXAnchor().constraintEqualTo(centerXAnchor()),
-      topOption->heightAnchor().constraintEqualToConstant(chrome::kOptionBarHeight),
+  placeBar(*this, topOption, list.size(), 5, [this] {
+    return topOption->topAnchor().constraintEqualTo(safeAreaLayoutGuide().topAnchor(), 1);
   });
-  layoutIfNeeded();
   updateLocalViewOrigin();
   rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
                              [](KivVideoViewClass& view) { view.refreshRequestBadge(); });

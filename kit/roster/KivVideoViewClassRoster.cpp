@@ -177,47 +177,25 @@ void KivVideoViewClass::didTapUserList() {
   const std::string role = getUserRole() ? "moderator" : "participant";
   auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId());
   kivparticipantView = panel;
-  const ui::Rect area = bounds();
-  panel->setFrame({area.origin, {0, area.height()}});
-  panel->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  addSubview(panel);
-  bringSubviewToFront(panel.get());
-
+  attachSidePanel(*this, panel);
   std::weak_ptr<KivParticipantListView> weakPanel = panel;
-  panelSpring(1.0, ui::weakly(self(), [weakPanel](KivVideoViewClass& view) {
-                  if (auto p = weakPanel.lock()) {
-                    ui::Rect frame = p->frame();
-                    frame.size.width = view.bounds().width();
-                    p->setFrame(frame);
-                  }
-                  view.layoutIfNeeded();
-                  // Counted from the start of the slide: the table fades in over its second half.
-                  ui::asyncAfter(0.5, [weakPanel] {
-                    panelSpring(0.75, [weakPanel] {
-                      if (auto p = weakPanel.lock()) p->showListView();
-                    });
-                  });
-                }));
+  slideSidePanel(shared_from_this(), panel, true, [weakPanel] {
+    // Counted from the start of the slide: the table fades in over its second half.
+    ui::asyncAfter(0.5, [weakPanel] {
+      panelSpring(0.75, [weakPanel] {
+        if (auto p = weakPanel.lock()) p->showListView();
+      });
+    });
+  });
 }
 
 void KivVideoViewClass::closeParticipantList() {
   auto panel = kivparticipantView;
   if (!panel) return;
   std::weak_ptr<KivParticipantListView> weakPanel = panel;
-  panelSpring(
-      1.0,
-      ui::weakly(self(),
-                 [weakPanel](KivVideoViewClass& view) {
-                   if (auto p = weakPanel.lock()) {
-                     ui::Rect frame = p->frame();
-                     frame.size.width = 0;
-                     p->setFrame(frame);
-                   }
-                   view.layoutIfNeeded();
-                 }),
-      [weakPanel](bool) {
-        if (auto p = weakPanel.lock()) p->removeFromSuperview();
-      });
+  slideSidePanel(shared_from_this(), panel, false, {}, [weakPanel](bool) {
+    if (auto p = weakPanel.lock()) p->removeFromSuperview();
+  });
 }
 
 void KivVideoViewClass::switchParticipantAudio(const std::string& clientId, bool isMuted) {
