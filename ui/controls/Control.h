@@ -63,6 +63,8 @@ class Control : public View {
   void touchMoved(Point inSelf) override;
   void touchEnded(Point inSelf) override;
   void touchCancelled() override;
+  // An enabled control tracks its own touches; a disabled one lets them reach its ancestors.
+  bool handlesTouchesItself() const override { return isEnabled(); }
 
   std::string className() const override { return "Control"; }
 

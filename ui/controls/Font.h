@@ -24,7 +24,6 @@ class Font {
   double pointSize() const { return pointSize_; }
   FontWeight weight() const { return weight_; }
   bool isBold() const { return weight_ == FontWeight::bold; }
-  Font withSize(double size) const { return Font(family_, size, weight_); }
 
   // Height of one line (ascent + descent) as Pango lays it out, in points.
   double lineHeight() const;

@@ -61,12 +61,6 @@ struct Rect {
   bool intersects(const Rect& o) const {
     return minX() < o.maxX() && o.minX() < maxX() && minY() < o.maxY() && o.minY() < maxY();
   }
-  Rect intersection(const Rect& o) const {
-    double x0 = std::max(minX(), o.minX()), y0 = std::max(minY(), o.minY());
-    double x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
-    if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

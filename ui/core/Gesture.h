@@ -62,7 +62,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // arbitration). A tap asks at the end; a pan while moving.
   virtual bool wantsToRecognizeOnMove() const { return false; }
   virtual bool wantsToRecognizeOnEnd() const { return false; }
-  virtual bool isContinuous() const { return false; }
   virtual bool isTap() const { return false; }
   virtual void didReset() {}
 
@@ -132,7 +131,6 @@ class PanGestureRecognizer : public GestureRecognizer {
  protected:
   PanGestureRecognizer() = default;
   bool wantsToRecognizeOnMove() const override;
-  bool isContinuous() const override { return true; }
   void didReset() override { translationBase_ = {}; }
 
  private:

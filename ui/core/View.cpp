@@ -4,21 +4,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "ui/controls/Control.h"
 #include "ui/core/Log.h"
 #include "ui/core/Gesture.h"
 #include "ui/core/ViewAnimation.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
 
-#if __has_include("ui/layout/LayoutState.h")
 #include "ui/layout/LayoutState.h"
-#else
-// The layout engine's per-view bookkeeping; its real definition lives with the engine.
-namespace ui {
-struct View::LayoutState {};
-}  // namespace ui
-#endif
 
 namespace ui {
 namespace {
@@ -362,11 +354,6 @@ void View::layoutIfNeeded() {
 }
 
 Size View::sizeThatFits(Size) const { return frame_.size; }
-
-void View::sizeToFit() {
-  const Size s = sizeThatFits(frame_.size);
-  setFrame({frame_.origin, s});
-}
 
 void View::invalidateIntrinsicContentSize() {
   LayoutEngine::shared().viewGeometryChanged(*this);

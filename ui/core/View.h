@@ -143,7 +143,6 @@ class View : public std::enable_shared_from_this<View> {
   // subviews are written by the engine before it is called).
   virtual void layoutSubviews() {}
   virtual Size sizeThatFits(Size size) const;
-  void sizeToFit();
   // The natural size for Auto Layout; a negative component means "none".
   virtual Size intrinsicContentSize() const { return {-1, -1}; }
   void invalidateIntrinsicContentSize();
@@ -187,14 +186,15 @@ class View : public std::enable_shared_from_this<View> {
   // their subtrees; subviews are tried front to back.
   virtual std::shared_ptr<View> hitTest(Point point);
   virtual bool pointInside(Point point) const;
-  // A view that tracks touches itself (controls, text views, tables) receives the touch calls
+  // A view that tracks touches itself (enabled controls, text views) receives the touch calls
   // below for a touch that begins on it or on a descendant, and a tap recogniser on one of its
-  // ancestors does not fire for that touch (the platform's rule for controls). An enabled
-  // ui::Control always counts. Points are in the view's own coordinates.
+  // ancestors does not fire for that touch (the platform's rule for controls). Points are in
+  // the view's own coordinates.
   virtual bool handlesTouchesItself() const { return false; }
   // Whether, while tracking a touch, this view keeps its ancestors' tap recognisers from firing.
-  // On the platform controls do; a table does not (a tap recogniser above a table fires and
-  // cancels the table's own touch handling), so a table overrides this to return false.
+  // On the platform controls do. A tracker that returns false lets a tap recogniser above it
+  // fire, which cancels the tracker's own touch handling (ui::TableView does not track touches
+  // at all, so it needs no override).
   virtual bool preventsAncestorTaps() const { return true; }
   virtual void touchBegan(Point) {}
   virtual void touchMoved(Point) {}

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
-#include "ui/controls/Control.h"
 #include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/layout/LayoutEngine.h"
 
 namespace ui {
 namespace {
-
-bool tracksTouches(const View& view) {
-  if (auto* control = dynamic_cast<const Control*>(&view)) return control->isEnabled();
-  return view.handlesTouchesItself();
-}
 
 void markTreeNeedsLayout(View& view) {
   view.setNeedsLayout();
@@ -92,7 +86,7 @@ void Window::fingerDown(Point p) {
   for (auto v = hit; v; v = v->superview()) path.push_back(v);
   size_t trackerIndex = path.size();
   for (size_t i = 0; i < path.size(); ++i)
-    if (tracksTouches(*path[i])) {
+    if (path[i]->handlesTouchesItself()) {
       trackerIndex = i;
       break;
     }

@@ -14,7 +14,7 @@ std::shared_ptr<Constraint> make(const AnchorBase& first, Relation relation, con
 
 Rect LayoutGuide::layoutFrame() const {
   if (!owningView_) return {};
-  return owningView_->bounds().inset(owningView_->safeAreaInsets());
+  return owningView_->safeAreaLayoutFrame();
 }
 
 XAnchor LayoutGuide::leadingAnchor() { return {{owningView_, this, Attribute::leading}}; }

@@ -261,8 +261,6 @@ int pixels(double points, double scale) { return static_cast<int>(std::ceil(poin
 
 }  // namespace
 
-void renderInto(cairo_t* cr, const View& view, double time) { drawView(cr, view, time, true); }
-
 Surface renderToSurface(const View& view, const RenderOptions& options) {
   const double scale = options.scale > 0 ? options.scale : 1;
   const Size size = view.bounds().size;

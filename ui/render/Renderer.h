@@ -65,10 +65,6 @@ struct RenderOptions {
 // times the scale, rounded up to whole pixels. A view of zero size gives an empty surface.
 Surface renderToSurface(const View& view, const RenderOptions& options = {});
 
-// Draws `view` and its subtree into `cr`, whose user space is in points with the view's top-left
-// corner at the origin. For composing frames into larger pictures.
-void renderInto(cairo_t* cr, const View& view, double time);
-
 // Writes the surface as a PNG file, creating missing parent folders. False (and a debug line)
 // when the surface is empty or the file cannot be written.
 bool writePng(const Surface& surface, const std::string& path);

@@ -53,10 +53,8 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     return;
   }
   const Point from = presentationBounds(now()).origin;
-  auto weak = std::weak_ptr<View>(shared_from_this());
-  View::animate(scrollAnimationDuration, [weak, offset] {
-    if (auto self = weak.lock()) self->setBounds({offset, self->bounds().size});
-  });
+  View::animate(scrollAnimationDuration,
+                weakly(shared_from_this(), [offset](View& self) { self.setBounds({offset, self.bounds().size}); }));
   contentOffsetWillAnimate(from, offset, scrollAnimationDuration);
   contentOffsetDidChange();
 }

@@ -46,14 +46,8 @@ class ScrollView : public View {
 
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
-  bool bounces() const { return bounces_; }
-  void setBounces(bool bounces) { bounces_ = bounces; }
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool value) { scrollsToTop_ = value; }
-  bool showsVerticalScrollIndicator() const { return showsVerticalScrollIndicator_; }
-  void setShowsVerticalScrollIndicator(bool value) { showsVerticalScrollIndicator_ = value; }
-  bool showsHorizontalScrollIndicator() const { return showsHorizontalScrollIndicator_; }
-  void setShowsHorizontalScrollIndicator(bool value) { showsHorizontalScrollIndicator_ = value; }
   EdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
   void setScrollIndicatorInsets(const EdgeInsets& insets) { scrollIndicatorInsets_ = insets; }
 
@@ -81,10 +75,7 @@ class ScrollView : public View {
   EdgeInsets contentInset_;
   EdgeInsets scrollIndicatorInsets_;
   bool scrollEnabled_ = true;
-  bool bounces_ = true;
   bool scrollsToTop_ = true;
-  bool showsVerticalScrollIndicator_ = true;
-  bool showsHorizontalScrollIndicator_ = true;
 };
 
 }  // namespace ui
