@@ -15,12 +15,26 @@ struct Key {
   std::string text;
   TextStyle style;
   double width;  // < 0: no limit
-  bool operator==(const Key&) const = default;
+};
+
+// A key that borrows its text and style, for looking entries up without copying the text; the
+// owning Key is only built when an entry is added.
+struct KeyView {
+  std::string_view text;
+  const TextStyle& style;
+  double width;
+  KeyView(std::string_view text, const TextStyle& style, double width) : text(text), style(style), width(width) {}
+  // Implicit, so that stored keys compare and hash through the same code as looked-up ones.
+  KeyView(const Key& key) : KeyView(key.text, key.style, key.width) {}
+  friend bool operator==(const KeyView& a, const KeyView& b) {
+    return a.text == b.text && a.style == b.style && a.width == b.width;
+  }
 };
 
 struct KeyHash {
-  size_t operator()(const Key& k) const {
-    size_t h = std::hash<std::string>{}(k.text);
+  using is_transparent = void;
+  size_t operator()(const KeyView& k) const {
+    size_t h = std::hash<std::string_view>{}(k.text);
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::string>{}(k.style.font.familyName()));
     mix(std::hash<double>{}(k.style.font.pointSize()));
@@ -31,6 +45,17 @@ struct KeyHash {
     mix(std::hash<double>{}(k.width));
     return h;
   }
+};
+
+struct KeyEqual {
+  using is_transparent = void;
+  bool operator()(const KeyView& a, const KeyView& b) const { return a == b; }
+};
+
+// Hashing and comparing strings and string views alike, so that a string_view finds a string key.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 struct Entry {
@@ -54,18 +79,30 @@ class Cache {
 
   // Returns the entry for (text, style, width), laying it out on a miss. Caller holds the mutex.
   const Entry& get(std::string_view text, const TextStyle& style, double width) {
-    Key key{std::string(text), style, width};
-    if (auto it = index_.find(key); it != index_.end()) {
+    if (auto it = index_.find(KeyView(text, style, width)); it != index_.end()) {
       ++stats_.hits;
       entries_.splice(entries_.begin(), entries_, it->second);
       return *it->second;
     }
     ++stats_.misses;
-    Entry entry = build(std::move(key));
+    Entry entry = build(Key{std::string(text), style, width});
     entries_.push_front(std::move(entry));
     index_.emplace(entries_.front().key, entries_.begin());
     trim();
     return entries_.front();
+  }
+
+  // The number of grapheme clusters in `text` (valid UTF-8), counted once per text. These counts
+  // are kept apart from the layouts: they neither take layout slots nor count in the statistics.
+  // Caller holds the mutex.
+  size_t characterCount(std::string_view text) {
+    if (auto it = characterCounts_.find(text); it != characterCounts_.end()) return it->second;
+    const size_t count = countCharacters(text);
+    // The same few texts are asked for over and over; once as many are kept as layouts may be,
+    // start afresh.
+    if (characterCounts_.size() >= capacity_) characterCounts_.clear();
+    characterCounts_.emplace(std::string(text), count);
+    return count;
   }
 
   void setCapacity(size_t capacity) {
@@ -78,6 +115,7 @@ class Cache {
     for (auto& e : entries_) g_object_unref(e.layout);
     entries_.clear();
     index_.clear();
+    characterCounts_.clear();
   }
   TextLayout::Stats stats() const { return stats_; }
 
@@ -102,6 +140,17 @@ class Cache {
       g_object_unref(last.layout);
       entries_.pop_back();
     }
+  }
+
+  static size_t countCharacters(std::string_view text) {
+    glong chars = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+    pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(), attrs.data(),
+                        static_cast<int>(attrs.size()));
+    size_t count = 0;
+    for (glong i = 1; i <= chars; ++i)
+      if (attrs[static_cast<size_t>(i)].is_cursor_position) ++count;
+    return count;
   }
 
   Entry build(Key key) {
@@ -167,7 +216,8 @@ class Cache {
   PangoFontMap* fontMap_;
   PangoContext* context_;
   std::list<Entry> entries_;
-  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash, KeyEqual> index_;
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> characterCounts_;
   size_t capacity_ = 1024;
   TextLayout::Stats stats_;
 };
@@ -236,14 +286,9 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
 size_t TextLayout::characterCount(std::string_view text) {
   if (text.empty()) return 0;
   return withValidText(text, [](std::string_view valid) {
-    glong chars = g_utf8_strlen(valid.data(), static_cast<gssize>(valid.size()));
-    std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
-    pango_get_log_attrs(valid.data(), static_cast<int>(valid.size()), -1, pango_language_get_default(), attrs.data(),
-                        static_cast<int>(attrs.size()));
-    size_t count = 0;
-    for (glong i = 1; i <= chars; ++i)
-      if (attrs[static_cast<size_t>(i)].is_cursor_position) ++count;
-    return count;
+    Cache& cache = Cache::shared();
+    std::lock_guard lock(cache.mutex);
+    return cache.characterCount(valid);
   });
 }
 

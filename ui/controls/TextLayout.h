@@ -56,7 +56,9 @@ class TextLayout {
   static void draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, const Rect& rect,
                    TextVerticalAlignment vertical = TextVerticalAlignment::center);
 
-  // The number of user-perceived characters (grapheme clusters) in UTF-8 text.
+  // The number of user-perceived characters (grapheme clusters) in UTF-8 text. Counts are
+  // remembered per text (apart from the layout cache's entries and statistics; clearCache()
+  // forgets them too).
   static size_t characterCount(std::string_view text);
   // The length in bytes of `text` without its last user-perceived character.
   static size_t byteLengthWithoutLastCharacter(std::string_view text);

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -143,6 +146,24 @@ TEST(LabelTest, CacheEvictsLeastRecentlyUsed) {
   TextLayout::measure("b", style, 0);
   EXPECT_EQ(TextLayout::stats().misses, before.misses + 1);
   EXPECT_EQ(TextLayout::cacheSize(), 2u);
+  TextLayout::setCacheCapacity(old);
+}
+
+TEST(LabelTest, CharacterCountsAreRememberedApartFromLayouts) {
+  TextLayout::clearCache();
+  const auto before = TextLayout::stats();
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"", 0}, {"abc", 3}, {"e\u0301", 1}, {"\U0001F1EB\U0001F1F7", 1}, {"a\xff", 2}};
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& [text, count] : cases) EXPECT_EQ(TextLayout::characterCount(text), count) << pass;
+  EXPECT_EQ(TextLayout::cacheSize(), 0u);
+  EXPECT_EQ(TextLayout::stats().hits, before.hits);
+  EXPECT_EQ(TextLayout::stats().misses, before.misses);
+  // Many different texts, more than the cache holds, still count right.
+  const size_t old = TextLayout::cacheCapacity();
+  TextLayout::setCacheCapacity(2);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(TextLayout::characterCount(std::string(static_cast<size_t>(i), 'x')), size_t(i));
+  EXPECT_EQ(TextLayout::characterCount("abc"), 3u);
   TextLayout::setCacheCapacity(old);
 }
 
