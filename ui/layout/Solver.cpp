@@ -52,6 +52,17 @@ void Solver::addCell(std::vector<Cell>& cells, uint32_t symbol, double coefficie
   if (!nearZero(coefficient)) cells.push_back({symbol, coefficient});
 }
 
+double Solver::removeCell(std::vector<Cell>& cells, uint32_t symbol) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i].symbol != symbol) continue;
+    const double coefficient = cells[i].coefficient;
+    cells[i] = cells.back();
+    cells.pop_back();
+    return coefficient;
+  }
+  return 0;
+}
+
 void Solver::addRow(Row& into, const Row& row, double factor) {
   into.constant += factor * row.constant;
   for (const Cell& cell : row.cells) addCell(into.cells, cell.symbol, factor * cell.coefficient);
@@ -59,14 +70,7 @@ void Solver::addRow(Row& into, const Row& row, double factor) {
 
 // The row reads 0 = constant + cells; rewrite it as symbol = ... (the symbol's cell goes).
 void Solver::solveFor(Row& row, uint32_t symbol) {
-  double coefficient = 0;
-  for (size_t i = 0; i < row.cells.size(); ++i) {
-    if (row.cells[i].symbol != symbol) continue;
-    coefficient = row.cells[i].coefficient;
-    row.cells[i] = row.cells.back();
-    row.cells.pop_back();
-    break;
-  }
+  const double coefficient = removeCell(row.cells, symbol);
   double factor = -1.0 / coefficient;
   row.constant *= factor;
   for (Cell& cell : row.cells) cell.coefficient *= factor;
@@ -75,18 +79,10 @@ void Solver::solveFor(Row& row, uint32_t symbol) {
 // addCell on an installed row, keeping the column index.
 void Solver::rowAdd(uint32_t slot, uint32_t symbol, double coefficient) {
   std::vector<Cell>& cells = rows_[slot].cells;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (cells[i].symbol != symbol) continue;
-    cells[i].coefficient += coefficient;
-    if (nearZero(cells[i].coefficient)) {
-      cells[i] = cells.back();
-      cells.pop_back();
-    }
-    return;
-  }
-  if (nearZero(coefficient)) return;
-  cells.push_back({symbol, coefficient});
-  column_[symbol].push_back(slot);
+  const size_t before = cells.size();
+  addCell(cells, symbol, coefficient);
+  // Only a new cell grows the row; it is the one that needs a column entry.
+  if (cells.size() > before) column_[symbol].push_back(slot);
 }
 
 uint32_t Solver::install(Row&& row, uint32_t basic) {
@@ -169,12 +165,7 @@ void Solver::substitute(uint32_t symbol, uint32_t slot) {
     if (other == slot) return;
     const Row& definition = rows_[slot];
     Row& row = rows_[other];
-    for (size_t i = 0; i < row.cells.size(); ++i) {
-      if (row.cells[i].symbol != symbol) continue;
-      row.cells[i] = row.cells.back();
-      row.cells.pop_back();
-      break;
-    }
+    removeCell(row.cells, symbol);
     row.constant += coefficient * definition.constant;
     for (const Cell& cell : definition.cells) rowAdd(other, cell.symbol, coefficient * cell.coefficient);
     markChanged(row.basic);
@@ -282,15 +273,7 @@ bool Solver::dualOptimize() {
 }
 
 void Solver::eraseSymbol(uint32_t symbol) {
-  forEachRowWith(symbol, [&](uint32_t slot, double) {
-    std::vector<Cell>& cells = rows_[slot].cells;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (cells[i].symbol != symbol) continue;
-      cells[i] = cells.back();
-      cells.pop_back();
-      break;
-    }
-  });
+  forEachRowWith(symbol, [&](uint32_t slot, double) { removeCell(rows_[slot].cells, symbol); });
   column_[symbol].clear();
   setObjective(symbol, 0);
 }

@@ -99,6 +99,8 @@ class Solver {
   bool isRestricted(uint32_t symbol) const;
   static double coefficientIn(const std::vector<Cell>& cells, uint32_t symbol);
   static void addCell(std::vector<Cell>& cells, uint32_t symbol, double coefficient);
+  // Removes the symbol's cell (order not kept); its coefficient, or 0 when there was none.
+  static double removeCell(std::vector<Cell>& cells, uint32_t symbol);
   static void addRow(Row& into, const Row& row, double factor);
   static void solveFor(Row& row, uint32_t symbol);
   void rowAdd(uint32_t slot, uint32_t symbol, double coefficient);

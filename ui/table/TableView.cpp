@@ -222,10 +222,14 @@ void TableView::loadCounts() {
     }
   }
   heights_.assign(std::move(heights));
+  rebuildExtraPrefix();
+  updateContentSize();
+}
+
+void TableView::rebuildExtraPrefix() {
   extraPrefix_.assign(sections_.size() + 1, 0);
   for (size_t s = 0; s < sections_.size(); ++s)
     extraPrefix_[s + 1] = extraPrefix_[s] + sections_[s].header + sections_[s].footer;
-  updateContentSize();
 }
 
 double TableView::estimateFor(const IndexPath& indexPath) {
@@ -357,6 +361,19 @@ std::vector<IndexPath> TableView::rowsIn(double top, double bottom) const {
 
 // --- Layout ---
 
+bool TableView::askUnknownHeights(const std::vector<IndexPath>& rows) {
+  bool asked = false;
+  for (const auto& p : rows) {
+    const size_t g = static_cast<size_t>(globalIndex(p));
+    if (known_[g]) continue;
+    const double h = askHeight(p);
+    known_[g] = 1;
+    heights_.set(g, h);
+    asked = true;
+  }
+  return asked;
+}
+
 void TableView::refineHeightsNear(double top, double bottom) {
   // Each round asks the real heights of the rows now in view; the estimates they replace change
   // which rows are in view, so a few rounds may be needed.
@@ -370,16 +387,7 @@ void TableView::refineHeightsNear(double top, double bottom) {
       }
     }
     const double anchorBefore = anchor ? rowTop(anchor->section, anchor->row) : 0;
-    bool refined = false;
-    for (const auto& p : rows) {
-      const size_t g = static_cast<size_t>(globalIndex(p));
-      if (known_[g]) continue;
-      const double h = askHeight(p);
-      known_[g] = 1;
-      heights_.set(g, h);
-      refined = true;
-    }
-    if (!refined) break;
+    if (!askUnknownHeights(rows)) break;
     updateContentSize();
     if (anchor) {
       // Keep the row that was already on screen where it was.
@@ -469,12 +477,11 @@ void TableView::contentOffsetWillAnimate(Point from, Point to, double duration) 
   keepTop_ = top;
   keepBottom_ = bottom;
   keepUntil_ = now() + duration;
-  asyncAfter(duration, [weak = std::weak_ptr<TableView>(std::static_pointer_cast<TableView>(shared_from_this()))] {
-    auto self = weak.lock();
-    if (!self || now() < self->keepUntil_) return;  // a later scroll extended the range
-    self->keepUntil_ = -1;
-    if (self->loaded_) self->layoutRows(nullptr);
-  });
+  asyncAfter(duration, weakly(std::static_pointer_cast<TableView>(shared_from_this()), [](TableView& self) {
+    if (now() < self.keepUntil_) return;  // a later scroll extended the range
+    self.keepUntil_ = -1;
+    if (self.loaded_) self.layoutRows(nullptr);
+  }));
 }
 
 void TableView::boundsSizeDidChange(Size oldSize) {
@@ -776,6 +783,18 @@ void TableView::applyUpdates(std::vector<Update> updates) {
     edits += c.inserted.size() + c.removed.size();
     sectionReloaded = sectionReloaded || c.sectionReloaded;
   }
+  // Where a surviving old row ends up (none for a deleted row or a reloaded section).
+  auto moved = [&changes](const IndexPath& p) -> std::optional<IndexPath> {
+    const auto& c = changes[static_cast<size_t>(p.section)];
+    if (c.sectionReloaded || c.removed.count(p.row)) return std::nullopt;
+    int row = p.row - static_cast<int>(std::distance(c.removed.begin(), c.removed.lower_bound(p.row)));
+    for (int i : c.inserted) {  // ascending: each insertion at or above pushes the row down
+      if (i > row) break;
+      ++row;
+    }
+    return IndexPath{row, p.section};
+  };
+
   // Each in-place insertion or deletion moves the rows after it; many of them in one batch are
   // cheaper as one rebuild.
   constexpr size_t kInPlaceEdits = 16;
@@ -803,12 +822,9 @@ void TableView::applyUpdates(std::vector<Update> updates) {
         if (auto a = insertAnimation[{s, r}]; a != RowAnimation::none) transition.appearing[{r, s}] = a;
       }
       for (int r : c.reloaded) {
-        // A reloaded row keeps its old height as the estimate (no jump) but is asked again.
-        int row = r - static_cast<int>(std::distance(c.removed.begin(), c.removed.lower_bound(r)));
-        for (int i : c.inserted) {
-          if (i > row) break;
-          ++row;
-        }
+        // A reloaded row keeps its old height as the estimate (no jump) but is asked again. It
+        // is never also deleted (checked above), so it has a new place.
+        const int row = moved({r, s})->row;
         known_[static_cast<size_t>(first + row)] = 0;
         if (auto a = reloadAnimation[{s, r}]; a != RowAnimation::none) transition.appearing[{row, s}] = a;
       }
@@ -866,18 +882,6 @@ void TableView::applyUpdates(std::vector<Update> updates) {
     first += after;
   }
   }
-  // Where a surviving old row ends up (none for a deleted row or a reloaded section).
-  auto moved = [&changes](const IndexPath& p) -> std::optional<IndexPath> {
-    const auto& c = changes[static_cast<size_t>(p.section)];
-    if (c.sectionReloaded || c.removed.count(p.row)) return std::nullopt;
-    int row = p.row - static_cast<int>(std::distance(c.removed.begin(), c.removed.lower_bound(p.row)));
-    for (int i : c.inserted) {  // ascending: each insertion at or above pushes the row down
-      if (i > row) break;
-      ++row;
-    }
-    return IndexPath{row, p.section};
-  };
-
   // Cells: deleted rows leave, reloaded rows get a fresh cell, the others follow their rows.
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible;
   for (auto& [p, cell] : visible_) {
@@ -910,9 +914,7 @@ void TableView::applyUpdates(std::vector<Update> updates) {
     heights_.assign(std::move(heights));
     known_ = std::move(known);
   }
-  extraPrefix_.assign(sections_.size() + 1, 0);
-  for (size_t s = 0; s < sections_.size(); ++s)
-    extraPrefix_[s + 1] = extraPrefix_[s] + sections_[s].header + sections_[s].footer;
+  rebuildExtraPrefix();
   updateContentSize();
 
   // Deleting rows at the end can leave the offset past the new end of the content.
@@ -926,8 +928,6 @@ void TableView::applyUpdates(std::vector<Update> updates) {
 }
 
 // --- Scrolling ---
-
-double TableView::clampY(double y) const { return std::clamp(y, minContentOffset().y, maxContentOffset().y); }
 
 void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position, bool animated) {
   loadIfNeeded();
@@ -958,20 +958,13 @@ void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position,
           y = row.maxY() - height + inset.bottom;
         break;
     }
-    y = clampY(y);
-    bool refined = false;
-    for (const auto& p : rowsIn(y, y + height)) {
-      const size_t g = static_cast<size_t>(globalIndex(p));
-      if (known_[g]) continue;
-      heights_.set(g, askHeight(p));
-      known_[g] = 1;
-      refined = true;
-    }
+    y = clampedContentOffset({0, y}).y;
+    const bool refined = askUnknownHeights(rowsIn(y, y + height));
     if (refined) updateContentSize();
     target = y;
     if (!refined) break;
   }
-  target = clampY(target);
+  target = clampedContentOffset({0, target}).y;
   setContentOffset({contentOffset().x, target}, animated);
 }
 

@@ -252,7 +252,10 @@ class TableView : public ScrollView {
   std::shared_ptr<TableViewCell> cellFromDataSource(const IndexPath& indexPath);
   void applyUpdates(std::vector<Update> updates);
   void recoverWithReload(const std::string& reason);
-  double clampY(double y) const;
+  // Recomputes extraPrefix_ from sections_.
+  void rebuildExtraPrefix();
+  // Asks the real height of each of `rows` still holding an estimate; true when any was asked.
+  bool askUnknownHeights(const std::vector<IndexPath>& rows);
 
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
