@@ -16,11 +16,6 @@
 #define KIV_SNAPSHOT_BUILD_DIR "snapshot-failures"
 #endif
 
-// Fontconfig keeps its configuration and font cache until the process ends and never frees
-// them; under LeakSanitizer that reads as a leak in every test that lays out text. Linking the
-// snapshot support brings this suppression with it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kiv::testing {
 
 namespace fs = std::filesystem;

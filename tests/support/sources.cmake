@@ -1,4 +1,4 @@
-target_sources(kiv_test_support PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Empty.cpp ${CMAKE_CURRENT_LIST_DIR}/Snapshot.cpp)
+target_sources(kiv_test_support PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Snapshot.cpp)
 target_sources(kiv_test_support PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KivSdkDouble.cpp ${CMAKE_CURRENT_LIST_DIR}/Payloads.cpp)
 # Where snapshot references and failure images go when the environment does not say.
 target_compile_definitions(kiv_test_support PRIVATE

@@ -11,6 +11,7 @@
 
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/support/SharedState.h"
 #include "ui/controls/Keyboard.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -53,15 +54,8 @@ inline std::string textOfLength(size_t n) {
 
 class ChatTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetAll(); }
-  void TearDown() override { resetAll(); }
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::LayoutEngine::shared().reset();
-    ui::Keyboard::shared().reset();
-    KivSetting::shared().resetForTesting();
-  }
+  void SetUp() override { resetSharedState(); }
+  void TearDown() override { resetSharedState(); }
   static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
 };
 

@@ -7,10 +7,9 @@
 #include "ChatTestSupport.h"
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/chrome/KivBottomOptionView.h"
-#include "kit/core/sdk/KivRtcFactory.h"
-#include "sim/LocalPreview.h"
 #include "sim/TalkerView.h"
 #include "tests/kit/core/CallTestSupport.h"
+#include "tests/kit/core/SimPreviewTestSupport.h"
 #include "tests/support/Snapshot.h"
 #include "ui/controls/Keyboard.h"
 #include "ui/testing/Touch.h"
@@ -20,18 +19,10 @@ namespace {
 
 using namespace kiv::testing;
 
-class KivChatSnapshotTest : public CallViewTest {
+class KivChatSnapshotTest : public WithSimPreview<CallViewTest> {
  protected:
   void SetUp() override {
-    CallViewTest::SetUp();
-    ui::Keyboard::shared().reset();
-    auto rtc = sdk->rtc();
-    KivRtcFactory::install([rtc] { return rtc; }, [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> {
-      auto preview = sim::LocalPreview::create(frame);
-      preview->setAttached(true);
-      return preview;
-    });
-    window->setBackgroundColor(ui::Color::black());
+    WithSimPreview::SetUp();
     showCallView();
     connect(connectMetadata("group", {participant("me", "Me"), participant("a", "Ada Lovelace"),
                                       participant("b", "Brian Kernighan", "moderator")}));

@@ -1,6 +1,7 @@
 #pragma once
-// What the chrome tests share: a fixture that starts every test from a fresh main queue,
-// notification centre and settings store, and small helpers for buttons and images.
+// What the chrome tests share: a fixture that starts every test from fresh shared state (main
+// queue, notification centre, settings store and the rest), and small helpers for buttons and
+// images.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/support/SharedState.h"
 #include "ui/controls/Button.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
@@ -18,14 +20,9 @@ namespace kiv::testing {
 
 class ChromeTest : public ::testing::Test {
  protected:
-  void SetUp() override { resetAll(); }
-  void TearDown() override { resetAll(); }
+  void SetUp() override { resetSharedState(); }
+  void TearDown() override { resetSharedState(); }
 
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    KivSetting::shared().resetForTesting();
-  }
   static void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
 };
 

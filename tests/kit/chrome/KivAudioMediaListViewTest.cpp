@@ -92,7 +92,7 @@ TEST_F(KivAudioMediaListViewTest, TableSizeFollowsTheDeviceCountAndThePickerWidt
   const Case cases[] = {{375, 2, {345, 144}}, {375, 5, {345, 350}}, {768, 0, {370, 0}},
                         {768, 4, {370, 288}}, {400, 1, {370, 72}},  {401, 7, {370, 350}}};
   for (const auto& c : cases) {
-    resetAll();
+    testing::resetSharedState();
     auto picker = open(devices(std::vector<std::string>(c.count, "Speaker")), {c.pickerWidth, 812});
     ASSERT_TRUE(picker->listView);
     const ui::Rect frame = picker->listView->frame();

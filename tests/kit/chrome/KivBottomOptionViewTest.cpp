@@ -89,7 +89,7 @@ TEST_F(KivBottomOptionViewTest, EachKnownButtonReportsOnTouchDownWithItsSelected
                         {3, false, "switchCamera off"}, {4, true, "switchAudio"},   {5, true, "disconnect on"},
                         {6, false, "groupChat"}};
   for (const auto& c : cases) {
-    resetAll();
+    testing::resetSharedState();
     delegate->calls.clear();
     auto bar = makeBar(hostButtons({c.tag}));
     runFor(0.1);

@@ -72,7 +72,7 @@ TEST_F(KivTopOptionViewTest, DefaultSetsFollowTheRoomModeAndRole) {
       {"lecture", false, {1, 3, 2}, {"users", "raiseHand", "more"}},
   };
   for (const auto& c : cases) {
-    resetAll();
+    testing::resetSharedState();
     KivSetting::shared().updateRoomMode(c.roomMode);
     KivSetting::shared().updateUserRole(c.moderator);
     auto bar = placeBar(375);
@@ -157,7 +157,7 @@ TEST_F(KivTopOptionViewTest, WidthRuleForTheReferenceWidths) {
   const Case cases[] = {{375, 3, 180}, {375, 6, 355}, {410, 8, 390}, {414, 8, 390},
                         {768, 2, 120}, {320, 1, 60},  {300, 5, 280}};
   for (const auto& c : cases) {
-    resetAll();
+    testing::resetSharedState();
     auto bar = placeBar(c.reference);
     std::vector<long> tags(c.buttons, 9);
     KivSetting::shared().configureTopOptionList(hostButtons(tags));

@@ -11,9 +11,12 @@
 
 #include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
+#include "tests/support/SharedState.h"
+#include "ui/controls/Button.h"
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -39,7 +42,7 @@ inline constexpr ui::EdgeInsets kPhoneInsets{47, 0, 34, 0};
 class CallViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetAll();
+    resetSharedState();
     sdk = std::make_unique<KivSdkDouble>();
     sdk->install();
     host = std::make_shared<RecordingHost>();
@@ -50,15 +53,7 @@ class CallViewTest : public ::testing::Test {
     view.reset();
     window.reset();
     sdk.reset();
-    resetAll();
-  }
-
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Device::current().reset();
-    ui::LayoutEngine::shared().reset();
-    KivSetting::shared().resetForTesting();
+    resetSharedState();
   }
 
   // As a host does it: create with a token and the delegate, size it to the window, show it.
@@ -77,6 +72,14 @@ class CallViewTest : public ::testing::Test {
   }
 
   KivRoomDelegate& room() { return *sdk->roomDelegate(); }
+
+  // The top bar's button for `option`, as the bar lists it in the settings store (null if the
+  // bar shows none).
+  std::shared_ptr<ui::Button> topButton(TopOptions option) const {
+    for (const auto& button : KivSetting::shared().getTopOptionList())
+      if (button->tag() == rawValue(option)) return button;
+    return nullptr;
+  }
 
   // The room connects with this metadata; the bars lay their buttons out 0.1 s later.
   void connect(const nlohmann::json& metadata) {

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "CallTestSupport.h"
+#include "SimPreviewTestSupport.h"
 #include "kit/chrome/KivBottomOptionView.h"
-#include "kit/core/sdk/KivRtcFactory.h"
-#include "sim/LocalPreview.h"
 #include "sim/TalkerView.h"
 #include "tests/support/Snapshot.h"
 #include "ui/testing/Touch.h"
@@ -17,20 +16,8 @@ namespace {
 using testing::CallViewTest;
 using namespace kiv::testing;
 
-class KivVideoViewClassSnapshotTest : public CallViewTest {
+class KivVideoViewClassSnapshotTest : public WithSimPreview<CallViewTest> {
  protected:
-  void SetUp() override {
-    CallViewTest::SetUp();
-    // The double still answers the join; the preview is one that draws a camera picture.
-    auto rtc = sdk->rtc();
-    KivRtcFactory::install([rtc] { return rtc; }, [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> {
-      auto preview = sim::LocalPreview::create(frame);
-      preview->setAttached(true);
-      return preview;
-    });
-    window->setBackgroundColor(ui::Color::black());
-  }
-
   void startCall() {
     showCallView();
     sdk->setDevices({"Earpiece", "Speaker", "AirPods Pro"});

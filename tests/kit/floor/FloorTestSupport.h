@@ -39,12 +39,6 @@ class FloorTest : public CallViewTest {
     runFor(0.1);
   }
 
-  std::shared_ptr<ui::Button> topButton(TopOptions option) const {
-    for (const auto& button : KivSetting::shared().getTopOptionList())
-      if (button->tag() == static_cast<long>(option)) return button;
-    return nullptr;
-  }
-
   std::string badge() const { return view->topOption ? view->topOption->nameLabel->text() : "<no bar>"; }
 
   // The name of the PNG the raise-hand button shows ("raiseHand", ...), or "" for none.

@@ -6,8 +6,7 @@
 #include <cairo.h>
 
 #include "FloorTestSupport.h"
-#include "kit/core/sdk/KivRtcFactory.h"
-#include "sim/LocalPreview.h"
+#include "tests/kit/core/SimPreviewTestSupport.h"
 #include "sim/TalkerView.h"
 #include "tests/support/Snapshot.h"
 #include "ui/render/Renderer.h"
@@ -15,20 +14,8 @@
 namespace kiv::testing {
 namespace {
 
-class FloorSnapshotTest : public FloorTest {
+class FloorSnapshotTest : public WithSimPreview<FloorTest> {
  protected:
-  void SetUp() override {
-    FloorTest::SetUp();
-    // The double answers the join; the preview is one that draws a camera picture.
-    auto rtc = sdk->rtc();
-    KivRtcFactory::install([rtc] { return rtc; }, [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> {
-      auto preview = sim::LocalPreview::create(frame);
-      preview->setAttached(true);
-      return preview;
-    });
-    window->setBackgroundColor(ui::Color::black());
-  }
-
   void startCall(const std::string& role, std::vector<nlohmann::json> approved = {}, std::vector<nlohmann::json> raised = {}) {
     joinAs(role, std::move(approved), std::move(raised));
     auto talker = sim::TalkerView::create();

@@ -3,28 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "MenuTestSupport.h"
-#include "kit/core/sdk/KivRtcFactory.h"
-#include "sim/LocalPreview.h"
+#include "tests/kit/core/SimPreviewTestSupport.h"
 #include "sim/TalkerView.h"
 #include "tests/support/Snapshot.h"
 
 namespace kiv::testing {
 namespace {
 
-class MenuSnapshotTest : public MenuTest {
+class MenuSnapshotTest : public WithSimPreview<MenuTest> {
  protected:
-  void SetUp() override {
-    MenuTest::SetUp();
-    // The double answers the join; the preview is one that draws a camera picture.
-    auto rtc = sdk->rtc();
-    KivRtcFactory::install([rtc] { return rtc; }, [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> {
-      auto preview = sim::LocalPreview::create(frame);
-      preview->setAttached(true);
-      return preview;
-    });
-    window->setBackgroundColor(ui::Color::black());
-  }
-
   void startCall(const std::string& role) {
     joinAs(role);
     auto talker = sim::TalkerView::create();

@@ -67,7 +67,7 @@ TEST_F(MenuTest, ASecondListIsAppendedAndUpdatesFindTheFirstEntryOfTheirTag) {
 
 TEST_F(MenuTest, TheMenuGrowsFromTheCentreAndShowsItsTableSevenTenthsLater) {
   joinAs("moderator");
-  ASSERT_TRUE(ui::testing::tapView(menuButton()));
+  ASSERT_TRUE(ui::testing::tapView(topButton(TopOptions::menu)));
   auto panel = view->kivMenuView;
   ASSERT_TRUE(panel);
   EXPECT_EQ(view->subviews().back(), panel) << "on top of the call screen";

@@ -51,15 +51,9 @@ class MenuTest : public CallViewTest {
     runFor(0.1);
   }
 
-  std::shared_ptr<ui::Button> menuButton() const {
-    for (const auto& button : KivSetting::shared().getTopOptionList())
-      if (button->tag() == rawValue(TopOptions::menu)) return button;
-    return nullptr;
-  }
-
   // Touches the top bar's menu button and lets the opening animation and the table's reveal end.
   std::shared_ptr<KivMenuView> openMenu() {
-    auto button = menuButton();
+    auto button = topButton(TopOptions::menu);
     EXPECT_TRUE(button && ui::testing::tapView(button)) << "the menu button is reachable";
     runFor(1.0);
     window->layoutIfNeeded();

@@ -11,6 +11,7 @@
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
+#include "tests/support/SharedState.h"
 #include "ui/core/Device.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
@@ -26,11 +27,7 @@ using namespace kiv::testing;
 class InvalidTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Device::current().reset();
-    ui::LayoutEngine::shared().reset();
-    KivSetting::shared().resetForTesting();
+    resetSharedState();
     sdk.install();
     window = ui::Window::create({390, 844}, {47, 0, 34, 0});
     view = KivVideoViewClass::create("room-token", nullptr);

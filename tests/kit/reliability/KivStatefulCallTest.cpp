@@ -35,6 +35,7 @@
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
+#include "tests/support/SharedState.h"
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -639,15 +640,8 @@ unsigned envOr(const char* name, unsigned fallback) {
 
 class KivStatefulCallTest : public ::testing::TestWithParam<unsigned> {
  protected:
-  void SetUp() override { resetAll(); }
-  void TearDown() override { resetAll(); }
-  static void resetAll() {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Device::current().reset();
-    ui::LayoutEngine::shared().reset();
-    KivSetting::shared().resetForTesting();
-  }
+  void SetUp() override { resetSharedState(); }
+  void TearDown() override { resetSharedState(); }
 };
 
 TEST_P(KivStatefulCallTest, InvariantsHoldOverRandomCallHistories) {

@@ -45,7 +45,7 @@ class ParticipantPanelTest : public RosterTest {
 
 TEST_F(ParticipantPanelTest, TheUserListButtonSlidesThePanelInAndThenRevealsTheTable) {
   joinAs("moderator", {participant("me", "Me", "moderator")});
-  ASSERT_TRUE(ui::testing::tapView(userListButton()));
+  ASSERT_TRUE(ui::testing::tapView(topButton(TopOptions::userList)));
   auto panel = view->kivparticipantView;
   ASSERT_TRUE(panel);
   const double start = ui::now();
@@ -294,7 +294,7 @@ TEST_F(ParticipantPanelTest, RowsShowUnreadCountsFromTheRecord) {
 
 TEST_F(ParticipantPanelTest, ChangesBeforeTheTableExistsAreShownWhenItComes) {
   joinAs("moderator", {participant("me", "Me", "moderator"), participant("p1", "Pat One")});
-  ASSERT_TRUE(ui::testing::tapView(userListButton()));
+  ASSERT_TRUE(ui::testing::tapView(topButton(TopOptions::userList)));
   auto panel = view->kivparticipantView;
   view->roomUserDidJoined(sdk->room(), userEvent(participant("p2", "Pam Two")));
   view->roomUserDidDisconnected(sdk->room(), userEvent(participant("p1", "")));

@@ -3,28 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "RosterTestSupport.h"
-#include "kit/core/sdk/KivRtcFactory.h"
-#include "sim/LocalPreview.h"
+#include "tests/kit/core/SimPreviewTestSupport.h"
 #include "sim/TalkerView.h"
 #include "tests/support/Snapshot.h"
 
 namespace kiv::testing {
 namespace {
 
-class RosterSnapshotTest : public RosterTest {
+class RosterSnapshotTest : public WithSimPreview<RosterTest> {
  protected:
-  void SetUp() override {
-    RosterTest::SetUp();
-    // The double answers the join; the preview is one that draws a camera picture.
-    auto rtc = sdk->rtc();
-    KivRtcFactory::install([rtc] { return rtc; }, [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> {
-      auto preview = sim::LocalPreview::create(frame);
-      preview->setAttached(true);
-      return preview;
-    });
-    window->setBackgroundColor(ui::Color::black());
-  }
-
   void startCall(const std::string& role) {
     joinAs(role, {participant("me", "Mia Ewing", role), participant("b", "Brian Kernighan", "moderator"),
                   participant("a", "Ada Lovelace", "participant", true, false),
@@ -57,7 +44,7 @@ TEST_F(RosterSnapshotTest, PanelForAParticipant) {
 
 TEST_F(RosterSnapshotTest, PanelHalfWayThroughItsSlide) {
   startCall("moderator");
-  ASSERT_TRUE(ui::testing::tapView(userListButton()));
+  ASSERT_TRUE(ui::testing::tapView(topButton(TopOptions::userList)));
   runFor(0.5);
   expectScreen("panel-mid-slide");
 }

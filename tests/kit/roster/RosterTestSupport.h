@@ -64,16 +64,9 @@ class RosterTest : public CallViewTest {
     runFor(0.1);
   }
 
-  // The top bar's user-list button (tag 1).
-  std::shared_ptr<ui::Button> userListButton() const {
-    for (const auto& button : KivSetting::shared().getTopOptionList())
-      if (button->tag() == static_cast<long>(TopOptions::userList)) return button;
-    return nullptr;
-  }
-
   // Touches the user-list button and waits until the slide and the table's fade have ended.
   std::shared_ptr<KivParticipantListView> openPanel() {
-    auto button = userListButton();
+    auto button = topButton(TopOptions::userList);
     EXPECT_TRUE(button && ui::testing::tapView(button)) << "the user-list button is reachable";
     runFor(1.25);
     window->layoutIfNeeded();

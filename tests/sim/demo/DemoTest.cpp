@@ -11,10 +11,8 @@
 #include "apps/demo/DemoPlayer.h"
 #include "apps/demo/DemoScript.h"
 #include "kit/settings/KivSetting.h"
-#include "ui/controls/Keyboard.h"
-#include "ui/core/Device.h"
+#include "tests/support/SharedState.h"
 #include "ui/core/MainQueue.h"
-#include "ui/core/NotificationCenter.h"
 #include "ui/render/Renderer.h"
 
 namespace kiv::demo {
@@ -26,11 +24,7 @@ using nlohmann::json;
 class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::Keyboard::shared().reset();
-    ui::Device::current().reset();
-    KivSetting::shared().resetForTesting();
+    testing::resetSharedState();
     dir_ = fs::temp_directory_path() /
            ("kiv-demo-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
