@@ -1,8 +1,13 @@
 #include "fuzz/FuzzCall.h"
 
+#include <utility>
+#include <vector>
+
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/support/Payloads.h"
+#include "tests/support/SharedState.h"
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -33,7 +38,7 @@ json jsonFrom(std::string_view bytes) {
 }
 
 FuzzCall::FuzzCall() {
-  resetAll();
+  testing::resetSharedState();
   sdk.install();
   window = ui::Window::create({390, 844}, {47, 0, 34, 0});
 }
@@ -41,15 +46,7 @@ FuzzCall::FuzzCall() {
 FuzzCall::~FuzzCall() {
   releaseView();
   window.reset();
-  resetAll();
-}
-
-void FuzzCall::resetAll() {
-  ui::MainQueue::main().reset();
-  ui::NotificationCenter::defaultCenter().reset();
-  ui::Device::current().reset();
-  ui::LayoutEngine::shared().reset();
-  KivSetting::shared().resetForTesting();
+  testing::resetSharedState();
 }
 
 void FuzzCall::createView() {
@@ -68,23 +65,18 @@ void FuzzCall::releaseView() {
 }
 
 json FuzzCall::metadata(bool lecture, bool withOwnRecord, bool withHands) {
-  auto person = [](const char* id, const char* name, const char* role) {
-    return json{{"clientId", id}, {"name", name}, {"role", role}, {"audioMuted", false}, {"videoMuted", false}};
-  };
-  json users = json::array();
-  if (withOwnRecord) users.push_back(person("me", "Me", "participant"));
-  users.push_back(person("a", "Anna Lee", "participant"));
-  users.push_back(person("b", "Bob", "moderator"));
-  json approved = json::array();
-  json raised = json::array();
+  std::vector<json> users;
+  if (withOwnRecord) users.push_back(testing::participant("me", "Me"));
+  users.push_back(testing::participant("a", "Anna Lee"));
+  users.push_back(testing::participant("b", "Bob", "moderator"));
+  std::vector<json> approved;
+  std::vector<json> raised;
   if (withHands) {
-    approved.push_back({{"clientId", "a"}, {"name", "Anna Lee"}});
-    raised.push_back({{"clientId", "b"}, {"name", "Bob"}});
+    approved.push_back(testing::hand("a", "Anna Lee"));
+    raised.push_back(testing::hand("b", "Bob"));
   }
-  return {{"room", {{"settings", {{"mode", lecture ? "lecture" : "group"}}}}},
-          {"userList", users},
-          {"approvedHands", approved},
-          {"raisedHands", raised}};
+  return testing::connectMetadata(lecture ? "lecture" : "group", std::move(users), std::move(approved),
+                                  std::move(raised));
 }
 
 void FuzzCall::connect(const json& metadata) {

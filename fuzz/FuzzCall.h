@@ -96,9 +96,6 @@ class FuzzCall {
   std::shared_ptr<FuzzHost> host = std::make_shared<FuzzHost>();
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<KivVideoViewClass> view;
-
- private:
-  static void resetAll();
 };
 
 }  // namespace kiv::fuzzing

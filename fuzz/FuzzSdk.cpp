@@ -8,7 +8,6 @@ struct FuzzSdk::State {
   const FuzzSdk* owner = nullptr;  // null once the SDK object is gone
   std::map<std::string, size_t> counts;
   std::weak_ptr<KivRoomDelegate> roomDelegate;
-  std::weak_ptr<KivStreamDelegate> streamDelegate;
   std::shared_ptr<KivStream> local;
 
   void note(const char* operation) { ++counts[operation]; }
@@ -20,11 +19,8 @@ using StatePtr = std::shared_ptr<FuzzSdk::State>;
 
 class Stream : public KivStream {
  public:
-  Stream(StatePtr state, std::string id, bool local) : state_(std::move(state)), id_(std::move(id)), local_(local) {}
-  void setDelegate(std::weak_ptr<KivStreamDelegate> delegate) override {
-    state_->note("setDelegate");
-    if (local_) state_->streamDelegate = std::move(delegate);
-  }
+  Stream(StatePtr state, std::string id) : state_(std::move(state)), id_(std::move(id)) {}
+  void setDelegate(std::weak_ptr<KivStreamDelegate>) override { state_->note("setDelegate"); }
   void attachRenderer(const std::shared_ptr<KivPlayerView>&) override { state_->note("attachRenderer"); }
   void muteSelfAudio(bool) override { state_->note("muteSelfAudio"); }
   void muteSelfVideo(bool) override { state_->note("muteSelfVideo"); }
@@ -34,7 +30,6 @@ class Stream : public KivStream {
  private:
   StatePtr state_;
   std::string id_;
-  bool local_;
 };
 
 class Room : public KivRoom {
@@ -98,8 +93,8 @@ class Rtc : public KivRtc {
 
 FuzzSdk::FuzzSdk() : state_(std::make_shared<State>()) {
   state_->owner = this;
-  local_ = std::make_shared<Stream>(state_, "local", true);
-  remote_ = std::make_shared<Stream>(state_, "remote", false);
+  local_ = std::make_shared<Stream>(state_, "local");
+  remote_ = std::make_shared<Stream>(state_, "remote");
   state_->local = local_;
   room_ = std::make_shared<Room>(state_);
   rtc_ = std::make_shared<Rtc>(state_);
@@ -125,6 +120,5 @@ std::shared_ptr<KivRoom> FuzzSdk::room() const { return room_; }
 std::shared_ptr<KivStream> FuzzSdk::localStream() const { return local_; }
 std::shared_ptr<KivStream> FuzzSdk::remoteStream() const { return remote_; }
 std::shared_ptr<KivRoomDelegate> FuzzSdk::roomDelegate() const { return state_->roomDelegate.lock(); }
-std::shared_ptr<KivStreamDelegate> FuzzSdk::streamDelegate() const { return state_->streamDelegate.lock(); }
 
 }  // namespace kiv::fuzzing

@@ -40,9 +40,8 @@ class FuzzSdk {
   std::shared_ptr<KivRoom> room() const;
   std::shared_ptr<KivStream> localStream() const;
   std::shared_ptr<KivStream> remoteStream() const;
-  // The delegates the kit registered (null when never set or gone).
+  // The room delegate the kit registered (null when never set or gone).
   std::shared_ptr<KivRoomDelegate> roomDelegate() const;
-  std::shared_ptr<KivStreamDelegate> streamDelegate() const;
 
   struct State;
 
