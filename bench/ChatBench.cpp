@@ -16,6 +16,7 @@
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivSetting.h"
+#include "tests/support/SharedState.h"
 #include "ui/controls/TextLayout.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -47,13 +48,6 @@ std::shared_ptr<KivChatModel> recordFor(int i) {
   return record;
 }
 
-void resetAll() {
-  ui::MainQueue::main().reset();
-  ui::NotificationCenter::defaultCenter().reset();
-  ui::LayoutEngine::shared().reset();
-  KivSetting::shared().resetForTesting();
-}
-
 void storeConversation() {
   for (int i = 0; i < kConversation; ++i) KivSetting::shared().saveGroupChatData(recordFor(i));
 }
@@ -78,18 +72,18 @@ struct CallScreen {
 void BM_StoreConversation10000(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    resetAll();
+    kiv::testing::resetSharedState();
     state.ResumeTiming();
     storeConversation();
     benchmark::DoNotOptimize(KivSetting::shared().getChat(KivSetting::groupChatKey).size());
   }
   state.SetItemsProcessed(state.iterations() * kConversation);
-  resetAll();
+  kiv::testing::resetSharedState();
 }
 BENCHMARK(BM_StoreConversation10000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenConversation10000(benchmark::State& state) {
-  resetAll();
+  kiv::testing::resetSharedState();
   storeConversation();
   size_t heights = 0, cells = 0;
   std::optional<CallScreen> screen;
@@ -108,12 +102,12 @@ void BM_OpenConversation10000(benchmark::State& state) {
   screen.reset();
   state.counters["rowHeightsMeasured"] = static_cast<double>(heights);
   state.counters["cellsCreated"] = static_cast<double>(cells);
-  resetAll();
+  kiv::testing::resetSharedState();
 }
 BENCHMARK(BM_OpenConversation10000)->Unit(benchmark::kMillisecond);
 
 void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
-  resetAll();
+  kiv::testing::resetSharedState();
   storeConversation();
   CallScreen screen;
   screen.openGroupChat();
@@ -132,7 +126,7 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
       static_cast<double>(table->heightQueryCount() - heightsBefore), benchmark::Counter::kAvgIterations);
   state.counters["rows"] = static_cast<double>(table->numberOfRows(0));
   screen.view.reset();
-  resetAll();
+  kiv::testing::resetSharedState();
 }
 BENCHMARK(BM_ReceiveIntoOpenConversation10000)->Unit(benchmark::kMicrosecond);
 

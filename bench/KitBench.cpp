@@ -33,6 +33,7 @@
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
 #include "tests/support/Payloads.h"
+#include "tests/support/SharedState.h"
 #include "ui/controls/TextLayout.h"
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
@@ -74,12 +75,12 @@ json person(long i, bool audioMuted = false) {
                               false);
 }
 
-json userList(long participants) {
+std::vector<json> userList(long participants) {
   std::vector<json> users;
   users.reserve(static_cast<size_t>(participants));
   users.push_back(payload::participant("me", "Me", "moderator"));
   for (long i = 1; i < participants; ++i) users.push_back(person(i));
-  return json(std::move(users));
+  return users;
 }
 
 std::string messageText(long i) {
@@ -93,14 +94,6 @@ std::string messageText(long i) {
 }
 
 json groupMessage(long i) { return payload::message(nameFor(i), messageText(i), numbered("p", 1 + i % 90), true); }
-
-void resetAll() {
-  ui::MainQueue::main().reset();
-  ui::NotificationCenter::defaultCenter().reset();
-  ui::Device::current().reset();
-  ui::LayoutEngine::shared().reset();
-  KivSetting::shared().resetForTesting();
-}
 
 void runFor(double seconds) { ui::MainQueue::main().runFor(seconds); }
 
@@ -124,8 +117,8 @@ struct Phone {
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<KivVideoViewClass> view;
 
-  explicit Phone(const std::string& mode) {
-    resetAll();
+  Phone() {
+    payload::resetSharedState();
     sdk = std::make_unique<payload::KivSdkDouble>();
     sdk->setUserRole("moderator");
     sdk->setClientId("me");
@@ -136,17 +129,16 @@ struct Phone {
     view->setFrame(window->bounds());
     view->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
     runFor(0.1);
-    (void)mode;
   }
-  Phone(const std::string& mode, long participants) : Phone(mode) {
-    sdk->connect(payload::connectMetadata(mode, userList(participants).get<std::vector<json>>()));
+  Phone(const std::string& mode, long participants) : Phone() {
+    sdk->connect(payload::connectMetadata(mode, userList(participants)));
     showTalker();
   }
   ~Phone() {
     if (view) view->removeFromSuperview();
     view.reset();
     window.reset();
-    resetAll();
+    payload::resetSharedState();
     sdk.reset();
   }
 
@@ -195,11 +187,11 @@ struct Phone {
 
 void BM_Connect(benchmark::State& state) {
   const long n = state.range(0);
-  const kiv::KivPayload metadata = payload::connectMetadata("group", userList(n).get<std::vector<json>>());
+  const kiv::KivPayload metadata = payload::connectMetadata("group", userList(n));
   double bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto phone = std::make_unique<Phone>("group");
+    auto phone = std::make_unique<Phone>();
     state.ResumeTiming();
     kivbench::AllocationScope allocations;
     phone->room().roomDidConnect(phone->sdk->room(), metadata);
@@ -217,11 +209,11 @@ BENCHMARK(BM_Connect)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchma
 // read from the user list of a room, measured apart from the bars and panels a connection builds.
 void BM_RosterMemory(benchmark::State& state) {
   const long n = state.range(0);
-  const json users = userList(n);
+  const json users(userList(n));
   double bytes = 0, textBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto phone = std::make_unique<Phone>("group");
+    auto phone = std::make_unique<Phone>();
     phone->view->room = phone->sdk->room();
     state.ResumeTiming();
     kivbench::AllocationScope allocations;
@@ -247,38 +239,42 @@ constexpr int kBurst = 1000;
 
 json joinerEvent(long i) { return payload::userEvent(person(1000000 + i)); }
 
+// The roster benchmarks' phone: a group room of range(0) participants with the participant panel
+// open when range(1) is not 0. label() names the case; a benchmark sets it once its loop is over.
+struct RosterPhone : Phone {
+  explicit RosterPhone(const benchmark::State& state)
+      : Phone("group", state.range(0)), participants(state.range(0)), panelOpen(state.range(1) != 0) {
+    if (panelOpen) openParticipantPanel();
+  }
+  const char* label() const { return panelOpen ? "panel open" : "panel closed"; }
+
+  const long participants;
+  const bool panelOpen;
+};
+
 // A burst of 1 000 joins into a room of n, each followed by its frame, with the participant
 // panel open or closed. The joiners leave again (untimed) before the next burst.
 void BM_JoinBurst(benchmark::State& state) {
-  const long n = state.range(0);
-  const bool panelOpen = state.range(1) != 0;
-  Phone phone("group", n);
-  if (panelOpen) phone.openParticipantPanel();
-  std::vector<kiv::KivPayload> joins, leaves;
-  for (long i = 0; i < kBurst; ++i) {
-    joins.push_back(joinerEvent(i));
-    leaves.push_back(joinerEvent(i));
-  }
+  RosterPhone phone(state);
+  std::vector<kiv::KivPayload> joins;
+  for (long i = 0; i < kBurst; ++i) joins.push_back(joinerEvent(i));
   for (auto _ : state) {
     for (const auto& e : joins) {
       phone.room().roomUserDidJoined(phone.sdk->room(), e);
       phone.frame();
     }
     state.PauseTiming();
-    for (const auto& e : leaves) phone.room().roomUserDidDisconnected(phone.sdk->room(), e);
+    for (const auto& e : joins) phone.room().roomUserDidDisconnected(phone.sdk->room(), e);
     phone.settle();
     state.ResumeTiming();
   }
   state.counters["per_event"] = perEvent(kBurst);
-  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+  state.SetLabel(phone.label());
 }
 
 // The same 1 000 participants leaving again, in the order they came, each with its frame.
 void BM_DepartureBurst(benchmark::State& state) {
-  const long n = state.range(0);
-  const bool panelOpen = state.range(1) != 0;
-  Phone phone("group", n);
-  if (panelOpen) phone.openParticipantPanel();
+  RosterPhone phone(state);
   std::vector<kiv::KivPayload> joins;
   for (long i = 0; i < kBurst; ++i) joins.push_back(joinerEvent(i));
   for (auto _ : state) {
@@ -295,16 +291,14 @@ void BM_DepartureBurst(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["per_event"] = perEvent(kBurst);
-  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+  state.SetLabel(phone.label());
 }
 
 // Remote mute and unmute updates for participants spread evenly over the roster (a few of them
 // on screen when the panel is open), each with its frame.
 void BM_RemoteMute(benchmark::State& state) {
-  const long n = state.range(0);
-  const bool panelOpen = state.range(1) != 0;
-  Phone phone("group", n);
-  if (panelOpen) phone.openParticipantPanel();
+  RosterPhone phone(state);
+  const long n = phone.participants;
   constexpr int kTargets = 64;
   std::vector<kiv::KivPayload> mutes, unmutes;
   for (long t = 0; t < kTargets; ++t) {
@@ -326,16 +320,14 @@ void BM_RemoteMute(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["per_event"] = perEvent(2 * kTargets);
-  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+  state.SetLabel(phone.label());
 }
 
 // A private message from a participant spread over the roster: filed, and the sender's unread
 // count raised (announced to the open panel).
 void BM_PrivateMessage(benchmark::State& state) {
-  const long n = state.range(0);
-  const bool panelOpen = state.range(1) != 0;
-  Phone phone("group", n);
-  if (panelOpen) phone.openParticipantPanel();
+  RosterPhone phone(state);
+  const long n = phone.participants;
   constexpr int kSenders = 64;
   std::vector<kiv::KivPayload> messages;
   for (long t = 0; t < kSenders; ++t) {
@@ -353,7 +345,7 @@ void BM_PrivateMessage(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["per_event"] = perEvent(kSenders);
-  state.SetLabel(panelOpen ? "panel open" : "panel closed");
+  state.SetLabel(phone.label());
 }
 
 // Wall time of one step, added to `total`.
