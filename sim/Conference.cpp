@@ -590,7 +590,6 @@ std::shared_ptr<SimStream> Conference::streamById(const std::string& streamId) c
 }
 
 void Conference::setActiveTalker(const std::string& clientId) {
-  activeTalker_ = clientId;
   talkerView_->setLeader(clientId);
 }
 

@@ -72,8 +72,6 @@ class Conference : public std::enable_shared_from_this<Conference> {
   const std::string& localId() const { return options_.localClientId; }
   const Party* party(const std::string& clientId) const;
   const std::vector<Party>& parties() const { return parties_; }
-  const std::vector<Hand>& hands() const { return hands_; }
-  const std::optional<Scenario>& scenario() const { return scenario_; }
   bool isConnected() const { return connected_; }
   bool isClosed() const { return closed_; }
   bool isRecording() const { return recording_; }
@@ -142,7 +140,6 @@ class Conference : public std::enable_shared_from_this<Conference> {
   std::vector<Hand> hands_;
   std::vector<Delivery> deliveries_;
   std::string selectedDevice_;
-  std::string activeTalker_;
   bool connected_ = false;
   bool closed_ = false;
   bool recording_ = false;

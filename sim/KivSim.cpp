@@ -16,12 +16,13 @@ std::weak_ptr<SimRtc>& lastRtc() {
 
 }  // namespace
 
-void install(SimOptions options) {
+void install(SimOptions options, RtcDecorator decorate) {
   KivRtcFactory::install(
-      [options] {
+      [options, decorate = std::move(decorate)] {
         auto rtc = std::make_shared<SimRtc>(options);
         lastRtc() = rtc;
-        return std::static_pointer_cast<KivRtc>(rtc);
+        auto made = std::static_pointer_cast<KivRtc>(rtc);
+        return decorate ? decorate(std::move(made)) : made;
       },
       [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> { return LocalPreview::create(frame); });
 }

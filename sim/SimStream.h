@@ -24,8 +24,6 @@ class SimStream final : public KivStream {
   std::string streamId() const override { return streamId_; }
 
   const std::string& ownerId() const { return ownerId_; }
-  bool isLocal() const { return local_; }
-  bool isBackCamera() const { return backCamera_; }
   std::shared_ptr<KivStreamDelegate> delegate() const { return delegate_.lock(); }
   // Keeps the attached preview's picture in step with the local video state.
   void setVideoMuted(bool muted);

@@ -14,8 +14,7 @@
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
-#include "sim/LocalPreview.h"
-#include "sim/SimRtc.h"
+#include "sim/KivSim.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/Keyboard.h"
 #include "ui/controls/Label.h"
@@ -211,12 +210,10 @@ class PassPlayer {
 void PassPlayer::install() {
   sim::SimOptions simOptions;
   simOptions.scenarioDirectory = pass_.simDirectory;
-  auto log = log_;
-  KivRtcFactory::install(
-      [simOptions, log]() -> std::shared_ptr<KivRtc> {
-        return LoggingRtc::wrap(std::make_shared<sim::SimRtc>(simOptions), log);
-      },
-      [](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> { return sim::LocalPreview::create(frame); });
+  // The same simulated backend as sim::install, each rtc behind the SDK log's decorator.
+  sim::install(simOptions, [log = log_](std::shared_ptr<KivRtc> rtc) -> std::shared_ptr<KivRtc> {
+    return LoggingRtc::wrap(std::move(rtc), log);
+  });
 }
 
 void PassPlayer::problem(size_t stepIndex, const DemoStep& step, const std::string& what) {

@@ -243,7 +243,8 @@ bool Finger::panelBackdropPoint(ui::Point* where, std::string* why) const {
   return false;
 }
 
-bool Finger::point(const std::string& target, ui::Point* where, std::string* why) const {
+bool Finger::point(const std::string& target, ui::Point* where, std::string* why, ViewPtr* found) const {
+  if (found) found->reset();
   if (target == "screen") {
     if (freeScreenPoint(where)) return true;
     if (why) *why = "no free spot on the call screen";
@@ -258,15 +259,15 @@ bool Finger::point(const std::string& target, ui::Point* where, std::string* why
   }
   const ui::Rect b = view->bounds();
   *where = view->convert(ui::Point{b.midX(), b.midY()}, nullptr);
+  if (found) *found = std::move(view);
   return true;
 }
 
 std::string Finger::tap(const std::string& target) {
   ui::Point p;
   std::string why;
-  if (!point(target, &p, &why)) return why;
   ViewPtr expected;
-  if (target != "screen" && target != "panel:close") expected = find(target, nullptr);
+  if (!point(target, &p, &why, &expected)) return why;
   auto hit = ui::testing::tap(window_, p);
   if (expected && (!hit || !hit->isDescendant(expected.get())))
     return target + " is covered: the finger landed on " + (hit ? hit->className() : std::string("nothing"));
@@ -276,8 +277,8 @@ std::string Finger::tap(const std::string& target) {
 std::string Finger::drag(const std::string& target, ui::Point to) {
   ui::Point from;
   std::string why;
-  if (!point(target, &from, &why)) return why;
-  auto view = find(target, nullptr);
+  ViewPtr view;
+  if (!point(target, &from, &why, &view)) return why;
   auto hit = window_.hitTest(from);
   if (view && (!hit || !hit->isDescendant(view.get())))
     return target + " is covered: the finger would land on " + (hit ? hit->className() : std::string("nothing"));

@@ -35,8 +35,10 @@ class Finger {
   // The view a target names, or null with `why` set. "screen" and "panel:close" name points, not
   // views: see point().
   std::shared_ptr<ui::View> find(const std::string& target, std::string* why) const;
-  // The window point a finger would touch for the target.
-  bool point(const std::string& target, ui::Point* where, std::string* why) const;
+  // The window point a finger would touch for the target, and in `view` (when given) the view
+  // found for it (null for "screen" and "panel:close").
+  bool point(const std::string& target, ui::Point* where, std::string* why,
+             std::shared_ptr<ui::View>* view = nullptr) const;
 
  private:
   bool freeScreenPoint(ui::Point* where) const;

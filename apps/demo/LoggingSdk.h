@@ -51,8 +51,6 @@ class LoggingRtc final : public KivRtc {
                                       const nlohmann::json& publishStreamInfo, const nlohmann::json& roomInfo,
                                       const KivPayload& advanceOptions) override;
 
-  const std::shared_ptr<KivRtc>& inner() const { return inner_; }
-
  private:
   std::shared_ptr<KivRtc> inner_;
   std::shared_ptr<LoggingRegistry> registry_;
@@ -92,8 +90,6 @@ class LoggingRoom final : public KivRoom {
   void releaseFloor(const std::string& clientId) override;
   void sendMessage(const std::string& text, bool isBroadCast,
                    const std::optional<std::vector<std::string>>& recipientIDs) override;
-
-  const std::shared_ptr<KivRoom>& inner() const { return inner_; }
 
  private:
   void logCall(const std::string& name, const std::string& detail = {});
