@@ -30,7 +30,7 @@ double KivrequestPopOverView::listWidth(double panelWidth) { return centredPanel
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector<Request> requests,
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {
   auto panel = std::make_shared<KivrequestPopOverView>();
-  panel->requestsList = std::move(requests);
+  panel->requestsList.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
   panel->index_.rebuild(panel->requestsList);
   panel->delegate = std::move(delegate);
   panel->setUp();

@@ -11,6 +11,7 @@
 // call view), whose SDK call is answered later. A tap on the backdrop, or the list becoming
 // empty, closes the panel: the delegate is told (when alive) and the table leaves the panel.
 // A closed panel still keeps its list in step, but shows nothing and never asks to close again.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ class KivrequestPopOverView : public ui::View,
   const std::string cellId = "cellId";
   std::weak_ptr<KivRequestPopOverDelegates> delegate;
   std::shared_ptr<ui::TableView> listView;
-  std::vector<std::shared_ptr<KivRequestModel>> requestsList;
+  // A deque: requests are mostly answered in the order they came, so they leave near the front.
+  std::deque<std::shared_ptr<KivRequestModel>> requestsList;
 
   // Appends each request and inserts its row at the end (fade), then resizes the table (also
   // for an empty array).
