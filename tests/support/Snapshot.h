@@ -5,7 +5,7 @@
 //   EXPECT_SNAPSHOT(*window, "kit", "call-joined", {.scale = 3});   // or an options variable
 //
 // References live at <reference dir>/<suite>/<name>.png. The reference dir is the option's, else
-// the environment's KIV_SNAPSHOT_DIR (ctest sets it to tests/snapshots in the source tree), else
+// the environment's KIV_SNAPSHOT_DIR, else
 // tests/snapshots of the source tree this was built from.
 //
 // Recording: with KIV_RECORD_SNAPSHOTS=1 in the environment (or options.record = true) the

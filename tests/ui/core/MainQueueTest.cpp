@@ -87,4 +87,26 @@ TEST_F(MainQueueTest, ResetDropsWorkAndRewindsTheClock) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(MainQueueTest, PostedWorkJoinsTheQueueInOrderAtTheNextRun) {
+  int wakes = 0;
+  q.setWakeHandler([&] { ++wakes; });
+  q.asyncAfter(0.1, [&] { log.push_back("timer"); });
+  q.post([&] { log.push_back("posted 1"); });
+  q.post([&] { log.push_back("posted 2"); });
+  q.post({});  // empty work is ignored, and wakes nobody
+  EXPECT_EQ(wakes, 2);
+  EXPECT_EQ(q.pendingCount(), 3u);
+  q.runFor(0.2);
+  EXPECT_EQ(log, (std::vector<std::string>{"posted 1", "posted 2", "timer"}));
+  q.setWakeHandler({});
+}
+
+TEST_F(MainQueueTest, ResetDropsPostedWork) {
+  q.post([&] { log.push_back("dropped"); });
+  q.reset();
+  EXPECT_EQ(q.pendingCount(), 0u);
+  q.runFor(1);
+  EXPECT_TRUE(log.empty());
+}
+
 }  // namespace
