@@ -74,6 +74,9 @@ class Call : public std::enable_shared_from_this<Call> {
   std::shared_ptr<JanusStream> localStream() const { return localStream_; }
   // The socket is closed under the call, as a network failure would (fault tests).
   void dropConnection();
+  // The connection itself, for tests that send what a modified client could send.
+  std::shared_ptr<Connection> connection() const { return connection_; }
+  const std::string& roomId() const { return token_ ? token_->room : me_.clientId; }
 
   // --- The local user's operations ---
   void publish(const std::shared_ptr<JanusStream>& stream);

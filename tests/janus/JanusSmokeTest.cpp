@@ -21,6 +21,7 @@ TEST_F(JanusSmokeTest, AModeratorAndAParticipantMeetAndChat) {
   EXPECT_EQ(meta["userList"][0]["name"], "Ada");
   EXPECT_EQ(meta["userList"][0]["role"], "moderator");
   EXPECT_EQ(meta["userList"][1]["name"], "Bo");
+  EXPECT_EQ(meta["userList"][1]["clientId"], bo->id());
   EXPECT_EQ(meta["room"]["settings"]["mode"], "group");
 
   ASSERT_TRUE(runUntil([&] { return ada->count("roomUserDidJoined") == 1; }));
