@@ -50,6 +50,16 @@ void Signalling::open(std::string token, std::function<void(const std::string&)>
     std::weak_ptr<Signalling> self;
     std::function<void(const std::string&)> done;
   };
+  // A server that takes the connection but never answers the handshake: given up on like an
+  // unanswered request (the cancellation ends the connect with an error, answered below).
+  connectTimer_ = scheduleOn(context_, options_.requestTimeout, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) {
+      self->connectTimer_ = 0;
+      self->connectTimedOut_ = true;
+      g_cancellable_cancel(self->cancellable_);
+    }
+    return false;
+  });
   soup_session_websocket_connect_async(
       soup_, request, nullptr, const_cast<char**>(protocols), G_PRIORITY_DEFAULT, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -61,6 +71,12 @@ void Signalling::open(std::string token, std::function<void(const std::string&)>
           if (connection) g_object_unref(connection);
           if (error) g_error_free(error);
           return;
+        }
+        cancelSource(self->context_, self->connectTimer_);
+        self->connectTimer_ = 0;
+        if (!connection && self->connectTimedOut_) {
+          if (error) g_error_free(error);
+          return connect->done("the server did not answer in time");
         }
         if (!connection) {
           std::string reason = std::string("cannot reach the server: ") + (error ? error->message : "unknown error");
@@ -304,6 +320,8 @@ void Signalling::failPending(const std::string& reason) {
 void Signalling::closeSocket() {
   cancelSource(context_, keepaliveTimer_);
   keepaliveTimer_ = 0;
+  cancelSource(context_, connectTimer_);
+  connectTimer_ = 0;
   if (cancellable_) g_cancellable_cancel(cancellable_);
   if (!connection_) return;
   g_signal_handlers_disconnect_by_data(connection_, this);

@@ -103,6 +103,8 @@ class Signalling : public std::enable_shared_from_this<Signalling> {
   std::uint64_t counter_ = 0;
   std::map<std::string, Pending> pending_;
   guint keepaliveTimer_ = 0;
+  guint connectTimer_ = 0;
+  bool connectTimedOut_ = false;
   std::shared_ptr<PeerLink> link_;
   Handle dataHandle_ = 0;
   bool lost_ = false;

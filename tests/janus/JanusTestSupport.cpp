@@ -1,8 +1,18 @@
 #include "tests/janus/JanusTestSupport.h"
 
 #include <fcntl.h>
+#include <libsoup/soup.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include <chrono>
 #include <cstdlib>
@@ -63,10 +73,10 @@ std::string freshRoom(const std::string& prefix) {
 }
 
 std::string issue(const std::string& room, const std::string& name, const std::string& role, const std::string& mode,
-                  long ttl) {
+                  long ttl, const std::string& serverUrl) {
   const Server& server = Server::shared();
   Token token;
-  token.server = server.url();
+  token.server = serverUrl.empty() ? server.url() : serverUrl;
   token.room = room;
   token.name = name;
   token.role = role;
@@ -112,6 +122,100 @@ void Phone::roomDidPublishStream(const std::shared_ptr<KivRoom>&, const std::sha
 void Phone::roomDidSubscribeStream(const std::shared_ptr<KivRoom>&, const std::shared_ptr<KivStream>& s) {
   keep("roomDidSubscribeStream", s ? json(s->streamId()) : json());
 }
+
+namespace {
+
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The info request, the same readiness check the harness makes.
+bool answersInfo(int httpPort) {
+  SoupSession* session = soup_session_new_with_options("timeout", 1u, nullptr);
+  const std::string url = "http://127.0.0.1:" + std::to_string(httpPort) + "/janus/info";
+  SoupMessage* message = soup_message_new("GET", url.c_str());
+  GBytes* body = soup_session_send_and_read(session, message, nullptr, nullptr);
+  const bool ok = body && soup_message_get_status(message) == SOUP_STATUS_OK;
+  if (body) g_bytes_unref(body);
+  g_object_unref(message);
+  g_object_unref(session);
+  return ok;
+}
+
+}  // namespace
+
+PrivateServer::PrivateServer() {
+  const Server& server = Server::shared();
+  const std::filesystem::path shared = std::filesystem::path(server.get("KIV_JANUS_CONFIG")).parent_path();
+  char pattern[] = "/tmp/kiv-janus-private-XXXXXX";
+  dir_ = mkdtemp(pattern) ? pattern : "";
+  httpPort_ = freePort();
+  wsPort_ = freePort();
+  for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+    std::string text = readFile(entry.path());
+    text = std::regex_replace(text, std::regex(R"(configs_folder = "[^"]*")"), "configs_folder = \"" + dir_ + "\"");
+    text = std::regex_replace(text, std::regex(R"(\bport = \d+)"), "port = " + std::to_string(httpPort_));
+    text = std::regex_replace(text, std::regex(R"(ws_port = \d+)"), "ws_port = " + std::to_string(wsPort_));
+    std::ofstream(dir_ + "/" + entry.path().filename().string()) << text;
+  }
+}
+
+PrivateServer::~PrivateServer() {
+  stop();
+  if (!dir_.empty()) std::filesystem::remove_all(dir_);
+}
+
+bool PrivateServer::start() {
+  const std::string log = dir_ + "/janus.log";
+  const char* argv[] = {"janus", "-F", dir_.c_str(), "-L", log.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&pid_, "janus", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    pid_ = -1;
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    if (answersInfo(httpPort_)) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+void PrivateServer::kill(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+void PrivateServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+std::string PrivateServer::url() const { return "ws://127.0.0.1:" + std::to_string(wsPort_) + "/"; }
 
 bool runUntil(const std::function<bool()>& done, double seconds) {
   auto& queue = ui::MainQueue::main();

@@ -41,9 +41,29 @@ struct Server {
 // A fresh room id for each test, so that tests running in parallel never meet.
 std::string freshRoom(const std::string& prefix);
 
-// A token for the shared server.
+// A token for the shared server (or for `server`, a URL of a server with the same secret).
 std::string issue(const std::string& room, const std::string& name, const std::string& role,
-                  const std::string& mode = "group", long ttl = 600);
+                  const std::string& mode = "group", long ttl = 600, const std::string& server = {});
+
+// A Janus server of one test, in the shared server's namespace, with the shared server's config
+// (so its tokens) on ports of its own: the fault tests stop, pause and kill it. Started by its
+// pid and stopped by it, also when the test fails.
+class PrivateServer {
+ public:
+  PrivateServer();
+  ~PrivateServer();
+  bool start();  // false when it did not answer its info request in 5 s
+  void kill(int signal);
+  void stop();
+  std::string url() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  std::string dir_;
+  int httpPort_ = 0;
+  int wsPort_ = 0;
+  pid_t pid_ = -1;
+};
 
 struct Received {
   std::string callback;
