@@ -58,10 +58,11 @@ NetLoop::NetLoop() {
   thread_ = std::thread([this, &m, &cv, &running] {
     g_main_context_push_thread_default(context_);
     {
+      // Notified under the lock: the waiter may return and destroy the condition at once.
       std::lock_guard lock(m);
       running = true;
+      cv.notify_one();
     }
-    cv.notify_one();
     g_main_loop_run(loop_);
     // Whatever was handed in after the quit still runs (and frees its objects) here.
     while (g_main_context_iteration(context_, FALSE)) {
