@@ -1,5 +1,10 @@
 // Fontconfig keeps its configuration and font cache until the process ends and never frees
 // them (Pango never calls FcFini); under LeakSanitizer that reads as a leak in every test that
-// lays out text. kiv_test() compiles this file into every test executable, and the fuzz targets
-// take it too, so each one carries the suppression whatever else it links.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// lays out text. GLib's library constructor makes a block that lives as long as the process, and
+// OpenSSL (loaded by GStreamer's DTLS for the WebRTC tests) keeps random generators and error
+// queues per thread that are not freed for the streaming threads of a pipeline; the project itself
+// calls no OpenSSL. kiv_test() compiles this file into every test executable, and the fuzz
+// targets take it too, so each one carries the suppressions whatever else it links.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\n";
+}

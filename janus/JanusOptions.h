@@ -1,0 +1,29 @@
+#pragma once
+// Settings of the Janus backend. The defaults suit a server on this machine.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kiv::janus {
+
+struct JanusOptions {
+  // The only local address the ICE agent gathers on; empty for every address. By default
+  // $KIV_JANUS_ICE_IP (the test harness sets it).
+  std::string iceAddress = defaultIceAddress();
+  double requestTimeout = 5.0;      // a request unanswered this long fails
+  double keepaliveInterval = 20.0;  // below the server's session timeout (60 s)
+  // How long a join (or a newcomer's arrival) waits for each moderator the room lists to be
+  // vouched for by the room secret before it is shown as a participant.
+  double moderatorWait = 1.5;
+  // The longest chat text sent (bytes of UTF-8); longer ones are refused with roomDidEventError.
+  size_t maxMessageBytes = 8000;
+  std::vector<std::string> devices{"Earpiece", "Speaker", "Bluetooth Headset"};
+  std::string selectedDevice = "Earpiece";
+  // Seconds since the epoch, for the token's expiry (tests move it).
+  std::function<std::int64_t()> now;
+
+  static std::string defaultIceAddress();
+};
+
+}  // namespace kiv::janus
