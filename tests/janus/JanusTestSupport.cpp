@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -204,7 +205,15 @@ bool PrivateServer::start() {
 }
 
 void PrivateServer::kill(int signal) {
-  if (pid_ > 0) ::kill(pid_, signal);
+  if (pid_ <= 0) return;
+  ::kill(pid_, signal);
+  // A stop takes effect when the kernel next schedules the server, which on a busy machine can be
+  // after the test's next request was answered: wait until the child is really stopped.
+  if (signal == SIGSTOP) {
+    int status = 0;
+    while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 void PrivateServer::stop() {
