@@ -6,6 +6,7 @@
 #include "apps/demo/SdkLog.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "ui/controls/Font.h"
+#include "ui/controls/Keyboard.h"
 #include "ui/controls/Label.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
@@ -91,6 +92,14 @@ std::string simToken(const std::string& simName, const std::string& role, const 
 void rotatePhone(ui::Window& window, ui::View& call, bool landscape) {
   window.rotate(landscape);
   call.setFrame(window.bounds());
+  // The system's keyboard turns with the screen and says where it is now, as it does when it
+  // comes up.
+  auto& keyboard = ui::Keyboard::shared();
+  if (keyboard.isVisible() && window.keyboardFrame()) {
+    const ui::Size size = window.bounds().size;
+    window.setKeyboardFrame(ui::Keyboard::shownFrame(size));
+    keyboard.show(size);
+  }
 }
 
 }  // namespace kiv::demo

@@ -54,8 +54,8 @@ class PhoneHost final : public KivVideoStateDelegate, public std::enable_shared_
 // name `name` (encoded as the token wants it).
 std::string simToken(const std::string& simName, const std::string& role, const std::string& name);
 
-// Turns the phone: the window rotates (the device orientation follows) and the host keeps the
-// call view covering the window.
+// Turns the phone: the window rotates (the device orientation follows), the host keeps the call
+// view covering the window, and a keyboard that is up in this window posts its new frame.
 void rotatePhone(ui::Window& window, ui::View& call, bool landscape);
 
 }  // namespace kiv::demo

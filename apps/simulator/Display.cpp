@@ -66,6 +66,8 @@ void Display::resize(ui::Size points) {
   if (points == points_) return;
   points_ = points;
   SDL_SetWindowSize(window_, pixels(points.width, scale_), pixels(points.height, scale_));
+  // Turned, the window may no longer fit where it stood.
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 double Display::pixelScale() const {

@@ -12,9 +12,10 @@ double rounded(double seconds) { return std::max(0.0, std::round(seconds * 1000)
 double tenth(double points) { return std::round(points * 10) / 10; }
 
 // How long after a step its frame is taken: long enough for the panel, the message or the end
-// screen the step brings to be there.
-constexpr double kShot = 0.6;
-constexpr double kEndShot = 1.0;
+// screen the step brings to be there, but before the next step.
+constexpr double kShot = 1.0;
+constexpr double kTypedShot = 0.3;
+constexpr double kShortestShot = 0.05;
 
 }  // namespace
 
@@ -30,16 +31,14 @@ void Recorder::flushTyping() {
   if (!typingAt_) return;
   if (!typing_.empty())
     add({{"at", rounded(*typingAt_)}, {"do", "type"}, {"text", typing_}, {"caption", "Typed " + nlohmann::json(typing_).dump()},
-         {"shot", 0.3}});
+         {"shot", kTypedShot}});
   typingAt_.reset();
   typing_.clear();
 }
 
 void Recorder::tap(double at, const std::string& target) {
   flushTyping();
-  const bool ending = target == "bottom:endCall" || target.ends_with(":leave");
-  add({{"at", rounded(at)}, {"do", "tap"}, {"target", target}, {"caption", "Tap " + target},
-       {"shot", ending ? kEndShot : kShot}});
+  add({{"at", rounded(at)}, {"do", "tap"}, {"target", target}, {"caption", "Tap " + target}, {"shot", kShot}});
 }
 
 void Recorder::drag(double at, const std::string& target, ui::Point to) {
@@ -91,6 +90,13 @@ size_t Recorder::stepCount() const { return steps_.size() + (typingAt_ && !typin
 nlohmann::json Recorder::toJson() const {
   Recorder copy = *this;
   copy.flushTyping();
+  // Each frame before the next step, so that it shows what its own step did.
+  auto& steps = copy.steps_;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    const double gap = steps[i + 1]["at"].get<double>() - steps[i]["at"].get<double>();
+    if (steps[i]["shot"].get<double>() > gap - kShortestShot)
+      steps[i]["shot"] = rounded(std::max(kShortestShot, gap - kShortestShot));
+  }
   nlohmann::json doc{{"title", "Recorded in kiv-simulator"}, {"sim", sim_}, {"role", role_}, {"name", name_},
                      {"steps", copy.steps_}};
   // The pass runs past its last frame, and past the moment the call ended.

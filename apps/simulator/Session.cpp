@@ -6,7 +6,6 @@
 #include "apps/demo/PhoneHost.h"
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/core/KivVideoViewClass.h"
-#include "kit/core/sdk/KivPlayerView.h"
 #include "ui/controls/Keyboard.h"
 #include "ui/controls/TextView.h"
 #include "ui/core/Device.h"
@@ -88,15 +87,9 @@ double Session::elapsed() const { return ui::now() - start_; }
 void Session::touchDown(ui::Point p) {
   flushWheel();
   if (touch_) touchCancel();
-  Touch touch{p, elapsed(), {}, {}, p, 0};
-  if (recorder_) {
-    // Named before the touch: the touch itself may change what is on screen.
-    touch.target = demo::Finger(*window_, *call_).nameAt(p);
-    if (touch.target == "preview" && call_->localPlayer) {
-      const ui::Rect b = call_->localPlayer->bounds();
-      touch.previewCentre = call_->localPlayer->convert(ui::Point{b.midX(), b.midY()}, nullptr);
-    }
-  }
+  Touch touch{p, elapsed(), {}, p, 0};
+  // Named before the touch: the touch itself may change what is on screen.
+  if (recorder_) touch.target = demo::Finger(*window_, *call_).nameAt(p);
   touch_ = touch;
   window_->sendTouch(ui::TouchPhase::began, p);
 }
@@ -131,10 +124,9 @@ void Session::recordTouch(const Touch& touch, ui::Point up) {
   if (touch.travelled < kTapSlop) {
     recorder_->tap(touch.at, touch.target);
   } else if (touch.target == "preview") {
-    // A demo drag takes the preview by its centre: where the centre went is where the finger
-    // lifted, less where on the preview it was held.
-    recorder_->drag(touch.at, "preview",
-                    {up.x - (touch.down.x - touch.previewCentre.x), up.y - (touch.down.y - touch.previewCentre.y)});
+    // The preview follows the finger's place, not its movement: a demo drag from the centre to
+    // where the finger lifted leaves it where this one did.
+    recorder_->drag(touch.at, "preview", up);
   } else {
     recorder_->drag(touch.at, demo::Finger::pointTarget(touch.down), up);
   }

@@ -94,8 +94,7 @@ class Session {
   struct Touch {
     ui::Point down;
     double at = 0;
-    std::string target;
-    ui::Point previewCentre;  // the preview's centre at the touch, when the target is "preview"
+    std::string target;  // what the touch went down on, when recording
     ui::Point last;
     double travelled = 0;  // the farthest the finger got from where it went down
   };
