@@ -381,7 +381,8 @@ std::string Finger::nameAt(ui::Point p) const {
 
   const ViewPtr background = call_.subviews().empty() ? nullptr : call_.subviews().front();
   if (hit.get() == &call_ || (background && hit->isDescendant(background.get()))) return "screen";
-  if (auto panel = openPanel(call_); panel && hit == panel) return "panel:close";
+  // The backdrop: the same view the finger touches for "panel:close".
+  if (ui::Point q; openPanel(call_) && panelBackdropPoint(&q, nullptr) && window_.hitTest(q) == hit) return "panel:close";
   return pointTarget(p);
 }
 

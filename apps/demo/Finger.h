@@ -43,8 +43,8 @@ class Finger {
 
   // The name of what a touch at window point `p` lands on, as a target that, touched again in
   // the same state, reaches the same thing: a named target when one holds the view hit there
-  // (checked through find()), "screen" for the video, "panel:close" for an open panel's backdrop,
-  // else "point:<x>,<y>". Look before the touch: a touch may change what is on screen.
+  // (checked through find()), "screen" for the video, "panel:close" for the view of an open
+  // panel that the finger touches for that target, else "point:<x>,<y>". Look before the touch: a touch may change what is on screen.
   std::string nameAt(ui::Point p) const;
   // "point:<x>,<y>" with the coordinates rounded to a tenth of a point.
   static std::string pointTarget(ui::Point p);
