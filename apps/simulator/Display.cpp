@@ -27,12 +27,21 @@ std::unique_ptr<Display> Display::open(const std::string& title, ui::Size points
   // its threads, on a machine without a GPU). SDL_RENDER_DRIVER chooses another.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland))
-      return fail("no display to open a window on (DISPLAY is not set; run it on a desktop, or under Xvfb)");
-    return fail(std::string("cannot open a window on the display: ") + SDL_GetError());
+  // Without a desktop, SDL would fall back to drawing nowhere (or onto the console): unless a
+  // video driver is asked for by name, only a desktop's display will do.
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  const bool driverChosen = set("SDL_VIDEODRIVER");
+  if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+    return fail("no display to open a window on (DISPLAY is not set: run it on a desktop, or under Xvfb)");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("cannot open a window on the display: ") + SDL_GetError());
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!driverChosen && driver != "x11" && driver != "wayland" && driver != "cocoa" && driver != "windows") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return fail("cannot open a window on the display (SDL offers only its \"" + driver + "\" driver)");
   }
   std::unique_ptr<Display> d(new Display);
   if (!(scale > 0)) {
