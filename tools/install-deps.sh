@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need. Idempotent: packages that
-# are already installed are skipped. Run as root (or through sudo).
+# Installs the Debian packages the build, the tests, the demo and the simulator need (SDL2 for its
+# window; Xvfb, xdotool and xwd for the tests that drive it on a virtual display). Idempotent:
+# packages that are already installed are skipped. Run as root (or through sudo).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -8,6 +9,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji
   nlohmann-json3-dev libspdlog-dev libcli11-dev librapidcheck-dev
   clang libclang-rt-14-dev
+  libsdl2-dev libx11-dev xvfb xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do
