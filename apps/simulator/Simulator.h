@@ -21,7 +21,7 @@ namespace kiv::simulator {
 struct LoopOptions {
   // Frames per second of the player views' pictures (video); 0 draws them anew only when a frame
   // is drawn for another reason.
-  double videoFps = 30;
+  double videoFps = 15;
   // Frames per second at most; 0 takes the display's refresh rate.
   double maxFps = 0;
   // How long a closed window waits for the room to confirm the end of the call.

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   std::string name = "Me";
   std::string device = devicePresets().front().name;
   double scale = 0;
-  double videoFps = 30;
+  double videoFps = 15;
   std::string backendName = backends().front().name;
   std::string tokenFile;
   std::string recordPath;
@@ -158,7 +158,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const auto outcome = simulator.run();
     if (outcome == Simulator::Outcome::joinFailed) {
-      const std::string why = session.joinError();
+      // The backend's words, with the token taken out should a backend quote it.
+      std::string why = session.joinError();
+      for (size_t at; !setup.token.empty() && (at = why.find(setup.token)) != std::string::npos;)
+        why.replace(at, setup.token.size(), "(the token)");
       status = refuse("could not join the room" + (why.empty() ? std::string() : ": " + why), kFailure);
     } else {
       std::printf("kiv-simulator: %s\n", session.hasEnded() ? "the call ended" : "closed before the call was on");
