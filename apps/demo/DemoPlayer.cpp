@@ -4,18 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "apps/demo/Finger.h"
 #include "apps/demo/KeyboardPicture.h"
 #include "apps/demo/LoggingSdk.h"
 #include "apps/demo/PhoneHost.h"
-#include "kit/chrome/KivToastView.h"
+#include "apps/demo/StepPlayer.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRtcFactory.h"
-#include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
 #include "sim/KivSim.h"
-#include "ui/controls/Button.h"
-#include "ui/controls/Label.h"
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
@@ -26,20 +22,6 @@ namespace kiv::demo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string describeStep(const DemoStep& step) {
-  switch (step.action) {
-    case StepAction::shot: return "shot";
-    case StepAction::tap: return "tap " + step.target;
-    case StepAction::drag:
-      return "drag " + step.target + " to (" + std::to_string(int(step.to.x)) + ", " + std::to_string(int(step.to.y)) + ")";
-    case StepAction::type: return "type " + nlohmann::json(step.text).dump();
-    case StepAction::rotate: return step.landscape ? "rotate to landscape" : "rotate to portrait";
-    case StepAction::recolour: return "recolour the bars";
-    case StepAction::hostButtons: return "replace the bottom buttons";
-  }
-  return "step";
-}
 
 class PassPlayer {
  public:
@@ -53,7 +35,6 @@ class PassPlayer {
   void install();
   void perform(const DemoStep& step, size_t stepIndex);
   void capture(const std::string& caption);
-  void hostButtons(const DemoStep& step);
   void problem(size_t stepIndex, const DemoStep& step, const std::string& what);
 
   const DemoPass& pass_;
@@ -68,8 +49,7 @@ class PassPlayer {
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<PhoneHost> host_;
   std::shared_ptr<KivVideoViewClass> call_;
-  bool recoloured_ = false;
-  bool replacedButtons_ = false;
+  HostChanges changes_;
 };
 
 void PassPlayer::install() {
@@ -111,57 +91,10 @@ void PassPlayer::capture(const std::string& caption) {
   sheet_.add(small, std::to_string(number) + ". " + caption);
 }
 
-void PassPlayer::hostButtons(const DemoStep& step) {
-  KivSetting::ButtonList list;
-  std::weak_ptr<KivVideoViewClass> call = call_;
-  auto log = log_;
-  for (const auto& spec : step.buttons) {
-    auto button = ui::Button::create();
-    button->setTag(spec.tag);
-    if (!spec.title.empty()) {
-      button->setTitle(spec.title);
-      button->titleLabel()->setFont(ui::Font::boldSystemFont(22));
-      button->setBackgroundColor(ui::Color::rgba(0.0, 0.48, 1.0));
-      button->setCornerRadius(8);
-    }
-    if (!spec.image.empty()) button->setImage(loadImage(spec.image));
-    if (!spec.selectedImage.empty()) button->setImage(loadImage(spec.selectedImage), ui::ControlState::selected);
-    if (!spec.toast.empty()) {
-      const std::string label = spec.title.empty() ? "tag " + std::to_string(spec.tag) : spec.title;
-      button->addTarget(host_, "hostButtonTapped", ui::ControlEvent::touchDown,
-                        [call, log, label, toast = spec.toast](ui::Control&) {
-                          log->add(SdkLog::Kind::host, "own button tapped", nlohmann::json(label).dump());
-                          if (auto view = call.lock()) KivToastView::show(view, toast, 1.0);
-                        });
-    }
-    list.push_back(button);
-  }
-  log_->add(SdkLog::Kind::host, "configureBottomOptionList", std::to_string(list.size()) + " buttons");
-  KivSetting::shared().configureBottomOptionList(list);
-  replacedButtons_ = true;
-}
-
 void PassPlayer::perform(const DemoStep& step, size_t stepIndex) {
   if (step.action != StepAction::shot) log_->add(SdkLog::Kind::user, describeStep(step));
   if (!step.caption.empty()) lastCaption_ = step.caption;
-  Finger finger(*window_, *call_);
-  std::string missed;
-  switch (step.action) {
-    case StepAction::shot: break;
-    case StepAction::tap: missed = finger.tap(step.target); break;
-    case StepAction::drag: missed = finger.drag(step.target, step.to); break;
-    case StepAction::type: missed = finger.type(step.text); break;
-    case StepAction::rotate:
-      rotatePhone(*window_, *call_, step.landscape);
-      break;
-    case StepAction::recolour:
-      if (step.top) KivSetting::shared().updateTopOptionView(*step.top);
-      if (step.bottom) KivSetting::shared().updateBottomOptionView(*step.bottom);
-      log_->add(SdkLog::Kind::host, "updateTopOptionView/updateBottomOptionView");
-      recoloured_ = true;
-      break;
-    case StepAction::hostButtons: hostButtons(step); break;
-  }
+  const std::string missed = playStep(step, {*window_, *call_, host_, log_}, changes_);
   if (!missed.empty()) problem(stepIndex, step, missed);
 }
 
@@ -232,11 +165,11 @@ PassOutcome PassPlayer::play() {
     result_.problems.push_back("pass " + std::to_string(index_ + 1) + ": the room reported an error: " + host_->lastError);
 
   // The host puts its own settings back for the next call, and the phone is held upright again.
-  if (recoloured_) {
+  if (changes_.colours) {
     settings.updateTopOptionView(topColor);
     settings.updateBottomOptionView(bottomColor);
   }
-  if (replacedButtons_) settings.configureBottomOptionList({});
+  if (changes_.buttons) settings.configureBottomOptionList({});
   call_->removeFromSuperview();
   call_.reset();
   window_.reset();
