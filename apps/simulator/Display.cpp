@@ -143,4 +143,6 @@ void Display::setTextInput(bool on, std::optional<ui::Rect> area) {
 
 void Display::hide() { SDL_HideWindow(window_); }
 
+void Display::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 }  // namespace kiv::simulator

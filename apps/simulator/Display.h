@@ -50,6 +50,7 @@ class Display {
   // The event type that wakes the window's event wait when other threads post to the main queue.
   uint32_t wakeEventType() const { return wakeEvent_; }
   void hide();
+  void setTitle(const std::string& title);
 
   SDL_Window* window() const { return window_; }
 

@@ -77,7 +77,6 @@ bool Simulator::handle(const SDL_Event& event) {
       const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
       if (command && (key == SDLK_LEFT || key == SDLK_RIGHT)) {
         session_.rotate(!session_.isLandscape());
-        display_.resize(session_.window().bounds().size);
       } else if (command && key == SDLK_k) {
         session_.toggleKeyboard();
       } else if (command && (key == SDLK_q || key == SDLK_w)) {
@@ -148,6 +147,8 @@ Simulator::Outcome Simulator::run(std::optional<double> seconds) {
     double wait = queueWait;  // < 0: nothing scheduled
     auto sooner = [&wait](double t) { wait = wait < 0 ? t : std::min(wait, t); };
     if (!closing_) {
+      // The phone turned (by key, or by a replayed step): the window follows.
+      display_.resize(session_.window().bounds().size);
       syncTextInput();
       const ScreenActivity activity = scanActivity(session_.window(), now);
       // Video and spinners change in steps: a frame one period after the last.

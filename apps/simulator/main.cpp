@@ -3,7 +3,7 @@
 //
 //   kiv-simulator [--scenario NAME|FILE] [--role moderator|participant] [--name NAME]
 //                 [--device 390x844|320x568|375x667|430x932] [--scale S] [--video-fps N]
-//                 [--backend NAME] [--token-file FILE|-] [--record FILE]
+//                 [--backend NAME] [--token-file FILE|-] [--record FILE] [--replay NAME|FILE]
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -12,11 +12,13 @@
 #include <iostream>
 #include <string>
 
+#include "apps/demo/DemoScript.h"
 #include "apps/demo/PhoneHost.h"
 #include "apps/simulator/Backends.h"
 #include "apps/simulator/Devices.h"
 #include "apps/simulator/Display.h"
 #include "apps/simulator/Recorder.h"
+#include "apps/simulator/Replay.h"
 #include "apps/simulator/Session.h"
 #include "apps/simulator/Simulator.h"
 #include "kit/core/sdk/KivRtcFactory.h"
@@ -70,6 +72,14 @@ const char* kKeys =
 
 }  // namespace
 
+// One call the window shows: the room, and for a replay the pass it plays.
+struct Call {
+  CallSetup setup;
+  std::string role;
+  std::string title;
+  const kiv::demo::DemoPass* pass = nullptr;
+};
+
 int main(int argc, char** argv) {
   CLI::App app{"kiv-simulator: the kit in a phone-sized window, on the simulated conference"};
   std::string scenario = "group";
@@ -81,6 +91,7 @@ int main(int argc, char** argv) {
   std::string backendName = backends().front().name;
   std::string tokenFile;
   std::string recordPath;
+  std::string replayName;
   app.add_option("--scenario", scenario, "the simulated room: a name (" + simScenarioNames() + ") or a scenario file")
       ->capture_default_str();
   app.add_option("--role", role, "the local user's role")->check(CLI::IsMember({"moderator", "participant"}))->capture_default_str();
@@ -95,6 +106,8 @@ int main(int argc, char** argv) {
   app.add_option("--token-file", tokenFile, "read the room token from this file (- for standard input) instead of "
                                             "making one from --scenario, --role and --name");
   app.add_option("--record", recordPath, "write what you do as a kiv-demo scenario to this file");
+  app.add_option("--replay", replayName, "play a kiv-demo scenario (a name in " + kiv::demo::defaultDemoScenarioDirectory() +
+                                             ", or a file) in the window; --role plays every call with that role");
   app.footer(std::string("Input:\n") + kKeys);
   try {
     app.parse(argc, argv);
@@ -109,61 +122,100 @@ int main(int argc, char** argv) {
   const Backend* backend = findBackend(backendName);
   if (!backend) return refuse("no backend \"" + backendName + "\" in this build (one of " + backendNames() + ")");
   if (name.empty()) return refuse("--name must not be empty");
+  const bool simulated = backend->name == "sim";
 
-  // The call: a token and, for the simulated conference, where its scenario is.
-  CallSetup setup;
+  // The calls: one, or one per pass of a replayed scenario.
+  std::vector<Call> calls;
   std::string recordedSim;  // the scenario as a recording names it
   std::string error;
-  const bool simulated = backend->name == "sim";
-  if (!tokenFile.empty()) {
-    if (app.count("--scenario") || app.count("--role") || app.count("--name"))
-      return refuse("--token-file names the room itself: leave out --scenario, --role and --name");
-    if (!readToken(tokenFile, &setup.token, &error)) return refuse(error);
-    if (simulated) {
-      if (auto token = kiv::sim::Token::parse(setup.token)) {
-        scenario = token->scenario;
-        role = token->role;
-        name = token->name;
-      }
+  kiv::demo::DemoScript script;
+  if (!replayName.empty()) {
+    if (!simulated) return refuse("--replay plays on the simulated conference only");
+    if (!recordPath.empty() || !tokenFile.empty() || app.count("--scenario") || app.count("--name"))
+      return refuse("--replay names its rooms itself: leave out --scenario, --name, --token-file and --record");
+    try {
+      script = kiv::demo::DemoScript::load(kiv::demo::findDemoScenario(replayName));
+    } catch (const std::exception& e) {
+      return refuse(e.what());
     }
-  } else if (!simulated) {
-    return refuse("the " + backend->name + " backend needs a room token: give --token-file");
-  }
-  if (simulated) {
-    const SimScenario found = findSimScenario(scenario, &error);
-    if (!error.empty()) return refuse(error);
-    setup.scenarioDirectory = found.directory;
-    if (setup.token.empty()) setup.token = kiv::demo::simToken(found.name, role, name);
-    const bool isFile = scenario.find('/') != std::string::npos || scenario.ends_with(".json");
-    recordedSim = isFile ? fs::absolute(scenario).lexically_normal().string() : found.name;
-  }
-  if (const std::string why = backend->check(setup); !why.empty()) return refuse(why);
-  std::unique_ptr<Recorder> recorder;
-  if (!recordPath.empty()) {
-    if (!backend->recordable)
+    for (const auto& pass : script.passes) {
+      Call call;
+      call.pass = &pass;
+      call.role = app.count("--role") ? role : pass.role;
+      call.setup.token = kiv::demo::simToken(pass.simName, call.role, pass.name);
+      call.setup.scenarioDirectory = pass.simDirectory;
+      call.title = pass.title.empty() ? script.title : pass.title;
+      calls.push_back(call);
+    }
+  } else {
+    Call call;
+    if (!tokenFile.empty()) {
+      if (app.count("--scenario") || app.count("--role") || app.count("--name"))
+        return refuse("--token-file names the room itself: leave out --scenario, --role and --name");
+      if (!readToken(tokenFile, &call.setup.token, &error)) return refuse(error);
+      if (simulated) {
+        if (auto token = kiv::sim::Token::parse(call.setup.token)) {
+          scenario = token->scenario;
+          role = token->role;
+          name = token->name;
+        }
+      }
+    } else if (!simulated) {
+      return refuse("the " + backend->name + " backend needs a room token: give --token-file");
+    }
+    if (simulated) {
+      const SimScenario found = findSimScenario(scenario, &error);
+      if (!error.empty()) return refuse(error);
+      call.setup.scenarioDirectory = found.directory;
+      if (call.setup.token.empty()) call.setup.token = kiv::demo::simToken(found.name, role, name);
+      const bool isFile = scenario.find('/') != std::string::npos || scenario.ends_with(".json");
+      recordedSim = isFile ? fs::absolute(scenario).lexically_normal().string() : found.name;
+    }
+    call.role = role;
+    call.title = scenario;
+    calls.push_back(call);
+    if (!recordPath.empty() && !backend->recordable)
       return refuse("--record needs the simulated conference: kiv-demo replays its scenarios only there");
-    recorder = std::make_unique<Recorder>(recordedSim, role, name);
   }
+  for (const auto& call : calls)
+    if (const std::string why = backend->check(call.setup); !why.empty()) return refuse(why);
 
-  auto display = Display::open("kiv-simulator: " + scenario + " (" + phone->name + ")", phone->size, scale, &error);
+  auto display = Display::open("kiv-simulator: " + calls.front().title + " (" + phone->name + ")", phone->size, scale, &error);
   if (!display) return refuse(error, kFailure);
+  std::printf("kiv-simulator: a %s phone, window scale %g, renderer %s\n%s", phone->name.c_str(), display->scale(),
+              display->rendererName().c_str(), kKeys);
 
-  backend->install(setup);
   int status = 0;
-  {
-    Session session(*phone, setup.token, std::move(recorder));
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    const bool last = i + 1 == calls.size();
+    backend->install(call.setup);
+    std::unique_ptr<Recorder> recorder;
+    if (!recordPath.empty()) recorder = std::make_unique<Recorder>(recordedSim, role, name);
+    Session session(*phone, call.setup.token, std::move(recorder));
     Simulator simulator(session, *display, {.videoFps = videoFps});
-    std::printf("kiv-simulator: %s as %s on a %s phone, window scale %g, renderer %s\n%s", scenario.c_str(), role.c_str(),
-                phone->name.c_str(), display->scale(), display->rendererName().c_str(), kKeys);
+    std::unique_ptr<Replay> replay;
+    if (call.pass) {
+      replay = std::make_unique<Replay>(session, *call.pass, call.role, [&display](const std::string& caption) {
+        display->setTitle("kiv-simulator: " + caption);
+      });
+      std::printf("kiv-simulator: playing %s%s as %s\n", call.title.empty() ? "" : (call.title + ": ").c_str(),
+                  call.pass->simName.c_str(), call.role.c_str());
+    } else {
+      std::printf("kiv-simulator: %s as %s\n", call.title.c_str(), call.role.c_str());
+    }
     std::fflush(stdout);
-    const auto outcome = simulator.run();
+    // A replayed call runs its time, the last one until the window is closed.
+    const auto outcome = simulator.run(call.pass && !last ? std::optional<double>(call.pass->end) : std::nullopt);
+    if (replay)
+      for (const auto& problem : replay->problems()) std::printf("  not played: %s\n", problem.c_str());
     if (outcome == Simulator::Outcome::joinFailed) {
       // The backend's words, with the token taken out should a backend quote it.
       std::string why = session.joinError();
-      for (size_t at; !setup.token.empty() && (at = why.find(setup.token)) != std::string::npos;)
-        why.replace(at, setup.token.size(), "(the token)");
+      for (size_t at; !call.setup.token.empty() && (at = why.find(call.setup.token)) != std::string::npos;)
+        why.replace(at, call.setup.token.size(), "(the token)");
       status = refuse("could not join the room" + (why.empty() ? std::string() : ": " + why), kFailure);
-    } else {
+    } else if (outcome == Simulator::Outcome::closed) {
       std::printf("kiv-simulator: %s\n", session.hasEnded() ? "the call ended" : "closed before the call was on");
     }
     if (auto* recording = session.recorder()) {
@@ -176,7 +228,9 @@ int main(int argc, char** argv) {
         for (const auto& warning : recording->warnings()) std::printf("  not recorded: %s\n", warning.c_str());
       }
     }
+    replay.reset();
+    kiv::KivRtcFactory::uninstall();
+    if (outcome != Simulator::Outcome::timeUp) break;
   }
-  kiv::KivRtcFactory::uninstall();
   return status;
 }

@@ -15,6 +15,7 @@
 #include "apps/simulator/Devices.h"
 #include "apps/simulator/FramePainter.h"
 #include "apps/simulator/Recorder.h"
+#include "apps/simulator/Replay.h"
 #include "apps/simulator/ScreenActivity.h"
 #include "apps/simulator/Session.h"
 #include "kit/chat/KivChatViewListView.h"
@@ -22,6 +23,7 @@
 #include "kit/core/sdk/KivPlayerView.h"
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "kit/roster/KivParticipantListView.h"
+#include "kit/settings/KivSetting.h"
 #include "sim/KivSim.h"
 #include "tests/support/SharedState.h"
 #include "ui/controls/ActivityIndicator.h"
@@ -301,6 +303,47 @@ TEST_F(SessionTest, ARoomThatCannotBeJoinedIsAJoinErrorTheHostHears) {
   runUntil(2);
   EXPECT_TRUE(session_->joinFailed());
   EXPECT_NE(session_->joinError(), "");
+}
+
+TEST_F(SessionTest, AReplayedPassPlaysItsStepsInTimeAndPutsTheHostsSettingsBack) {
+  start("group", "moderator", false);
+  const json pass{{"sim", "group"},
+                  {"role", "moderator"},
+                  {"steps",
+                   {{{"at", 2.0}, {"do", "tap"}, {"target", "bottom:groupChat"}},
+                    {{"at", 3.5}, {"do", "tap"}, {"target", "chat:input"}, {"caption", "Typing"}},
+                    {{"at", 4.0}, {"do", "type"}, {"text", "on time"}},
+                    {{"at", 4.5}, {"do", "tap"}, {"target", "chat:send"}},
+                    {{"at", 4.7}, {"do", "type"}, {"text", "for the guest only"}, {"role", "participant"}},
+                    {{"at", 5.0}, {"do", "tap"}, {"target", "row:nobody:audio"}},
+                    {{"at", 5.5}, {"do", "rotate"}, {"orientation", "landscape"}},
+                    {{"at", 6.0}, {"do", "recolour"}, {"top", "#ff0000"}},
+                    {{"at", 6.5}, {"do", "hostButtons"}, {"buttons", {{{"title", "Mine"}, {"toast", "Hello"}}}}}}}};
+  const auto script = demo::DemoScript::parse(pass, "replayed", "");
+  const ui::Color top = KivSetting::shared().topViewColor;
+  std::vector<std::string> captions;
+  auto replay = std::make_unique<Replay>(*session_, script.passes.at(0), "moderator",
+                                         [&](const std::string& caption) { captions.push_back(caption); });
+  runUntil(3.9);
+  EXPECT_TRUE(session_->textInput()) << "the chat input has the keyboard";
+  EXPECT_EQ(session_->textInput() ? session_->textInput()->text() : "?", "") << "not typed before its time";
+  runUntil(4.4);
+  EXPECT_EQ(session_->textInput() ? session_->textInput()->text() : "", "on time");
+  runUntil(5);
+  ASSERT_TRUE(session_->call()->kivChatView);
+  EXPECT_EQ(session_->call()->kivChatView->chatList.back()->message.value_or(""), "on time");
+  EXPECT_EQ(session_->textInput() ? session_->textInput()->text() : "", "") << "the other role's step was skipped";
+  runUntil(7);
+  EXPECT_TRUE(session_->isLandscape());
+  EXPECT_NE(KivSetting::shared().topViewColor, top);
+  EXPECT_EQ(KivSetting::shared().bottomOptionList.size(), 1u);
+  EXPECT_EQ(captions, std::vector<std::string>{"Typing"});
+  EXPECT_EQ(replay->played(), 8u);
+  ASSERT_EQ(replay->problems().size(), 1u);
+  EXPECT_NE(replay->problems()[0].find("row:nobody:audio"), std::string::npos) << replay->problems()[0];
+  replay.reset();
+  EXPECT_EQ(KivSetting::shared().topViewColor, top);
+  EXPECT_TRUE(KivSetting::shared().bottomOptionList.empty());
 }
 
 TEST(RecorderTest, TypingIsOneStepPerRunAndABackspaceTakesBackOnlyWithinIt) {
