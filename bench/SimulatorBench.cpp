@@ -3,8 +3,8 @@
 // The screen is the busiest call screen: a lecture room of nine remote participants in the
 // gallery, the local preview, both bars with every moderator button, the recording indicator, a
 // raised-hand badge and unread-message badges. Frames are drawn at the window's scale (1: the
-// scale at which a 390 x 844 phone fits a 1080-line desktop; 2 for comparison), on the thread
-// the benchmark pins to one core:
+// scale at which a 390 x 844 phone fits a 1080-line desktop; 2, where it fits a 2160-line one),
+// on one thread (run it under taskset -c N to keep it on one core):
 //
 //   frame/draw             the view tree drawn by the renderer (a full redraw), keyboard included
 //   frame/shown            the same frame laid out, drawn, uploaded into the window's texture and
@@ -15,9 +15,9 @@
 //                          cpu_percent is the process's CPU time over that time (one core = 100)
 //
 // Budgets: a frame within 8.3 ms (120 Hz) on one core; idle under 1% of a core.
-// Run: ./build/release/bench/simulator_bench (Xvfb must be installed: tools/install-deps.sh).
+// Run: taskset -c 2 ./build/release/bench/simulator_bench (Xvfb must be installed:
+// tools/install-deps.sh). The virtual display is a 1920 x 1080 Xvfb of the benchmark's own.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -112,15 +112,7 @@ std::unique_ptr<Display> openWindow(benchmark::State& state, double scale) {
   return display;
 }
 
-void pinToOneCore() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(sched_getcpu(), &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
 void BM_FrameDraw(benchmark::State& state) {
-  pinToOneCore();
   const double scale = static_cast<double>(state.range(0));
   auto session = busiestScreen(true);
   FramePainter painter;
@@ -134,7 +126,6 @@ void BM_FrameDraw(benchmark::State& state) {
 BENCHMARK(BM_FrameDraw)->Name("frame/draw")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_FrameShown(benchmark::State& state) {
-  pinToOneCore();
   const double scale = static_cast<double>(state.range(0));
   auto display = openWindow(state, scale);
   if (!display) return;
@@ -151,7 +142,6 @@ void BM_FrameShown(benchmark::State& state) {
 BENCHMARK(BM_FrameShown)->Name("frame/shown")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_AnimationFrame(benchmark::State& state) {
-  pinToOneCore();
   const double scale = static_cast<double>(state.range(0));
   auto display = openWindow(state, scale);
   if (!display) return;
@@ -185,7 +175,6 @@ double cpuSeconds() {
 // The loop for 10 s on the busiest screen: `recording` makes the indicator blink (two image
 // steps a second); `videoFps` animates the video pictures.
 void idle(benchmark::State& state, bool recording, double videoFps) {
-  pinToOneCore();
   auto display = openWindow(state, 1);
   if (!display) return;
   auto session = busiestScreen(recording);

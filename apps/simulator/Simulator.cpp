@@ -44,9 +44,11 @@ bool Simulator::handle(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: close(); return true;
         case SDL_WINDOWEVENT_FOCUS_LOST: session_.touchCancel(); return true;
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: minimized_ = true; return false;
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_RESTORED: minimized_ = false; return true;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: return true;
         default: return false;
       }
@@ -146,7 +148,7 @@ Simulator::Outcome Simulator::run(std::optional<double> seconds) {
     // What needs a frame, and when the next one is due.
     double wait = queueWait;  // < 0: nothing scheduled
     auto sooner = [&wait](double t) { wait = wait < 0 ? t : std::min(wait, t); };
-    if (!closing_) {
+    if (!closing_ && !minimized_) {
       // The phone turned (by key, or by a replayed step): the window follows.
       display_.resize(session_.window().bounds().size);
       syncTextInput();

@@ -6,7 +6,8 @@
 // display's refresh rate; a screen where nothing changes costs no frames at all.
 //
 // "Changed" means: an input event was handled, main-queue work ran, the window was uncovered, or
-// the screen shows something that moves by itself (ScreenActivity).
+// the screen shows something that moves by itself (ScreenActivity). A minimized window draws
+// nothing until it is restored.
 #include <SDL.h>
 
 #include <cstdint>
@@ -65,6 +66,7 @@ class Simulator {
   Stats stats_;
   bool changed_ = true;
   bool closing_ = false;
+  bool minimized_ = false;  // nothing to draw for: the main queue runs on, frames wait
   double closeDeadline_ = 0;
   double lastFrame_ = -1;  // main-queue time of the last frame
 };

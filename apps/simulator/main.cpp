@@ -24,11 +24,10 @@
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "sim/Token.h"
 
-// Fontconfig keeps its caches until the process ends, and the X libraries theirs; a
-// leak-checking build should not report them (the symbol is only read by LeakSanitizer).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libX11.so\nleak:libSDL2\nleak:libdbus-1.so\n";
-}
+// Fontconfig keeps its caches until the process ends, and libdbus (which SDL uses for the screen
+// saver and input methods) its connection; a leak-checking build should not report them (the
+// symbol is only read by LeakSanitizer).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 namespace {
 
