@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "apps/demo/Finger.h"
@@ -84,6 +85,13 @@ std::unique_ptr<Session> busiestScreen(bool recording) {
   return session;
 }
 
+// Draws for half a second first: the first frames of a screen fill the text, image and font
+// caches, which a window's later frames find filled.
+void warmUp(const std::function<void()>& frame) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) frame();
+}
+
 void finish(std::unique_ptr<Session>& session) {
   session.reset();
   kiv::KivRtcFactory::uninstall();
@@ -117,10 +125,12 @@ void BM_FrameDraw(benchmark::State& state) {
   auto session = busiestScreen(true);
   FramePainter painter;
   double t = ui::now();
-  for (auto _ : state) {
+  auto frame = [&] {
     t += 1.0 / 60;  // the video moves on between frames
     benchmark::DoNotOptimize(painter.paint(session->window(), t, scale).get());
-  }
+  };
+  warmUp(frame);
+  for (auto _ : state) frame();
   finish(session);
 }
 BENCHMARK(BM_FrameDraw)->Name("frame/draw")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -132,11 +142,13 @@ void BM_FrameShown(benchmark::State& state) {
   auto session = busiestScreen(true);
   FramePainter painter;
   double t = ui::now();
-  for (auto _ : state) {
+  auto frame = [&] {
     t += 1.0 / 60;
     session->window().layoutIfNeeded();
     display->present(painter.paint(session->window(), t, display->pixelScale()));
-  }
+  };
+  warmUp(frame);
+  for (auto _ : state) frame();
   finish(session);
 }
 BENCHMARK(BM_FrameShown)->Name("frame/shown")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -147,6 +159,7 @@ void BM_AnimationFrame(benchmark::State& state) {
   if (!display) return;
   auto session = busiestScreen(true);
   FramePainter painter;
+  warmUp([&] { display->present(painter.paint(session->window(), ui::now(), display->pixelScale())); });
   // A tap on the video fades the bars out; frames are taken in the middle of the fade.
   ui::Point free;
   kiv::demo::Finger(session->window(), *session->call()).point("screen", &free, nullptr);
