@@ -292,6 +292,33 @@ bool VirtualDisplay::requestClose(unsigned long window) const {
   return sent != 0;
 }
 
+bool VirtualDisplay::mapKeys(const std::vector<std::string>& keysyms) const {
+  Display* x = XOpenDisplay(name_.c_str());
+  if (!x) return false;
+  int low = 0, high = 0, perCode = 0;
+  XDisplayKeycodes(x, &low, &high);
+  KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(low), high - low + 1, &perCode);
+  bool ok = map != nullptr;
+  size_t next = 0;
+  for (int code = high; ok && code >= low && next < keysyms.size(); --code) {
+    bool free = true;
+    for (int i = 0; i < perCode; ++i) free = free && map[(code - low) * perCode + i] == NoSymbol;
+    if (!free) continue;
+    KeySym sym = XStringToKeysym(keysyms[next].c_str());
+    if (sym == NoSymbol) {
+      ok = false;
+      break;
+    }
+    KeySym both[2] = {sym, sym};
+    XChangeKeyboardMapping(x, code, 2, both, 1);
+    ++next;
+  }
+  if (map) XFree(map);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return ok && next == keysyms.size();
+}
+
 // --- X Window Dump ---
 
 ui::render::Surface readXwd(const std::string& bytes) {

@@ -73,6 +73,11 @@ class VirtualDisplay {
   // Asks the window to close, as a window manager does when its close button is pressed
   // (WM_DELETE_WINDOW).
   bool requestClose(unsigned long window) const;
+  // Puts each keysym ("eacute") on a key of its own that had none, as a national keyboard has
+  // its letters. xdotool then types such a letter by pressing that key; for a letter the keymap
+  // lacks it maps one for the moment and maps it back, which a busy program may only see after
+  // the key arrived. False when a keysym is unknown or no key is free.
+  bool mapKeys(const std::vector<std::string>& keysyms) const;
 
  private:
   VirtualDisplay() = default;

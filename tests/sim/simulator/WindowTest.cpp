@@ -8,6 +8,7 @@
 // Also: the mistakes a person can make on the command line end with one clear message and a
 // non-zero status, never a crash.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -94,7 +95,8 @@ class SimulatorWindowTest : public ::testing::Test {
   void SetUp() override {
     kiv::testing::resetSharedState();
     dir_ = fs::temp_directory_path() /
-           ("kiv-simulator-window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("kiv-simulator-window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -193,6 +195,8 @@ TEST_F(SimulatorWindowTest, ClickedThroughWithRealInputOnAVirtualDisplay) {
   std::string error;
   display_ = VirtualDisplay::start(1024, 1024, &error);
   ASSERT_TRUE(display_) << error;
+  // The keyboard has the accented letter on a key, as a French one has.
+  ASSERT_TRUE(display_->mapKeys({"eacute"}));
 
   // A quiet room: nobody speaks, joins or leaves, so only the person's input changes the screen.
   const std::string scenario = (dir_ / "quiet.json").string();
