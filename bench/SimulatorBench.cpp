@@ -19,6 +19,7 @@
 // tools/install-deps.sh). The virtual display is a 1920 x 1080 Xvfb of the benchmark's own.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +49,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace kiv::simulator;
 
+fs::path roomFolder() { return fs::temp_directory_path() / ("kiv-simulator-bench-" + std::to_string(getpid())); }
+
 // The busiest call screen's room. With `recording`, the host records (the indicator blinks).
 std::string writeRoom(bool recording) {
   json participants = json::array();
@@ -64,7 +67,7 @@ std::string writeRoom(bool recording) {
                              {{"at", 0.5}, {"who", "p4"}, {"do", "chat"}, {"text", "A question for later"}, {"private", true}},
                              {{"at", 0.6}, {"who", "p1"}, {"do", "chat"}, {"text", "Slides are up"}}});
   if (recording) events.push_back({{"at", 0.2}, {"who", "p0"}, {"do", "startRecording"}});
-  const fs::path dir = fs::temp_directory_path() / "kiv-simulator-bench";
+  const fs::path dir = roomFolder();
   fs::create_directories(dir);
   const std::string name = recording ? "busiest" : "busiest-quiet";
   std::ofstream(dir / (name + ".json")) << json{{"mode", "lecture"}, {"roomName", "Busy"}, {"participants", participants},
@@ -96,6 +99,8 @@ void finish(std::unique_ptr<Session>& session) {
   session.reset();
   kiv::KivRtcFactory::uninstall();
   kiv::testing::resetSharedState();
+  std::error_code ec;
+  fs::remove_all(roomFolder(), ec);
 }
 
 // One virtual display for the whole run, and the window on it.

@@ -2,6 +2,7 @@
 // point it would touch, is named back as itself, so a touch recorded by name replays on the same
 // thing; points with no name are window points that the scenario format accepts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ class FingerNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::resetSharedState();
-    dir_ = fs::temp_directory_path() / "kiv-finger-names-test";
+    dir_ = fs::temp_directory_path() / ("kiv-finger-names-test-" + std::to_string(getpid()));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "hands.json") << json{
         {"mode", "lecture"},

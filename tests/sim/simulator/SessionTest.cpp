@@ -3,6 +3,7 @@
 // what the loop counts as moving on a screen, the window scale that fits a desktop, and the
 // scenario and token checks made before a window opens.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,8 +65,10 @@ class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kiv::testing::resetSharedState();
+    // A folder of this run's own: other runs of these tests may share the machine.
     dir_ = fs::temp_directory_path() /
-           ("kiv-simulator-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("kiv-simulator-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
