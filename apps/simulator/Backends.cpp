@@ -11,6 +11,13 @@
 #include "sim/SimOptions.h"
 #include "sim/Token.h"
 
+#ifdef KIV_SIMULATOR_JANUS
+#include <ctime>
+
+#include "janus/KivJanus.h"
+#include "janus/Token.h"
+#endif
+
 namespace kiv::simulator {
 namespace {
 
@@ -42,11 +49,25 @@ void installSim(const CallSetup& setup) {
   sim::install(options);
 }
 
+#ifdef KIV_SIMULATOR_JANUS
+std::string checkJanus(const CallSetup& setup) {
+  std::string reason;
+  if (!janus::Token::parse(setup.token, static_cast<std::int64_t>(std::time(nullptr)), &reason))
+    return "the room token is not valid for the Janus backend: " + reason;
+  return {};
+}
+
+void installJanus(const CallSetup&) { janus::install(); }
+#endif
+
 }  // namespace
 
 const std::vector<Backend>& backends() {
   static const std::vector<Backend> table{
       {"sim", "the simulated conference: scripted participants, on this machine", checkSim, installSim, true},
+#ifdef KIV_SIMULATOR_JANUS
+      {"janus", "a Janus server: the token (from kiv-janus-token) names it and the room", checkJanus, installJanus, false},
+#endif
   };
   return table;
 }
