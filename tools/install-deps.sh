@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need. Idempotent: packages that
-# are already installed are skipped. Run as root (or through sudo).
+# Installs the Debian packages the build, the tests, the demo and the simulator need (SDL2 for its
+# window; Xvfb, xdotool and xwd for the tests that drive it on a virtual display). Idempotent:
+# packages that are already installed are skipped. Run as root (or through sudo).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -11,6 +12,8 @@ packages=(
   # The Janus backend and its server harness.
   janus libsoup-3.0-dev libgstreamer1.0-dev libgstreamer-plugins-bad1.0-dev gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-good gstreamer1.0-nice iproute2 openssl curl python3
+  # kiv-simulator and its window tests.
+  libsdl2-dev libx11-dev xvfb xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -149,7 +151,8 @@ DemoStep parseStep(const Checker& check, const json& object, const std::string& 
       std::string why;
       if (!isValidTarget(step.target, &why)) check.fail(entry, "target", why);
       if (step.action == StepAction::drag) {
-        if (step.target != "preview") check.fail(entry, "target", "only the \"preview\" can be dragged");
+        if (step.target != "preview" && step.target.rfind("point:", 0) != 0)
+          check.fail(entry, "target", "only the \"preview\" or a \"point:<x>,<y>\" can be dragged");
         if (!object.contains("to")) check.fail(entry, "to", "missing");
         const json& to = object["to"];
         if (!to.is_array() || to.size() != 2 || !to[0].is_number() || !to[1].is_number())
@@ -266,6 +269,14 @@ bool isValidTarget(const std::string& target, std::string* why) {
   if (kind == "picker" || kind == "menu") {
     if (!rest.empty()) return true;
     return bad("\"" + kind + ":\" needs a row's name");
+  }
+  if (kind == "point") {
+    double x = 0, y = 0;
+    int used = 0;
+    if (std::sscanf(rest.c_str(), "%lf,%lf%n", &x, &y, &used) == 2 && rest.c_str()[used] == '\0' && std::isfinite(x) &&
+        std::isfinite(y))
+      return true;
+    return bad("\"point:\" needs <x>,<y> in window points");
   }
   if (kind == "row" || kind == "request") {
     const auto second = rest.rfind(':');

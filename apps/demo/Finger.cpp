@@ -1,6 +1,10 @@
 #include "apps/demo/Finger.h"
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/chrome/KivAudioMediaListView.h"
@@ -82,6 +86,33 @@ std::shared_ptr<ui::TableViewCell> rowWithLabel(const ViewPtr& panel, const std:
   return nullptr;
 }
 
+const std::map<std::string, BottomOptions>& bottomTags() {
+  static const std::map<std::string, BottomOptions> tags{
+      {"muteAudio", BottomOptions::audio},          {"muteVideo", BottomOptions::video},
+      {"switchCamera", BottomOptions::cameraSwitch}, {"audioDevice", BottomOptions::audioSwitch},
+      {"endCall", BottomOptions::disconnect},        {"groupChat", BottomOptions::groupChat}};
+  return tags;
+}
+
+const std::map<std::string, TopOptions>& topTags() {
+  static const std::map<std::string, TopOptions> tags{{"participants", TopOptions::userList},
+                                                      {"menu", TopOptions::menu},
+                                                      {"floor", TopOptions::requestFloor},
+                                                      {"requests", TopOptions::requestList}};
+  return tags;
+}
+
+// The window point of a "point:<x>,<y>" target.
+std::optional<ui::Point> parsePointTarget(const std::string& target) {
+  if (target.rfind("point:", 0) != 0) return std::nullopt;
+  double x = 0, y = 0;
+  int used = 0;
+  if (std::sscanf(target.c_str() + 6, "%lf,%lf%n", &x, &y, &used) != 2 || target.c_str()[6 + used] != '\0')
+    return std::nullopt;
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  return ui::Point{x, y};
+}
+
 std::string split(const std::string& text, char at, std::string* rest) {
   const auto pos = text.find(at);
   if (pos == std::string::npos) {
@@ -114,10 +145,7 @@ ViewPtr Finger::find(const std::string& target, std::string* why) const {
         if (b->currentTitle() == title) return b;
       return fail("the bottom bar has no button titled \"" + title + "\"");
     }
-    static const std::map<std::string, BottomOptions> tags{
-        {"muteAudio", BottomOptions::audio},          {"muteVideo", BottomOptions::video},
-        {"switchCamera", BottomOptions::cameraSwitch}, {"audioDevice", BottomOptions::audioSwitch},
-        {"endCall", BottomOptions::disconnect},        {"groupChat", BottomOptions::groupChat}};
+    const auto& tags = bottomTags();
     auto tag = tags.find(rest);
     if (tag == tags.end()) return fail("unknown bottom-bar button");
     if (auto b = buttonWithTag(call_.bottomView, rawValue(tag->second))) return b;
@@ -125,10 +153,7 @@ ViewPtr Finger::find(const std::string& target, std::string* why) const {
   }
   if (kind == "top") {
     if (!call_.topOption) return fail("there is no top bar");
-    static const std::map<std::string, TopOptions> tags{{"participants", TopOptions::userList},
-                                                        {"menu", TopOptions::menu},
-                                                        {"floor", TopOptions::requestFloor},
-                                                        {"requests", TopOptions::requestList}};
+    const auto& tags = topTags();
     auto tag = tags.find(rest);
     if (tag == tags.end()) return fail("unknown top-bar button");
     if (auto b = buttonWithTag(call_.topOption, rawValue(tag->second))) return b;
@@ -251,6 +276,15 @@ bool Finger::point(const std::string& target, ui::Point* where, std::string* why
     return false;
   }
   if (target == "panel:close") return panelBackdropPoint(where, why);
+  if (target.rfind("point:", 0) == 0) {
+    auto p = parsePointTarget(target);
+    if (!p) {
+      if (why) *why = "\"" + target + "\" is not a point \"point:<x>,<y>\"";
+      return false;
+    }
+    *where = *p;
+    return true;
+  }
   auto view = find(target, why);
   if (!view) return false;
   if (!onScreen(*view)) {
@@ -284,6 +318,72 @@ std::string Finger::drag(const std::string& target, ui::Point to) {
     return target + " is covered: the finger would land on " + (hit ? hit->className() : std::string("nothing"));
   ui::testing::drag(window_, from, to, 12);
   return {};
+}
+
+std::string Finger::pointTarget(ui::Point p) {
+  auto number = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", std::round(v * 10) / 10);
+    std::string text = buf;
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    return text == "-0" ? std::string("0") : text;
+  };
+  return "point:" + number(p.x) + "," + number(p.y);
+}
+
+std::string Finger::nameAt(ui::Point p) const {
+  auto hit = window_.hitTest(p);
+  if (!hit) return pointTarget(p);
+
+  // What the views from the hit one up to the call view could be named; each is then checked
+  // through find(), so a name is only given when touching it again reaches the same view.
+  std::vector<std::string> names;
+  auto labelsOf = [](const ViewPtr& cell, const std::string& prefix, std::vector<std::string>& out) {
+    for (const auto& label : findAll<ui::Label>(cell))
+      if (!label->text().empty()) out.push_back(prefix + label->text());
+  };
+  for (ViewPtr v = hit; v && v.get() != &call_; v = v->superview()) {
+    if (v == call_.localPlayer) names.push_back("preview");
+    const ViewPtr parent = v->superview();
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(v); button && parent) {
+      if (parent == call_.bottomView) {
+        for (const auto& [name, tag] : bottomTags())
+          if (button->tag() == rawValue(tag)) names.push_back("bottom:" + name);
+        if (auto title = button->currentTitle(); title && !title->empty()) names.push_back("bottom:title=" + *title);
+      } else if (parent == call_.topOption) {
+        for (const auto& [name, tag] : topTags())
+          if (button->tag() == rawValue(tag)) names.push_back("top:" + name);
+      }
+    }
+    if (auto chat = call_.kivChatView) {
+      if (v == chat->textView) names.push_back("chat:input");
+      if (v == chat->sendButton) names.push_back("chat:send");
+      if (v == chat->backBTN) names.push_back("chat:back");
+    }
+    if (auto cell = std::dynamic_pointer_cast<KivRosterTableViewCell>(v)) {
+      if (const auto& record = cell->userData(); record && record->clientId)
+        for (const char* button : {"audio", "video", "chat", "leave"})
+          names.push_back("row:" + *record->clientId + ":" + button);
+    } else if (auto request = std::dynamic_pointer_cast<KivRequestTableViewCell>(v)) {
+      if (request->nameLabel && !request->nameLabel->text().empty())
+        for (const char* button : {"accept", "deny", "release"})
+          names.push_back("request:" + request->nameLabel->text() + ":" + button);
+    } else if (auto row = std::dynamic_pointer_cast<ui::TableViewCell>(v)) {
+      if (call_.kivAudioMediaView && row->isDescendant(call_.kivAudioMediaView.get())) labelsOf(row, "picker:", names);
+      if (auto menu = childNamed(call_, "KivMenuView"); menu && row->isDescendant(menu.get())) labelsOf(row, "menu:", names);
+    }
+  }
+  for (const auto& name : names) {
+    ui::Point where;
+    ViewPtr view;
+    if (point(name, &where, nullptr, &view) && view && hit->isDescendant(view.get())) return name;
+  }
+
+  const ViewPtr background = call_.subviews().empty() ? nullptr : call_.subviews().front();
+  if (hit.get() == &call_ || (background && hit->isDescendant(background.get()))) return "screen";
+  // The backdrop: the same view the finger touches for "panel:close".
+  if (ui::Point q; openPanel(call_) && panelBackdropPoint(&q, nullptr) && window_.hitTest(q) == hit) return "panel:close";
+  return pointTarget(p);
 }
 
 std::string Finger::type(const std::string& text) {

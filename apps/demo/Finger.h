@@ -5,7 +5,8 @@
 //
 // Targets (see apps/demo/README.md): "screen", "preview", "bottom:<button>", "top:<button>",
 // "picker:<device>", "row:<clientId>:<audio|video|chat|leave>", "panel:close",
-// "chat:<input|send|back>", "menu:<entry name>", "request:<name>:<accept|deny|release>".
+// "chat:<input|send|back>", "menu:<entry name>", "request:<name>:<accept|deny|release>", and
+// "point:<x>,<y>" (a window point, for a touch on nothing a name can give).
 #include <memory>
 #include <string>
 
@@ -32,13 +33,21 @@ class Finger {
   // Types as the keyboard does, into the text view that is first responder.
   std::string type(const std::string& text);
 
-  // The view a target names, or null with `why` set. "screen" and "panel:close" name points, not
-  // views: see point().
+  // The view a target names, or null with `why` set. "screen", "panel:close" and "point:" name
+  // points, not views: see point().
   std::shared_ptr<ui::View> find(const std::string& target, std::string* why) const;
   // The window point a finger would touch for the target, and in `view` (when given) the view
-  // found for it (null for "screen" and "panel:close").
+  // found for it (null for "screen", "panel:close" and "point:").
   bool point(const std::string& target, ui::Point* where, std::string* why,
              std::shared_ptr<ui::View>* view = nullptr) const;
+
+  // The name of what a touch at window point `p` lands on, as a target that, touched again in
+  // the same state, reaches the same thing: a named target when one holds the view hit there
+  // (checked through find()), "screen" for the video, "panel:close" for the view of an open
+  // panel that the finger touches for that target, else "point:<x>,<y>". Look before the touch: a touch may change what is on screen.
+  std::string nameAt(ui::Point p) const;
+  // "point:<x>,<y>" with the coordinates rounded to a tenth of a point.
+  static std::string pointTarget(ui::Point p);
 
  private:
   bool freeScreenPoint(ui::Point* where) const;
