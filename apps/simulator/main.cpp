@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
       recordedSim = isFile ? fs::absolute(scenario).lexically_normal().string() : found.name;
     }
     call.role = role;
-    call.title = scenario;
+    // Another backend's room, name and role are the token's, which is never shown.
+    call.title = simulated ? scenario : "the room the token names on " + backend->name;
     calls.push_back(call);
     if (!recordPath.empty() && !backend->recordable)
       return refuse("--record needs the simulated conference: kiv-demo replays its scenarios only there");
@@ -200,8 +201,10 @@ int main(int argc, char** argv) {
       });
       std::printf("kiv-simulator: playing %s%s as %s\n", call.title.empty() ? "" : (call.title + ": ").c_str(),
                   call.pass->simName.c_str(), call.role.c_str());
-    } else {
+    } else if (simulated) {
       std::printf("kiv-simulator: %s as %s\n", call.title.c_str(), call.role.c_str());
+    } else {
+      std::printf("kiv-simulator: joining %s\n", call.title.c_str());
     }
     std::fflush(stdout);
     // A replayed call runs its time, the last one until the window is closed.
