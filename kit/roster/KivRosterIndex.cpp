@@ -16,13 +16,20 @@ void KivRosterIndex::add(const Record& record, uint64_t arrival) {
   }
 }
 
+namespace {
+
+// Whether `record` is the very record `seen` refers to (both empty counts as the same).
+bool sameOwner(const KivRosterIndex::Record& record, const std::weak_ptr<KivParticipantModelObject>& seen) {
+  return !record.owner_before(seen) && !seen.owner_before(record);
+}
+
+}  // namespace
+
 bool KivRosterIndex::unchanged(const List& list) const {
   if (list.size() != seen_.size()) return false;
   const size_t n = list.size();
-  const Record* records = list.data();
-  const KivParticipantModelObject* const* seen = seen_.data();
   bool same = true;
-  for (size_t i = 0; i < n; ++i) same &= records[i].get() == seen[i];
+  for (size_t i = 0; i < n; ++i) same &= sameOwner(list[i], seen_[i]);
   return same;
 }
 
@@ -35,7 +42,7 @@ void KivRosterIndex::rebuild(const List& list) {
   byClient_.reserve(list.size());
   for (const auto& record : list) {
     arrivals_.push_back(next_);
-    seen_.push_back(record.get());
+    seen_.push_back(record);
     add(record, next_++);
   }
 }
@@ -50,7 +57,7 @@ void KivRosterIndex::appended(const List& list) {
   seen_.reserve(list.size());
   for (size_t i = arrivals_.size(); i < list.size(); ++i) {
     arrivals_.push_back(next_);
-    seen_.push_back(list[i].get());
+    seen_.push_back(list[i]);
     add(list[i], next_++);
   }
 }
@@ -93,7 +100,7 @@ std::optional<size_t> KivRosterIndex::lookup(const std::string& clientId) const 
 }
 
 bool KivRosterIndex::holds(const List& list, size_t position, const std::string& clientId) const {
-  return position < list.size() && position < seen_.size() && list[position].get() == seen_[position] &&
+  return position < list.size() && position < seen_.size() && sameOwner(list[position], seen_[position]) &&
          list[position] && list[position]->clientId == clientId;
 }
 
