@@ -140,14 +140,15 @@ void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
 
 void KivVideoViewClass::updateRequest(const std::string& clientId, const std::string& status) {
   auto& index = indexIn(floorIndex_);
-  auto at = index.first(floorRequestList, clientId);
-  if (!at) return;
-  if (status == "approved") {
-    floorRequestList[*at]->status = "accepted";
-  } else {
-    floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
-    index.erased(floorRequestList, *at);
+  if (auto at = index.first(floorRequestList, clientId)) {
+    if (status == "approved") {
+      floorRequestList[*at]->status = "accepted";
+    } else {
+      floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
+      index.erased(floorRequestList, *at);
+    }
   }
+  // Every update refreshes the badge, also one that matched no request.
   if (topOption) refreshRequestBadge();
 }
 

@@ -65,6 +65,28 @@ TEST_F(FloorTest, ASecondRequestOfAClientCountsTwiceAGrantChangesTheFirstAndLeav
   EXPECT_EQ(badge(), "1");
 }
 
+// Before the join-time refresh (half a second after the connection) the badge still reads "0";
+// an update that matches no request refreshes it all the same.
+TEST_F(FloorTest, AnUpdateThatMatchesNoRequestStillRefreshesTheBadge) {
+  const std::pair<const char*, Callback> updates[] = {
+      {"granted", &KivRoomDelegate::didGrantedFloorRequest},
+      {"finished", &KivRoomDelegate::didFinishedFloorRequest},
+      {"cancelled", &KivRoomDelegate::didCancelledFloorRequest},
+      {"denied", &KivRoomDelegate::didDeniedFloorRequest},
+      {"released", &KivRoomDelegate::didReleasedFloorRequest},
+  };
+  for (const auto& [name, callback] : updates) {
+    SCOPED_TRACE(name);
+    joinAs("moderator", {hand("b", "Bob")}, {hand("a", "Ada")});
+    ASSERT_EQ(badge(), "0");
+    (room().*callback)(floorEvent("nobody"));
+    EXPECT_EQ(requests(), (Strings{"b:accepted", "a:not accepted"}));
+    EXPECT_EQ(badge(), "2");
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(FloorTest, DeparturesInAGroupRoomKeepTheRequests) {
   joinAs("moderator", {}, {hand("a", "Ada")}, "group");
   room().roomUserDidDisconnected(sdk->room(), userEvent(participant("a", "Ada")));
