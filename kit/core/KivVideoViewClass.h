@@ -269,11 +269,17 @@ class KivVideoViewClass : public ui::View,
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;
+  // The local stream's own mute state: what the join published (both on), then what the SDK's
+  // own audio and video events last said. Every bottom bar's own-media buttons start from it.
+  bool ownAudioMuted_ = false;
+  bool ownVideoMuted_ = false;
 
   // The request-list badge counts every request, waiting or granted (kit/floor).
   void refreshRequestBadge();
   // Hands back the orientation notifications this view asked the device for, if any.
   void stopObservingOrientation();
+  // Selects the own-media buttons (tags 1 and 2) of `buttons` by the local stream's state.
+  void showOwnMediaState(const std::vector<std::shared_ptr<ui::Button>>& buttons) const;
 };
 
 }  // namespace kiv

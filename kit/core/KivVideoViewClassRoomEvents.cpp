@@ -192,6 +192,8 @@ void KivVideoViewClass::streamDidHardVideoMute(const std::shared_ptr<KivStream>&
 void KivVideoViewClass::streamDidHardVideoUnMute(const std::shared_ptr<KivStream>&, const KivPayload&) {}
 
 void KivVideoViewClass::applyOwnMediaEvent(bool isAudio, bool off) {
+  // The stream's state, for the bars made from now on, even when there is no bar to show it yet.
+  (isAudio ? ownAudioMuted_ : ownVideoMuted_) = off;
   if (!bottomView) return;
   // Set from code: the button shows the state, it does not fire its action.
   if (const auto& button = isAudio ? bottomView->muteAudioBtn : bottomView->muteVideoBtn) button->setSelected(off);
