@@ -98,7 +98,10 @@ void KivVideoViewClass::tapToShowAndHide(ui::GestureRecognizer& /*sender*/) {
         bottom->setAlpha(target);
         top->setAlpha(target);
       },
-      ui::weakly(self(), [target](KivVideoViewClass& view, bool) {
+      ui::weakly(self(), [target, weakBottom = std::weak_ptr(bottom), weakTop = std::weak_ptr(top)](
+                             KivVideoViewClass& view, bool) {
+        // A further connection may have replaced the bars during the fade; the new ones are shown.
+        if (view.bottomView != weakBottom.lock() || view.topOption != weakTop.lock()) return;
         // The end state follows the fade that finished, so two taps inside one fade cannot leave
         // the bars "shown" at alpha 0.
         const bool shown = target > 0;
@@ -166,6 +169,8 @@ void KivVideoViewClass::addBottomOption() {
   bottomView = KivBottomOptionView::create(list, settings.getBottomOptionColor(),
                                            std::weak_ptr<KivBottomOptionDelegate>(me));
   bottomView->rect = bounds();
+  // A bar made for a further connection takes over the unread count at once.
+  bottomView->updateMessageCount(messageCount);
 
   placeBar(*this, bottomView, list.size(), bounds().height() - 65, [this] {
     return bottomView->bottomAnchor().constraintEqualTo(safeAreaLayoutGuide().bottomAnchor(), 5);
@@ -203,6 +208,7 @@ void KivVideoViewClass::addTopOption() {
     return topOption->topAnchor().constraintEqualTo(safeAreaLayoutGuide().topAnchor(), 1);
   });
   updateLocalViewOrigin();
+
   rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
                              [](KivVideoViewClass& view) { view.refreshRequestBadge(); });
 }
