@@ -280,6 +280,8 @@ class KivVideoViewClass : public ui::View,
   // talker view of the new connection replaces.
   std::vector<std::weak_ptr<ui::View>> talkerViews_;
   std::vector<std::weak_ptr<ui::View>> earlierTalkerViews_;
+  // The request badge was refreshed before its bar laid its buttons out (which writes "0" on it).
+  bool requestBadgeAwaitsLayout_ = false;
 
   // The request-list badge counts every request, waiting or granted (kit/floor).
   void refreshRequestBadge();

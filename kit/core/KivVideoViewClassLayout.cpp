@@ -208,7 +208,14 @@ void KivVideoViewClass::addTopOption() {
     return topOption->topAnchor().constraintEqualTo(safeAreaLayoutGuide().topAnchor(), 1);
   });
   updateLocalViewOrigin();
-
+  // A request counted between the bar's creation and its first layout is shown once it is laid
+  // out (the requests read with the connection reach the badge later, by their own refresh).
+  requestBadgeAwaitsLayout_ = false;
+  ui::asyncAfter(0.1, ui::weakly(me, [](KivVideoViewClass& view) {
+                   if (!view.requestBadgeAwaitsLayout_) return;
+                   view.requestBadgeAwaitsLayout_ = false;
+                   view.refreshRequestBadge();
+                 }));
   rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
                              [](KivVideoViewClass& view) { view.refreshRequestBadge(); });
 }

@@ -95,6 +95,8 @@ KivFloorIndex& indexIn(std::shared_ptr<KivFloorIndex>& slot) {
 void KivVideoViewClass::refreshRequestBadge() {
   if (!topOption || !topOption->nameLabel) return;
   topOption->nameLabel->setText(std::to_string(floorRequestList.size()));
+  // Not placed yet: the bar's first layout will put "0" on it, and the count is written back.
+  requestBadgeAwaitsLayout_ = topOption->nameLabel->superview() != topOption;
 }
 
 void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isApproved) {

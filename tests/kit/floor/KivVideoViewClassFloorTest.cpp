@@ -87,6 +87,18 @@ TEST_F(FloorTest, AnUpdateThatMatchesNoRequestStillRefreshesTheBadge) {
   }
 }
 
+// The bar writes "0" on its badge when it first lays its buttons out, 0.1 s after it is made; a
+// hand raised before that is still counted afterwards.
+TEST_F(FloorTest, AHandRaisedBeforeTheBarIsLaidOutStaysCounted) {
+  showCallView("moderator");
+  sdk->connect(connectMetadata("lecture", {participant("me", "Me", "moderator")}));
+  room().didFloorRequestReceived(floorEvent("a", "Ada"));
+  runFor(0.1);
+  EXPECT_EQ(badge(), "1");
+  runFor(1.0);
+  EXPECT_EQ(badge(), "1");
+}
+
 TEST_F(FloorTest, DeparturesInAGroupRoomKeepTheRequests) {
   joinAs("moderator", {}, {hand("a", "Ada")}, "group");
   room().roomUserDidDisconnected(sdk->room(), userEvent(participant("a", "Ada")));
