@@ -1,10 +1,6 @@
 #include "kit/chat/KivSenderMessageTableViewCell.h"
 
-#include <glib.h>
-#include <pango/pango.h>
-
-#include <algorithm>
-
+#include "kit/core/KivInitials.h"
 #include "kit/settings/KivChatModel.h"
 #include "ui/controls/DateFormatter.h"
 #include "ui/controls/Font.h"
@@ -13,29 +9,6 @@
 
 namespace kiv {
 namespace {
-
-// Enough code points to hold any first grapheme cluster (a base and its combining marks, an emoji
-// sequence); the analysis of a long name stops there.
-constexpr long kInitialScanLimit = 64;
-
-// The first user-perceived character of `part`, upper-cased; empty for an empty part.
-std::string firstCharacterUpper(std::string_view part) {
-  if (part.empty()) return {};
-  const std::string valid = ui::TextLayout::validUtf8(part);
-  const char* text = valid.c_str();
-  const long codePoints = std::min<long>(g_utf8_strlen(text, static_cast<gssize>(valid.size())), kInitialScanLimit);
-  const char* scanEnd = g_utf8_offset_to_pointer(text, codePoints);
-  const int scanBytes = static_cast<int>(scanEnd - text);
-  std::vector<PangoLogAttr> attrs(static_cast<size_t>(codePoints) + 1);
-  pango_get_log_attrs(text, scanBytes, -1, pango_language_get_default(), attrs.data(), static_cast<int>(attrs.size()));
-  long end = 1;
-  while (end < codePoints && !attrs[static_cast<size_t>(end)].is_cursor_position) ++end;
-  const char* firstEnd = g_utf8_offset_to_pointer(text, end);
-  gchar* upper = g_utf8_strup(text, firstEnd - text);
-  std::string result(upper);
-  g_free(upper);
-  return result;
-}
 
 const ui::DateFormatter& timeFormatter() {
   static const ui::DateFormatter formatter("HH:mm");
@@ -103,13 +76,7 @@ double KivSenderMessageTableViewCell::bubbleWidth(size_t characters, bool sent) 
 }
 
 std::string KivSenderMessageTableViewCell::initials(std::string_view senderName) {
-  const size_t firstSpace = senderName.find(' ');
-  std::string result = firstCharacterUpper(senderName.substr(0, firstSpace));
-  if (firstSpace != std::string_view::npos) {
-    const std::string_view rest = senderName.substr(firstSpace + 1);
-    result += firstCharacterUpper(rest.substr(0, rest.find(' ')));
-  }
-  return result;
+  return KivInitials::of(senderName);
 }
 
 void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel> record) {

@@ -71,7 +71,8 @@ void KivVideoViewClass::setupView() {
   }
   auto me = self();
   localStream = kivrtc->joinRoom(token.value_or(""), std::weak_ptr<KivRoomDelegate>(me),
-                                 getLocalStreamInfo(false, false, false), getRoomInfo(), std::nullopt);
+                                 getLocalStreamInfo(ownAudioMuted_, ownVideoMuted_, false), getRoomInfo(),
+                                 std::nullopt);
   if (!localStream) return;  // no stream: wait for room events only
 
   localStream->setDelegate(std::weak_ptr<KivStreamDelegate>(me));

@@ -18,6 +18,7 @@
 // control action the view schedules holds it weakly, so nothing touches a released view.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -269,11 +270,31 @@ class KivVideoViewClass : public ui::View,
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;
+  // The local stream's own mute state: what the join published (both on), then what the SDK's
+  // own audio and video events last said. Every bottom bar's own-media buttons start from it.
+  bool ownAudioMuted_ = false;
+  bool ownVideoMuted_ = false;
+  // Whether a connection was handled before; a further one rebuilds the call from its metadata.
+  bool connectedBefore_ = false;
+  // The active-talker views this view shows, and those of an earlier connection, which the first
+  // talker view of the new connection replaces.
+  std::vector<std::weak_ptr<ui::View>> talkerViews_;
+  std::vector<std::weak_ptr<ui::View>> earlierTalkerViews_;
+  // The request badge was refreshed before its bar laid its buttons out (which writes "0" on it).
+  bool requestBadgeAwaitsLayout_ = false;
 
   // The request-list badge counts every request, waiting or granted (kit/floor).
   void refreshRequestBadge();
   // Hands back the orientation notifications this view asked the device for, if any.
   void stopObservingOrientation();
+  // Before a further connection builds the call again: drops what the earlier connection built
+  // from the room (roster, floor requests and the own floor status, menu entries, the recording
+  // indicator, the panels that show them) so that the new one builds it as a first connection
+  // does. The chat store, the unread counts, the own media state and the audio route stay.
+  // Returns the unread private counts of the earlier roster, by client id.
+  std::map<std::string, int64_t> forgetEarlierConnection();
+  // Selects the own-media buttons (tags 1 and 2) of `buttons` by the local stream's state.
+  void showOwnMediaState(const std::vector<std::shared_ptr<ui::Button>>& buttons) const;
 };
 
 }  // namespace kiv

@@ -40,10 +40,6 @@ void rewriteBadgeAfterRelayouts(KivVideoViewClass& view, customeNotification lis
                      }));
 }
 
-void rewriteGroupBadge(KivVideoViewClass& view) {
-  if (view.bottomView) view.bottomView->updateMessageCount(view.messageCount);
-}
-
 }  // namespace
 
 double KivVideoViewClass::optionBarWidth(double referenceWidth, size_t buttonCount) {
@@ -102,7 +98,10 @@ void KivVideoViewClass::tapToShowAndHide(ui::GestureRecognizer& /*sender*/) {
         bottom->setAlpha(target);
         top->setAlpha(target);
       },
-      ui::weakly(self(), [target](KivVideoViewClass& view, bool) {
+      ui::weakly(self(), [target, weakBottom = std::weak_ptr(bottom), weakTop = std::weak_ptr(top)](
+                             KivVideoViewClass& view, bool) {
+        // A further connection may have replaced the bars during the fade; the new ones are shown.
+        if (view.bottomView != weakBottom.lock() || view.topOption != weakTop.lock()) return;
         // The end state follows the fade that finished, so two taps inside one fade cannot leave
         // the bars "shown" at alpha 0.
         const bool shown = target > 0;
@@ -161,19 +160,40 @@ void placeBar(KivVideoViewClass& view, const std::shared_ptr<ui::View>& bar, siz
 void KivVideoViewClass::addBottomOption() {
   auto& settings = KivSetting::shared();
   const auto list = settings.getBottomOptionList();  // an empty store gets the default set
+  // The buttons may come from an earlier call (a default set is kept for the next one), still
+  // selected as that call left them: they show this call's stream.
+  showOwnMediaState(list);
   // A second connection replaces the bar rather than stacking another one over it.
   if (bottomView) bottomView->removeFromSuperview();
   auto me = self();
   bottomView = KivBottomOptionView::create(list, settings.getBottomOptionColor(),
                                            std::weak_ptr<KivBottomOptionDelegate>(me));
   bottomView->rect = bounds();
+  // A bar made for a further connection takes over the unread count at once.
+  bottomView->updateMessageCount(messageCount);
 
   placeBar(*this, bottomView, list.size(), bounds().height() - 65, [this] {
     return bottomView->bottomAnchor().constraintEqualTo(safeAreaLayoutGuide().bottomAnchor(), 5);
   });
-  // The group badge may have been set between the bar's creation and its first layout.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivVideoViewClass& view) { rewriteGroupBadge(view); }));
-  rewriteBadgeAfterRelayouts(*this, customeNotification::BottomViewConfigurList, rewriteGroupBadge);
+  // Once the bar has laid its buttons out (the group badge may have been set in between), and
+  // again after a host's new list brings new buttons, they show the unread count and the own
+  // media state.
+  constexpr auto rewriteBottomBar = [](KivVideoViewClass& view) {
+    if (!view.bottomView) return;
+    view.bottomView->updateMessageCount(view.messageCount);
+    view.showOwnMediaState(view.bottomView->optionList);
+  };
+  ui::asyncAfter(0.1, ui::weakly(me, rewriteBottomBar));
+  rewriteBadgeAfterRelayouts(*this, customeNotification::BottomViewConfigurList, rewriteBottomBar);
+}
+
+void KivVideoViewClass::showOwnMediaState(const std::vector<std::shared_ptr<ui::Button>>& buttons) const {
+  for (const auto& button : buttons) {
+    if (!button) continue;
+    // Set from code: the button shows the state, it does not fire its action.
+    if (button->tag() == rawValue(BottomOptions::audio)) button->setSelected(ownAudioMuted_);
+    if (button->tag() == rawValue(BottomOptions::video)) button->setSelected(ownVideoMuted_);
+  }
 }
 
 void KivVideoViewClass::addTopOption() {
@@ -188,6 +208,14 @@ void KivVideoViewClass::addTopOption() {
     return topOption->topAnchor().constraintEqualTo(safeAreaLayoutGuide().topAnchor(), 1);
   });
   updateLocalViewOrigin();
+  // A request counted between the bar's creation and its first layout is shown once it is laid
+  // out (the requests read with the connection reach the badge later, by their own refresh).
+  requestBadgeAwaitsLayout_ = false;
+  ui::asyncAfter(0.1, ui::weakly(me, [](KivVideoViewClass& view) {
+                   if (!view.requestBadgeAwaitsLayout_) return;
+                   view.requestBadgeAwaitsLayout_ = false;
+                   view.refreshRequestBadge();
+                 }));
   rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
                              [](KivVideoViewClass& view) { view.refreshRequestBadge(); });
 }

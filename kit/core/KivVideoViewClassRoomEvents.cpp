@@ -9,7 +9,12 @@
 #include "kit/core/sdk/KivPlayerView.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
+#include "kit/floor/KivrequestPopOverView.h"
+#include "kit/menu/KivMenuView.h"
+#include "kit/roster/KivParticipantListView.h"
+#include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivParticipantModelObject.h"
+#include "kit/settings/KivRequestModel.h"
 #include "kit/settings/KivSetting.h"
 #include "ui/core/Device.h"
 #include "ui/core/Log.h"
@@ -56,6 +61,12 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
     ui::log::debug("KivVideoViewClass: a connection without a room object, ignored");
     return;
   }
+  // A backend that reconnects connects again: the call is then built anew from this metadata.
+  std::map<std::string, int64_t> unread;
+  // The floor button shows the own hand; it is the same button again when the bar is rebuilt.
+  const bool handWasUp = connectedBefore_ && currentFloorStatus != "noRequest";
+  if (connectedBefore_) unread = forgetEarlierConnection();
+  connectedBefore_ = true;
   room = connectedRoom;
 
   if (localStream) {
@@ -82,6 +93,13 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
 
   addBottomOption();
   addTopOption();
+  if (handWasUp) {
+    // The new top bar holds its floor button once it has laid its buttons out (0.1 s from now,
+    // scheduled before this).
+    ui::asyncAfter(0.1, ui::weakly(self(), [](KivVideoViewClass& view) {
+                     view.changeStatusForRequestFloor(view.currentFloorStatus.value_or("noRequest"));
+                   }));
+  }
   createMenuList({MenuOptions::recording, MenuOptions::muteRoom, MenuOptions::switchAT});
 
   const json* userList = arrayOf(data, "userList");
@@ -90,6 +108,16 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
     return;
   }
   parseEarlyJoinParticipant(*userList);
+  if (!unread.empty()) {
+    // Unread private messages stay unread: the new record of each sender takes the count over.
+    for (const auto& record : participantList) {
+      if (!record || !record->clientId) continue;
+      if (auto it = unread.find(*record->clientId); it != unread.end()) {
+        record->chatCount = it->second;
+        unread.erase(it);
+      }
+    }
+  }
   for (auto [key, approved] : {std::pair{"approvedHands", true}, std::pair{"raisedHands", false}}) {
     if (const json* hands = arrayOf(data, key)) {
       parseTheRequestList(*hands, approved);
@@ -98,6 +126,41 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
     }
   }
   settings.connectionEstablishSuccess(true);
+}
+
+std::map<std::string, int64_t> KivVideoViewClass::forgetEarlierConnection() {
+  // The panels show the lists about to be replaced; a first connection finds none open. The chat
+  // panel and the audio device picker show what stays (the chat store, the device's outputs).
+  for (const std::shared_ptr<ui::View>& panel :
+       {std::static_pointer_cast<ui::View>(kivparticipantView), std::static_pointer_cast<ui::View>(kivMenuView),
+        std::static_pointer_cast<ui::View>(kivReqPopOver)}) {
+    if (panel && panel->superview().get() == this) panel->removeFromSuperview();
+  }
+  kivparticipantView.reset();
+  kivMenuView.reset();
+  kivReqPopOver.reset();
+
+  std::map<std::string, int64_t> unread;
+  for (const auto& record : participantList) {
+    if (record && record->clientId && record->chatCount > 0) unread.try_emplace(*record->clientId, record->chatCount);
+  }
+  participantList.clear();
+  rosterIndex_.reset();
+  floorRequestList.clear();
+  floorIndex_.reset();
+  moreOptionList.clear();
+
+  // The floor and the recording belong to the room: the new connection starts without them.
+  currentFloorStatus = "noRequest";
+  recordingUi(false);
+  recordingImage.reset();
+
+  // The new bars are shown, as after a first connection.
+  isOptionShow = true;
+  // The earlier room's talker views stay until the new room shows its own.
+  earlierTalkerViews_.insert(earlierTalkerViews_.end(), talkerViews_.begin(), talkerViews_.end());
+  talkerViews_.clear();
+  return unread;
 }
 
 void KivVideoViewClass::roomDidError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
@@ -148,6 +211,15 @@ void KivVideoViewClass::roomDidActiveTalkerView(const std::shared_ptr<KivRoom>& 
     ui::log::debug("KivVideoViewClass: an active-talker view that contains the call view, ignored");
     return;
   }
+  // The first talker view of a new connection replaces those of the earlier one.
+  for (const auto& weakEarlier : earlierTalkerViews_) {
+    auto earlier = weakEarlier.lock();
+    if (earlier && earlier != view && earlier->superview().get() == this) earlier->removeFromSuperview();
+  }
+  earlierTalkerViews_.clear();
+  std::erase_if(talkerViews_,
+                [&](const std::weak_ptr<ui::View>& known) { return known.expired() || known.lock() == view; });
+  talkerViews_.push_back(view);
   addSubview(view);
   view->setFrame(bounds());
   view->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
@@ -192,6 +264,8 @@ void KivVideoViewClass::streamDidHardVideoMute(const std::shared_ptr<KivStream>&
 void KivVideoViewClass::streamDidHardVideoUnMute(const std::shared_ptr<KivStream>&, const KivPayload&) {}
 
 void KivVideoViewClass::applyOwnMediaEvent(bool isAudio, bool off) {
+  // The stream's state, for the bars made from now on, even when there is no bar to show it yet.
+  (isAudio ? ownAudioMuted_ : ownVideoMuted_) = off;
   if (!bottomView) return;
   // Set from code: the button shows the state, it does not fire its action.
   if (const auto& button = isAudio ? bottomView->muteAudioBtn : bottomView->muteVideoBtn) button->setSelected(off);

@@ -95,6 +95,8 @@ KivFloorIndex& indexIn(std::shared_ptr<KivFloorIndex>& slot) {
 void KivVideoViewClass::refreshRequestBadge() {
   if (!topOption || !topOption->nameLabel) return;
   topOption->nameLabel->setText(std::to_string(floorRequestList.size()));
+  // Not placed yet: the bar's first layout will put "0" on it, and the count is written back.
+  requestBadgeAwaitsLayout_ = topOption->nameLabel->superview() != topOption;
 }
 
 void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isApproved) {
@@ -140,14 +142,15 @@ void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
 
 void KivVideoViewClass::updateRequest(const std::string& clientId, const std::string& status) {
   auto& index = indexIn(floorIndex_);
-  auto at = index.first(floorRequestList, clientId);
-  if (!at) return;
-  if (status == "approved") {
-    floorRequestList[*at]->status = "accepted";
-  } else {
-    floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
-    index.erased(floorRequestList, *at);
+  if (auto at = index.first(floorRequestList, clientId)) {
+    if (status == "approved") {
+      floorRequestList[*at]->status = "accepted";
+    } else {
+      floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
+      index.erased(floorRequestList, *at);
+    }
   }
+  // Every update refreshes the badge, also one that matched no request.
   if (topOption) refreshRequestBadge();
 }
 

@@ -6,6 +6,16 @@
 
 namespace kiv {
 
+namespace {
+
+constexpr uint64_t kNoRecord = UINT64_MAX;  // no record is made with this number
+
+uint64_t identityOf(const KivRosterIndex::Record& record) {
+  return record ? KivRecordOrder::of(*record) : kNoRecord;
+}
+
+}  // namespace
+
 void KivRosterIndex::add(const Record& record, uint64_t arrival) {
   if (!record || !record->clientId) return;
   auto [it, inserted] = byClient_.try_emplace(*record->clientId);
@@ -19,10 +29,8 @@ void KivRosterIndex::add(const Record& record, uint64_t arrival) {
 bool KivRosterIndex::unchanged(const List& list) const {
   if (list.size() != seen_.size()) return false;
   const size_t n = list.size();
-  const Record* records = list.data();
-  const KivParticipantModelObject* const* seen = seen_.data();
   bool same = true;
-  for (size_t i = 0; i < n; ++i) same &= records[i].get() == seen[i];
+  for (size_t i = 0; i < n; ++i) same &= identityOf(list[i]) == seen_[i];
   return same;
 }
 
@@ -35,7 +43,7 @@ void KivRosterIndex::rebuild(const List& list) {
   byClient_.reserve(list.size());
   for (const auto& record : list) {
     arrivals_.push_back(next_);
-    seen_.push_back(record.get());
+    seen_.push_back(identityOf(record));
     add(record, next_++);
   }
 }
@@ -50,7 +58,7 @@ void KivRosterIndex::appended(const List& list) {
   seen_.reserve(list.size());
   for (size_t i = arrivals_.size(); i < list.size(); ++i) {
     arrivals_.push_back(next_);
-    seen_.push_back(list[i].get());
+    seen_.push_back(identityOf(list[i]));
     add(list[i], next_++);
   }
 }
@@ -93,8 +101,8 @@ std::optional<size_t> KivRosterIndex::lookup(const std::string& clientId) const 
 }
 
 bool KivRosterIndex::holds(const List& list, size_t position, const std::string& clientId) const {
-  return position < list.size() && position < seen_.size() && list[position].get() == seen_[position] &&
-         list[position] && list[position]->clientId == clientId;
+  return position < list.size() && position < seen_.size() && list[position] &&
+         KivRecordOrder::of(*list[position]) == seen_[position] && list[position]->clientId == clientId;
 }
 
 std::optional<size_t> KivRosterIndex::find(const List& list, const std::string& clientId) {

@@ -5,8 +5,10 @@
 // duplicates included) and is kept in step by the roster's writers, the only ones that change
 // the list. It still notices the list being changed behind its back, at no cost to a hit: a
 // change of length, a found record that is no longer the one the index saw at that place, or a
-// miss on a list whose record pointers differ from the ones it saw (read once, far cheaper than
-// comparing ids) makes it index the list again before it answers. What it cannot see without
+// miss on a list whose records differ from the ones it saw makes it index the list again before it
+// answers. It knows the records it saw by their creation numbers (KivRecordOrder), which are never
+// given twice, not by their addresses: the allocator hands a freed record's address to the next
+// record made, which would then pass for the one the index saw there. What it cannot see without
 // reading the whole list on every hit is a same-length change that leaves the found record in
 // place but puts another record with that id before it. Records are expected to keep their
 // clientId once listed.
@@ -51,7 +53,7 @@ class KivRosterIndex {
   bool holds(const List& list, size_t position, const std::string& clientId) const;
 
   std::vector<uint64_t> arrivals_;  // parallel to the list, increasing
-  std::vector<const KivParticipantModelObject*> seen_;  // parallel to the list
+  std::vector<uint64_t> seen_;  // the records' creation numbers, parallel to the list
   std::unordered_map<std::string, Entry> byClient_;
   uint64_t next_ = 0;
 };

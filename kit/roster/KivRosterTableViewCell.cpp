@@ -1,33 +1,13 @@
 #include "kit/roster/KivRosterTableViewCell.h"
 
-#include <glib.h>
-
-#include <string_view>
-
 #include "kit/core/Anchor.h"
+#include "kit/core/KivInitials.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivResources.h"
 #include "ui/controls/Font.h"
-#include "ui/core/Log.h"
 
 namespace kiv {
 namespace {
-
-// The first character of a word, upper-cased ("" for an empty word). Names come from the SDK as
-// UTF-8: a character is a code point, and a byte sequence that is not valid UTF-8 gives nothing.
-std::string upperFirstCharacter(std::string_view word) {
-  if (word.empty()) return {};
-  const char* end = g_utf8_find_next_char(word.data(), word.data() + word.size());
-  const size_t length = end ? static_cast<size_t>(end - word.data()) : word.size();
-  if (!g_utf8_validate(word.data(), static_cast<gssize>(length), nullptr)) {
-    ui::log::debug("participant row: a name starts with bytes that are not UTF-8; no initial");
-    return {};
-  }
-  gchar* upper = g_utf8_strup(word.data(), static_cast<gssize>(length));
-  std::string result(upper);
-  g_free(upper);
-  return result;
-}
 
 std::shared_ptr<ui::Button> imageButton(const std::string& normal, const std::string& selected) {
   auto button = ui::Button::create(ui::ButtonType::custom);
@@ -40,14 +20,7 @@ std::shared_ptr<ui::Button> imageButton(const std::string& normal, const std::st
 }  // namespace
 
 std::string KivRosterTableViewCell::initials(const std::optional<std::string>& name) {
-  const std::string_view text = name ? std::string_view(*name) : std::string_view();
-  const size_t firstSpace = text.find(' ');
-  std::string result = upperFirstCharacter(text.substr(0, firstSpace));
-  if (firstSpace != std::string_view::npos) {
-    const std::string_view rest = text.substr(firstSpace + 1);
-    result += upperFirstCharacter(rest.substr(0, rest.find(' ')));
-  }
-  return result;
+  return name ? KivInitials::of(*name) : std::string();
 }
 
 KivRosterTableViewCell::KivRosterTableViewCell(ui::CellStyle style, std::string reuseIdentifier, double stackMargin)

@@ -72,6 +72,53 @@ TEST_F(KivVideoViewClassBottomActionsTest, MuteButtonsAskTheStreamForTheOpposite
                                                    {"muteSelfVideo", json::array({false})}}));
 }
 
+// The default buttons are kept from call to call; a call that ended muted must not leave the
+// next call's buttons struck through while its stream is live.
+TEST_F(KivVideoViewClassBottomActionsTest, TheNextCallsOwnMediaButtonsStartFromItsLiveStream) {
+  startCall();
+  sdk->roomDelegate()->didAudioEvents(ownMedia("Audio Off"));
+  sdk->roomDelegate()->didVideoEvents(ownMedia("Video Off"));
+  runFor(0.1);
+  ASSERT_TRUE(view->bottomView->muteAudioBtn->isSelected());
+  ASSERT_TRUE(view->bottomView->muteVideoBtn->isSelected());
+  sdk->roomDelegate()->didRoomDisconnect(json::array());
+  view->removeFromSuperview();
+  view.reset();
+  runFor(1.0);
+
+  startCall();
+  runFor(0.1);
+  ASSERT_EQ(view->bottomView->muteAudioBtn, buttonTagged(*view->bottomView, BottomOptions::audio));
+  EXPECT_FALSE(view->bottomView->muteAudioBtn->isSelected()) << "the same default button, shown for the new stream";
+  EXPECT_FALSE(view->bottomView->muteVideoBtn->isSelected());
+  ASSERT_TRUE(tapButton(BottomOptions::audio));
+  ASSERT_TRUE(tapButton(BottomOptions::video));
+  EXPECT_EQ(sdk->commands(), (std::vector<SdkCall>{{"muteSelfAudio", json::array({true})},
+                                                   {"muteSelfVideo", json::array({true})}}))
+      << "the first tap mutes";
+}
+
+// A host's new list brings new buttons in the middle of a muted call: they show the stream's state.
+TEST_F(KivVideoViewClassBottomActionsTest, AHostListChangedDuringTheCallShowsTheOwnMediaState) {
+  startCall();
+  sdk->roomDelegate()->didAudioEvents(ownMedia("Audio Off"));
+  runFor(0.1);
+  auto audio = ui::Button::create(ui::ButtonType::custom);
+  audio->setTag(rawValue(BottomOptions::audio));
+  auto video = ui::Button::create(ui::ButtonType::custom);
+  video->setTag(rawValue(BottomOptions::video));
+  video->setSelected(true);  // the host's button, in whatever state the host left it
+  KivSetting::shared().configureBottomOptionList({audio, video});
+  runFor(0.1);
+  window->layoutIfNeeded();
+  ASSERT_EQ(view->bottomView->muteAudioBtn, audio);
+  EXPECT_TRUE(audio->isSelected()) << "the stream's audio is off";
+  EXPECT_FALSE(video->isSelected()) << "the stream's video is on";
+  sdk->clearCalls();
+  ASSERT_TRUE(tapButton(BottomOptions::audio));
+  EXPECT_EQ(sdk->commands(), (std::vector<SdkCall>{{"muteSelfAudio", json::array({false})}}));
+}
+
 TEST_F(KivVideoViewClassBottomActionsTest, CameraAndEndCallButtonsReachTheSdk) {
   startCall();
   auto chat = KivChatModel::create();

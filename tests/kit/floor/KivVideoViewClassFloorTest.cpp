@@ -65,6 +65,40 @@ TEST_F(FloorTest, ASecondRequestOfAClientCountsTwiceAGrantChangesTheFirstAndLeav
   EXPECT_EQ(badge(), "1");
 }
 
+// Before the join-time refresh (half a second after the connection) the badge still reads "0";
+// an update that matches no request refreshes it all the same.
+TEST_F(FloorTest, AnUpdateThatMatchesNoRequestStillRefreshesTheBadge) {
+  const std::pair<const char*, Callback> updates[] = {
+      {"granted", &KivRoomDelegate::didGrantedFloorRequest},
+      {"finished", &KivRoomDelegate::didFinishedFloorRequest},
+      {"cancelled", &KivRoomDelegate::didCancelledFloorRequest},
+      {"denied", &KivRoomDelegate::didDeniedFloorRequest},
+      {"released", &KivRoomDelegate::didReleasedFloorRequest},
+  };
+  for (const auto& [name, callback] : updates) {
+    SCOPED_TRACE(name);
+    joinAs("moderator", {hand("b", "Bob")}, {hand("a", "Ada")});
+    ASSERT_EQ(badge(), "0");
+    (room().*callback)(floorEvent("nobody"));
+    EXPECT_EQ(requests(), (Strings{"b:accepted", "a:not accepted"}));
+    EXPECT_EQ(badge(), "2");
+    TearDown();
+    SetUp();
+  }
+}
+
+// The bar writes "0" on its badge when it first lays its buttons out, 0.1 s after it is made; a
+// hand raised before that is still counted afterwards.
+TEST_F(FloorTest, AHandRaisedBeforeTheBarIsLaidOutStaysCounted) {
+  showCallView("moderator");
+  sdk->connect(connectMetadata("lecture", {participant("me", "Me", "moderator")}));
+  room().didFloorRequestReceived(floorEvent("a", "Ada"));
+  runFor(0.1);
+  EXPECT_EQ(badge(), "1");
+  runFor(1.0);
+  EXPECT_EQ(badge(), "1");
+}
+
 TEST_F(FloorTest, DeparturesInAGroupRoomKeepTheRequests) {
   joinAs("moderator", {}, {hand("a", "Ada")}, "group");
   room().roomUserDidDisconnected(sdk->room(), userEvent(participant("a", "Ada")));

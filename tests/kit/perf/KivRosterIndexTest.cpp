@@ -66,6 +66,33 @@ TEST(KivRosterIndexTest, ListChangesMadeWithoutItAreReadAgain) {
   EXPECT_EQ(index.find(list, "d"), std::nullopt);
 }
 
+// A host replaces a record twice between two questions, and the second newcomer is made where
+// the record the index saw used to live (an allocator hands a freed block to the next request of
+// its size): the index must not take the newcomer for the record it saw there.
+TEST(KivRosterIndexTest, ARecordMadeAtAFreedRecordsAddressIsNotTakenForIt) {
+  KivRosterIndex index;
+  List list{record("me"), record("a")};
+  index.appended(list);
+  ASSERT_EQ(index.find(list, "a"), 1u);
+
+  const void* addressOfA = list[1].get();
+  list[1] = record("e");  // the record of "a" is freed here
+  List made;
+  Record atTheSameAddress;
+  for (int i = 0; i < 64 && !atTheSameAddress; ++i) {
+    Record r = record("");
+    (r.get() == addressOfA ? atTheSameAddress : made.emplace_back()) = std::move(r);
+  }
+  if (!atTheSameAddress) {
+    GTEST_SKIP() << "this allocator does not hand out a freed record's address again (AddressSanitizer "
+                    "holds freed blocks back); the optimised build without sanitizers runs this case";
+  }
+  list[1] = atTheSameAddress;
+  EXPECT_EQ(index.find(list, ""), 1u);
+  EXPECT_EQ(index.find(list, "a"), std::nullopt);
+  EXPECT_EQ(index.find(list, "e"), std::nullopt);
+}
+
 // Random joins (with repeated ids) and departures from anywhere, checked after every step.
 TEST(KivRosterIndexTest, AgreesWithAScanOverRandomHistories) {
   for (unsigned seed = 1; seed <= 5; ++seed) {

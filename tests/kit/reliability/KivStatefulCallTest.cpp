@@ -171,6 +171,13 @@ class StatefulCall {
     view_->setFrame(window_->bounds());
     view_->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
     runFor(0.1);
+    connectRoom();
+    runFor(0.1);
+    if (chance(0.8)) sdk_.roomDelegate()->roomDidActiveTalkerView(sdk_.room(), ui::View::create());
+  }
+
+  // The room connects (again, when the backend reconnects) with a random roster and hands.
+  void connectRoom() {
     std::vector<json> users;
     if (chance(0.9)) users.push_back(participant("me", "Me", "participant"));
     for (size_t i = pick(4); i > 0; --i) users.push_back(someone());
@@ -179,8 +186,7 @@ class StatefulCall {
     for (size_t i = pick(3); i > 0; --i) raised.push_back(hand(person(), "Hand"));
     sdk_.connect(connectMetadata(chance(0.5) ? "group" : "lecture", users, approved, raised));
     connectedAt_ = ui::MainQueue::main().now();
-    runFor(0.1);
-    if (chance(0.8)) sdk_.roomDelegate()->roomDidActiveTalkerView(sdk_.room(), ui::View::create());
+    rosterEditedByHost_ = false;  // the roster is read anew
   }
 
   void endCall() {
@@ -226,7 +232,7 @@ class StatefulCall {
     if (!room) return "no delegate";
     const auto& r = sdk_.room();
     const std::string& id = person();
-    switch (pick(20)) {
+    switch (pick(21)) {
       case 0: room->roomUserDidJoined(r, userEvent(someone())); return "join";
       case 1: {
         // The first record with that id leaves, whoever else has it; the rest keep their order.
@@ -295,6 +301,9 @@ class StatefulCall {
       case 16: room->didNotifyDeviceUpdate(chance(0.5) ? "Speaker" : "Earpiece"); return "device update";
       case 17: room->roomDidActiveTalkerView(r, ui::View::create()); return "talker view";
       case 18: room->roomDidEventError(r, eventError("failed")); return "event error";
+      case 19:
+        connectRoom();
+        return "the room connects again";
       default: (chance(0.5) ? room->didHardMuteReceived(json::array()) : room->didHardunMuteReceived(json::array())); return "room mute notice";
     }
   }
@@ -334,7 +343,9 @@ class StatefulCall {
       case 2:
       case 3: return tapBarButton(view_->topOption ? view_->topOption->optionList : KivSetting::ButtonList{}, "top");
       case 4: {
-        ui::testing::tap(window_, anywhere());
+        // It may land on a menu row's switch.
+        const auto hit = ui::testing::tap(window_, anywhere());
+        if (const auto* entry = hit ? menuEntryOfSwitch(*hit) : nullptr) flipped_.insert(entry);
         return "tap anywhere";
       }
       default: {
@@ -398,8 +409,10 @@ class StatefulCall {
     }
     const ui::Rect area = panel.convert(panel.bounds(), nullptr);
     if (area.width() < 1 || area.height() < 1) return panel.className() + " has no area";
-    ui::testing::tap(window_, {area.x() + static_cast<double>(pick(static_cast<size_t>(area.width()))),
-                               area.y() + static_cast<double>(pick(static_cast<size_t>(area.height())))});
+    const auto hit =
+        ui::testing::tap(window_, {area.x() + static_cast<double>(pick(static_cast<size_t>(area.width()))),
+                                   area.y() + static_cast<double>(pick(static_cast<size_t>(area.height())))});
+    if (const auto* entry = hit ? menuEntryOfSwitch(*hit) : nullptr) flipped_.insert(entry);
     return "tap on " + panel.className();
   }
 
@@ -627,7 +640,7 @@ class StatefulCall {
   std::set<const KivMenuOptionObject*> flipped_;
   std::shared_ptr<KivMenuView> lastMenuPanel_;
   std::shared_ptr<KivParticipantListView> editedUnderPanel_;
-  bool rosterEditedByHost_ = false;  // since this call view was made
+  bool rosterEditedByHost_ = false;  // since this call view last read a roster
   double connectedAt_ = 0;
   size_t calls_ = 0;
   Coverage coverage_;
