@@ -107,8 +107,6 @@ void ensureKitBundleRegistered() {
   }
 }
 
-void resetResourcesForTesting() { setResourceDirectory(std::nullopt); }
-
 std::shared_ptr<ui::Image> loadImage(const std::string& name) {
   auto bundle = KivSetting::shared().getPath();
   if (!bundle) return nullptr;

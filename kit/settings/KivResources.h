@@ -38,9 +38,6 @@ std::optional<std::string> resolvedBundlePath();
 // Registers the kit's bundle if it has not been registered for the current setting.
 void ensureKitBundleRegistered();
 
-// Back to the initial state: no directory set, nothing registered by the kit (for fixtures).
-void resetResourcesForTesting();
-
 // The kit's image of that name: `name`.png in the kit's bundle (KivSetting::getPath), loaded at
 // scale 3. Null when there is no bundle, or when the bundle holds no such image (with a debug
 // line). The bundle is looked up on every call, so a bundle change is seen at once; the decoded

@@ -8,6 +8,7 @@
 
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
+#include "kit/testing/KivStateReset.h"
 #include "ui/controls/Bundle.h"
 #include "ui/controls/Image.h"
 #include "ui/core/Log.h"
@@ -39,7 +40,7 @@ class ScratchDir {
 
 // The committed bundle, found the way the kit finds it without any setting.
 fs::path committedBundle() {
-  resetResourcesForTesting();
+  setResourceDirectory(std::nullopt);
   auto path = resolvedBundlePath();
   return path ? fs::path(*path) : fs::path();
 }
@@ -49,12 +50,12 @@ class KivResourcesTest : public ::testing::Test {
   void SetUp() override {
     ::unsetenv("KIV_RESOURCE_DIR");  // each test chooses its own setting
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
   void TearDown() override {
     ::unsetenv("KIV_RESOURCE_DIR");
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
 };
 
@@ -135,7 +136,7 @@ TEST_F(KivResourcesTest, ADirectorySettingNamesTheBundleOrItsParent) {
 TEST_F(KivResourcesTest, TheEnvironmentVariableIsUsedAlone) {
   ScratchDir empty;
   ::setenv("KIV_RESOURCE_DIR", empty.path().c_str(), 1);
-  resetResourcesForTesting();
+  setResourceDirectory(std::nullopt);
   EXPECT_FALSE(KivSetting::shared().getPath());  // no fallback to the built-in locations
 
   const fs::path source = committedBundle();  // (reads the same variable: none)

@@ -6,6 +6,7 @@
 #include "ui/core/Log.h"
 
 #include "tests/sim/conference/SimTestSupport.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv::sim::testing {
 namespace {
@@ -402,7 +403,7 @@ TEST_F(ConferenceTest, DeliveriesToADelegateThatIsGoneAreLoggedButNotCalled) {
 // --- Replay ---
 
 std::vector<Received> runWholeScenario(const std::string& token) {
-  ui::MainQueue::main().reset();
+  ui::testing::resetMainQueue();
   auto rtc = std::make_shared<SimRtc>();
   auto phone = std::make_shared<RecordingPhone>();
   auto stream = rtc->joinRoom(token, phone, json::object(), json::object(), std::nullopt);

@@ -12,6 +12,7 @@
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ constexpr Rgba kClear{0, 0, 0, 0};
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
     root = makeView({100, 100, 40, 30}, Color::white());  // the root's own origin is not drawn
   }
   std::shared_ptr<View> root;
