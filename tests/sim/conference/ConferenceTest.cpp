@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "tests/support/CaseName.h"
 #include "ui/core/Log.h"
 
 #include "tests/sim/conference/SimTestSupport.h"
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MuteCase{Media::audio, true, "Audio Off", "didAudioEvents", "streamDidRemoteStreamAudioMute"},
                       MuteCase{Media::audio, false, "Audio On", "didAudioEvents", "streamDidRemoteStreamAudioUnMute"},
                       MuteCase{Media::video, true, "Video Off", "didVideoEvents", "streamDidRemoteStreamVideoMute"},
-                      MuteCase{Media::video, false, "Video On", "didVideoEvents", "streamDidRemoteStreamVideoUnMute"}));
+                      MuteCase{Media::video, false, "Video On", "didVideoEvents", "streamDidRemoteStreamVideoUnMute"}),
+    [](const auto& info) { return kiv::testing::caseName(info.param.ownMessage); });
 
 TEST_F(ConferenceTest, AScriptedUnmuteReachesTheLocalStreamDelegate) {
   join("sim:group");

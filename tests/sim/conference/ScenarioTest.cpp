@@ -6,6 +6,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimOptions.h"
 #include "sim/Token.h"
+#include "tests/support/CaseName.h"
 
 namespace kiv::sim {
 namespace {
@@ -149,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, TokenTest,
                                            TokenCase{"sim:group?role=admin", false, "", "", ""},
                                            TokenCase{"sim:group?name", false, "", "", ""},
                                            TokenCase{"sim:group?name=%ZZ", false, "", "", ""},
-                                           TokenCase{"sim:group?colour=red", false, "", "", ""}));
+                                           TokenCase{"sim:group?colour=red", false, "", "", ""}),
+                         [](const auto& info) { return kiv::testing::caseName(info.param.text); });
 
 }  // namespace
 }  // namespace kiv::sim

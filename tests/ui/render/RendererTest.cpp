@@ -73,7 +73,8 @@ TEST_P(RendererScaleTest, PlacesSubviewsInPointsTimesScale) {
   EXPECT_EQ(at(s, px(5) - 1, px(10)), kWhite);     // just left of it
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RendererScaleTest, ::testing::Values(1.0, 2.0, 3.0));
+INSTANTIATE_TEST_SUITE_P(Scales, RendererScaleTest, ::testing::Values(1.0, 2.0, 3.0),
+                         [](const auto& info) { return "x" + std::to_string(static_cast<int>(info.param)); });
 
 TEST_F(RendererTest, FractionalSizesRoundUpToWholePixels) {
   root->setFrame({0, 0, 10.2, 5.5});
