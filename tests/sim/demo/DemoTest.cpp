@@ -3,6 +3,7 @@
 // refused with a message naming the file, the entry and the field, and steps that cannot be
 // played are reported.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,8 @@ class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::resetSharedState();
-    dir_ = fs::temp_directory_path() /
-           ("kiv-demo-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::temp_directory_path() / ("kiv-demo-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sim");
   }
