@@ -145,6 +145,18 @@ TEST_F(DemoTest, TheTourTellsTheWholeStory) {
   EXPECT_TRUE(fs::exists(result.logPath));
 }
 
+// The finger sees the screen laid out as a phone shows it, not only when a frame is captured.
+TEST_F(DemoTest, EveryStepFindsItsTargetWhenNoFrameIsCaptured) {
+  auto o = options();
+  o.frameInterval = 1e8;  // longer than the call: no frame at all
+  const auto result = runDemo(DemoScript::load(findDemoScenario("tour")), o);
+  std::string problems;
+  for (const auto& p : result.problems) problems += p + "\n";
+  EXPECT_TRUE(result.problems.empty()) << problems;
+  EXPECT_TRUE(result.frames.empty());
+  EXPECT_TRUE(result.storyboardPath.empty());
+}
+
 TEST_F(DemoTest, ARoleFromTheCommandLineSkipsTheOtherRolesSteps) {
   const auto path = write("mine.json", {{"sim", lectureFile()},
                                         {"role", "moderator"},
