@@ -11,6 +11,7 @@
 #include "ui/layout/Constraint.h"
 #include "ui/layout/LayoutEngine.h"
 #include "ui/layout/Solver.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -68,14 +69,14 @@ void BM_StackAddAndSolve(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    LayoutEngine::shared().reset();
+    ui::testing::resetLayoutEngine();
     Scene scene = makeViews(n);
     state.ResumeTiming();
     constrainStack(scene);
     LayoutEngine::shared().updateFrames(scene.container.get());
     state.PauseTiming();
     if (scene.views.back()->frame().y() != 8 + 52.0 * (n - 1)) state.SkipWithError("wrong stack layout");
-    LayoutEngine::shared().reset();
+    ui::testing::resetLayoutEngine();
     scene = {};
     state.ResumeTiming();
   }
@@ -83,7 +84,7 @@ void BM_StackAddAndSolve(benchmark::State& state) {
 
 void BM_StackResolveAfterWidthChange(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  LayoutEngine::shared().reset();
+  ui::testing::resetLayoutEngine();
   Scene scene = makeViews(n);
   constrainStack(scene);
   LayoutEngine::shared().updateFrames(scene.container.get());
@@ -94,12 +95,12 @@ void BM_StackResolveAfterWidthChange(benchmark::State& state) {
     LayoutEngine::shared().updateFrames(scene.container.get());
   }
   if (scene.views.back()->frame().width() != (wide ? 382 : 343)) state.SkipWithError("wrong width");
-  LayoutEngine::shared().reset();
+  ui::testing::resetLayoutEngine();
 }
 
 void BM_StackEditOneHeight(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  LayoutEngine::shared().reset();
+  ui::testing::resetLayoutEngine();
   Scene scene = makeViews(n);
   constrainStack(scene);
   LayoutEngine::shared().updateFrames(scene.container.get());
@@ -109,12 +110,12 @@ void BM_StackEditOneHeight(benchmark::State& state) {
     scene.heights[static_cast<size_t>(n / 2)]->setConstant(tall ? 60 : 44);
     LayoutEngine::shared().updateFrames(scene.container.get());
   }
-  LayoutEngine::shared().reset();
+  ui::testing::resetLayoutEngine();
 }
 
 void BM_IndependentEditOneHeight(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  LayoutEngine::shared().reset();
+  ui::testing::resetLayoutEngine();
   Scene scene = makeViews(n);
   constrainIndependent(scene);
   LayoutEngine::shared().updateFrames(scene.container.get());
@@ -126,7 +127,7 @@ void BM_IndependentEditOneHeight(benchmark::State& state) {
     LayoutEngine::shared().updateFrames(scene.container.get());
   }
   if (scene.views[middle]->frame().height() != (tall ? 60 : 44)) state.SkipWithError("wrong height");
-  LayoutEngine::shared().reset();
+  ui::testing::resetLayoutEngine();
 }
 
 // The stack as the engine gives it to the solver: per view four variables held by weak stays,

@@ -13,10 +13,12 @@
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivSetting.h"
+#include "kit/testing/KivStateReset.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -74,10 +76,10 @@ struct Call {
   std::shared_ptr<kiv::KivVideoViewClass> view;
 
   explicit Call(bool panelOpen) {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::LayoutEngine::shared().reset();
-    kiv::KivSetting::shared().resetForTesting();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
+    ui::testing::resetLayoutEngine();
+    kiv::testing::resetSettings();
     view = kiv::KivVideoViewClass::create("token", nullptr);  // no backend: joins nothing
     window->addSubview(view);
     view->setFrame(window->bounds());
@@ -92,7 +94,7 @@ struct Call {
   }
   ~Call() {
     view->removeFromSuperview();
-    ui::MainQueue::main().reset();
+    ui::testing::resetMainQueue();
   }
   // Lets animations and deferred steps finish and lays the screen out.
   void settle() {

@@ -7,6 +7,7 @@
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
 #include "ui/table/TableView.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Setup {
   std::shared_ptr<ui::TableView> table;
 
   explicit Setup(bool variable) {
-    ui::MainQueue::main().reset();
+    ui::testing::resetMainQueue();
     rows->variable = variable;
     table = ui::TableView::create({0, 0, 375, 700}, ui::TableViewStyle::plain);
     table->registerCell("row", [](const std::string& id) { return ui::TableViewCell::create(ui::CellStyle::default_, id); });

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "kit/core/sdk/KivRoomDelegate.h"
 #include "kit/core/sdk/KivStreamDelegate.h"
 #include "sim/SimRoom.h"
 #include "sim/SimStream.h"
 #include "sim/TalkerView.h"
+#include "ui/controls/Bundle.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 
@@ -16,13 +19,67 @@ namespace kiv::sim {
 
 using nlohmann::json;
 
-std::string defaultScenarioDirectory() {
-  if (const char* dir = std::getenv("KIV_SCENARIO_DIR"); dir && *dir) return dir;
-#ifdef KIV_SCENARIO_DIR
-  return KIV_SCENARIO_DIR;
-#else
-  return "sim/scenarios";
+namespace {
+
+struct ScenarioPlaces {
+  std::mutex mutex;
+  std::optional<std::string> packageDirectory;
+  bool warned = false;  // the missing folder is reported once
+};
+
+ScenarioPlaces& scenarioPlaces() {
+  static ScenarioPlaces* places = new ScenarioPlaces();  // never destroyed: used until exit
+  return *places;
+}
+
+std::vector<std::string> searchPathsLocked(const ScenarioPlaces& places) {
+  if (const char* dir = std::getenv("KIV_SCENARIO_DIR"); dir && *dir) return {dir};
+  std::vector<std::string> paths;
+#ifdef KIV_PROGRAM_SCENARIO_DIR
+  if (const std::string program = ui::Bundle::mainBundlePath(); !program.empty())
+    paths.push_back((std::filesystem::path(program) / KIV_PROGRAM_SCENARIO_DIR).lexically_normal().string());
 #endif
+  if (places.packageDirectory) paths.push_back(*places.packageDirectory);
+#ifdef KIV_INSTALL_SCENARIO_DIR
+  paths.push_back(KIV_INSTALL_SCENARIO_DIR);
+#endif
+#ifdef KIV_BUILD_SCENARIO_DIR
+  paths.push_back(KIV_BUILD_SCENARIO_DIR);
+#else
+  paths.push_back("sim/scenarios");
+#endif
+  return paths;
+}
+
+}  // namespace
+
+std::vector<std::string> scenarioSearchPaths() {
+  auto& places = scenarioPlaces();
+  std::lock_guard lock(places.mutex);
+  return searchPathsLocked(places);
+}
+
+std::string defaultScenarioDirectory() {
+  auto& places = scenarioPlaces();
+  std::lock_guard lock(places.mutex);
+  const auto paths = searchPathsLocked(places);
+  std::error_code ec;
+  for (const auto& dir : paths)
+    if (std::filesystem::is_directory(dir, ec)) return dir;
+  if (!places.warned) {
+    places.warned = true;
+    std::string tried;
+    for (const auto& dir : paths) tried += (tried.empty() ? "" : ", ") + dir;
+    ui::log::warn("sim: no scenario folder in {} (set KIV_SCENARIO_DIR or SimOptions::scenarioDirectory)", tried);
+  }
+  return paths.back();
+}
+
+void setPackageScenarioDirectory(std::optional<std::string> path) {
+  auto& places = scenarioPlaces();
+  std::lock_guard lock(places.mutex);
+  places.packageDirectory = std::move(path);
+  places.warned = false;
 }
 
 namespace {

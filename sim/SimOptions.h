@@ -1,13 +1,22 @@
 #pragma once
 // Settings of the simulated conference. The defaults are what the demo uses.
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kiv::sim {
 
-// The folder of the shipped scenarios: $KIV_SCENARIO_DIR when set, else the source tree's
-// sim/scenarios.
+// The folders the shipped scenarios are looked for in, in order: $KIV_SCENARIO_DIR alone when it
+// is set; else the install tree (share/kiv/scenarios beside the running program's folder, the
+// folder the installed package named when the host was built, the one of the prefix the sim was
+// built for), then the build tree (the source tree's sim/scenarios).
+std::vector<std::string> scenarioSearchPaths();
+// The first of scenarioSearchPaths() that exists. When none does, one warning names them all and
+// the last is returned (joins then fail with the missing file's name).
 std::string defaultScenarioDirectory();
+// The folder an installed package keeps the scenarios in (its KivUIKit_SCENARIO_DIR), or none;
+// passed on from the package's build flags by this header (below).
+void setPackageScenarioDirectory(std::optional<std::string> path);
 
 struct SimOptions {
   std::string scenarioDirectory = defaultScenarioDirectory();
@@ -20,3 +29,12 @@ struct SimOptions {
 };
 
 }  // namespace kiv::sim
+
+#ifdef KIV_PACKAGE_SCENARIO_DIR
+// Defined for the users of an installed Kiv::sim (its package configuration): each of their
+// files that includes this header notes the package's scenario folder, before main runs.
+namespace kiv::sim::detail {
+[[maybe_unused]] static const bool packageScenarioDirectoryNoted =
+    (setPackageScenarioDirectory(std::string(KIV_PACKAGE_SCENARIO_DIR)), true);
+}  // namespace kiv::sim::detail
+#endif

@@ -6,8 +6,10 @@
 
 #include "apps/demo/KeyboardPicture.h"
 #include "apps/demo/LoggingSdk.h"
+#include "apps/demo/OutputFolder.h"
 #include "apps/demo/PhoneHost.h"
 #include "apps/demo/StepPlayer.h"
+#include "apps/demo/Storyboard.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "kit/settings/KivSetting.h"
@@ -15,7 +17,6 @@
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
-#include "ui/render/ContactSheet.h"
 #include "ui/render/Renderer.h"
 
 namespace kiv::demo {
@@ -23,11 +24,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the passes of one run share: where files go, the storyboard, the frame numbers, and the
+// frames that could not be written (reported once per reason at the end).
+struct Run {
+  Run(OutputFolder f, Storyboard s) : folder(std::move(f)), storyboard(std::move(s)) {}
+  OutputFolder folder;
+  Storyboard storyboard;
+  int nextFrame = 1;
+  struct Failure {
+    std::string reason;
+    int first = 0;
+    int count = 0;
+  };
+  std::vector<Failure> failures;
+
+  void frameNotWritten(int number, const std::string& reason) {
+    for (auto& f : failures) {
+      if (f.reason == reason) {
+        ++f.count;
+        return;
+      }
+    }
+    failures.push_back({reason, number, 1});
+  }
+};
+
 class PassPlayer {
  public:
-  PassPlayer(const DemoPass& pass, size_t index, const DemoOptions& options, DemoResult& result,
-             ui::render::ContactSheet& sheet)
-      : pass_(pass), index_(index), options_(options), result_(result), sheet_(sheet), log_(result.log) {}
+  PassPlayer(const DemoPass& pass, size_t index, const DemoOptions& options, DemoResult& result, Run& run)
+      : pass_(pass), index_(index), options_(options), result_(result), run_(run), log_(result.log) {}
 
   PassOutcome play();
 
@@ -41,7 +66,7 @@ class PassPlayer {
   size_t index_;
   const DemoOptions& options_;
   DemoResult& result_;
-  ui::render::ContactSheet& sheet_;
+  Run& run_;
   std::shared_ptr<SdkLog> log_;
   std::string role_;
   double start_ = 0;
@@ -72,23 +97,21 @@ void PassPlayer::problem(size_t stepIndex, const DemoStep& step, const std::stri
 void PassPlayer::capture(const std::string& caption) {
   window_->layoutIfNeeded();
   const double now = ui::now();
-  const int number = static_cast<int>(result_.frames.size()) + 1;
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%03d.png", number);
-  const std::string path = (fs::path(result_.framesDir) / name).string();
+  const int number = run_.nextFrame++;
+  const std::string path = run_.folder.framePath(number);
+  const std::string name = fs::path(path).filename().string();
   auto surface = ui::render::renderToSurface(*window_, {.scale = options_.scale, .time = now, .background = ui::Color::black()});
   drawKeyboard(surface, *window_, options_.scale);
-  if (!ui::render::writePng(surface, path)) {
-    result_.problems.push_back("frame " + std::to_string(number) + " could not be written to " + path);
+  const auto png = encodePng(surface);
+  const auto failed = png ? OutputFolder::write(path, *png) : std::optional<std::string>("the frame could not be drawn");
+  if (failed) {
+    run_.frameNotWritten(number, *failed);
+    log_->add(SdkLog::Kind::note, "frame", name + " not written: " + *failed);
     return;
   }
-  DemoFrame frame{number, index_, now - start_, caption, path};
-  result_.frames.push_back(frame);
-  log_->add(SdkLog::Kind::note, "frame", std::string(name) + ": " + caption);
-  // The sheet shrinks every frame to a column anyway: a 1x picture keeps it small in memory.
-  auto small = ui::render::renderToSurface(*window_, {.scale = 1, .time = now, .background = ui::Color::black()});
-  drawKeyboard(small, *window_, 1);
-  sheet_.add(small, std::to_string(number) + ". " + caption);
+  result_.frames.push_back({number, index_, now - start_, caption, path});
+  log_->add(SdkLog::Kind::note, "frame", name + ": " + caption);
+  run_.storyboard.add(surface, std::to_string(number) + ". " + caption);
 }
 
 void PassPlayer::perform(const DemoStep& step, size_t stepIndex) {
@@ -184,30 +207,39 @@ PassOutcome PassPlayer::play() {
 DemoResult runDemo(const DemoScript& script, const DemoOptions& options) {
   DemoResult result;
   result.log = std::make_shared<SdkLog>();
-  result.framesDir = (fs::path(options.outDir) / "frames").string();
-  result.storyboardPath = (fs::path(options.outDir) / "storyboard.png").string();
-  result.logPath = (fs::path(options.outDir) / "sdk-log.txt").string();
-
-  // Frames of an earlier run would mix with this one's.
-  std::error_code ec;
-  fs::create_directories(result.framesDir, ec);
-  for (const auto& item : fs::directory_iterator(result.framesDir, ec)) {
-    const std::string name = item.path().filename().string();
-    if (name.rfind("frame-", 0) == 0 && item.path().extension() == ".png") fs::remove(item.path(), ec);
+  Run run(OutputFolder(options.outDir), Storyboard(script.title.empty() ? "kiv-demo" : script.title));
+  result.framesDir = run.folder.framesDir();
+  // A folder that cannot take files is found out before the call is played, and the outputs of
+  // an earlier run never mix with this one's.
+  if (auto unusable = run.folder.prepare()) {
+    result.unusableOutput = *unusable;
+    return result;
   }
 
-  std::string title = script.title.empty() ? "kiv-demo" : script.title;
-  ui::render::ContactSheet sheet({.columns = 6, .title = title});
   for (size_t i = 0; i < script.passes.size(); ++i) {
-    PassPlayer player(script.passes[i], i, options, result, sheet);
+    PassPlayer player(script.passes[i], i, options, result, run);
     result.passes.push_back(player.play());
   }
-  if (sheet.empty()) {
-    result.storyboardPath.clear();  // a script that captures nothing has no storyboard
-  } else if (!sheet.writePng(result.storyboardPath)) {
-    result.problems.push_back("the storyboard could not be written to " + result.storyboardPath);
+
+  for (const auto& f : run.failures) {
+    char first[32];
+    std::snprintf(first, sizeof first, "frame-%03d.png", f.first);
+    result.problems.push_back(std::string(first) + (f.count > 1 ? " and " + std::to_string(f.count - 1) + " later frames" : "") +
+                              " could not be written to " + result.framesDir + ": " + f.reason);
   }
-  if (!result.log->writeTo(result.logPath)) result.problems.push_back("the SDK log could not be written");
+  if (!run.storyboard.empty()) {  // a script that captures nothing has no storyboard
+    const std::string path = run.folder.storyboardPath();
+    const auto png = encodePng(run.storyboard.render());
+    const auto failed = png ? OutputFolder::write(path, *png) : std::optional<std::string>("it could not be drawn");
+    if (failed)
+      result.problems.push_back("the storyboard could not be written to " + path + ": " + *failed);
+    else
+      result.storyboardPath = path;
+  }
+  if (auto failed = OutputFolder::write(run.folder.logPath(), result.log->text()))
+    result.problems.push_back("the SDK log could not be written to " + run.folder.logPath() + ": " + *failed);
+  else
+    result.logPath = run.folder.logPath();
   return result;
 }
 

@@ -7,13 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "sim/Scenario.h"
 #include "sim/SimOptions.h"
-
-#ifndef KIV_DEMO_SCENARIO_DIR
-#define KIV_DEMO_SCENARIO_DIR "apps/demo/scenarios"
-#endif
+#include "ui/controls/Bundle.h"
 
 namespace kiv::demo {
 namespace {
@@ -338,7 +336,20 @@ DemoScript DemoScript::load(const std::string& path) {
 
 std::string defaultDemoScenarioDirectory() {
   if (const char* dir = std::getenv("KIV_DEMO_SCENARIO_DIR"); dir && *dir) return dir;
-  return KIV_DEMO_SCENARIO_DIR;
+  std::vector<std::string> paths;
+#ifdef KIV_PROGRAM_DEMO_SCENARIO_DIR
+  if (const std::string program = ui::Bundle::mainBundlePath(); !program.empty())
+    paths.push_back((fs::path(program) / KIV_PROGRAM_DEMO_SCENARIO_DIR).lexically_normal().string());
+#endif
+#ifdef KIV_BUILD_DEMO_SCENARIO_DIR
+  paths.push_back(KIV_BUILD_DEMO_SCENARIO_DIR);
+#else
+  paths.push_back("apps/demo/scenarios");
+#endif
+  std::error_code ec;
+  for (const auto& dir : paths)
+    if (fs::is_directory(dir, ec)) return dir;
+  return paths.back();
 }
 
 std::string findDemoScenario(const std::string& nameOrFile) {

@@ -81,8 +81,9 @@ struct DemoScript {
 // {directory, name}.
 std::pair<std::string, std::string> resolveSim(const std::string& value, const std::string& baseDirectory);
 
-// The folder of the shipped demo scenarios: $KIV_DEMO_SCENARIO_DIR, else the source tree's
-// apps/demo/scenarios.
+// The folder of the shipped demo scenarios: $KIV_DEMO_SCENARIO_DIR alone when it is set; else the
+// first that exists of the install tree's (share/kiv/demo beside an installed kiv-demo's folder)
+// and the source tree's apps/demo/scenarios.
 std::string defaultDemoScenarioDirectory();
 // A --scenario value: an existing file, else a name in the demo scenario folder. Throws
 // DemoScriptError when neither exists.

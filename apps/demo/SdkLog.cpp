@@ -1,8 +1,6 @@
 #include "apps/demo/SdkLog.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "ui/core/MainQueue.h"
 
@@ -51,16 +49,6 @@ std::string SdkLog::text() const {
     out += '\n';
   }
   return out;
-}
-
-bool SdkLog::writeTo(const std::string& path) const {
-  std::error_code ec;
-  const auto parent = std::filesystem::path(path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  std::ofstream file(path);
-  if (!file) return false;
-  file << text();
-  return bool(file);
 }
 
 }  // namespace kiv::demo

@@ -28,7 +28,6 @@ class SdkLog {
   std::vector<std::string> names(Kind kind) const;
   // The whole log, one line per entry: "  12.300  call  room.hardMute ()".
   std::string text() const;
-  bool writeTo(const std::string& path) const;
 
   static const char* label(Kind kind);
 

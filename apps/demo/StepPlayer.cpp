@@ -60,6 +60,9 @@ std::string describeStep(const DemoStep& step) {
 }
 
 std::string playStep(const DemoStep& step, const StepStage& stage, HostChanges& changes) {
+  // The finger acts on the screen as it is shown, and a phone lays the window out for every frame
+  // it shows, whether or not a frame is captured.
+  stage.window.layoutIfNeeded();
   Finger finger(stage.window, stage.call);
   switch (step.action) {
     case StepAction::shot: return {};

@@ -33,7 +33,7 @@ struct HostChanges {
   bool buttons = false;
 };
 
-// Plays one step (a shot does nothing). Returns what stood in the way (the target was not on
+// Plays one step (a shot does nothing) on the window as laid out now. Returns what stood in the way (the target was not on
 // screen, or covered), empty when the step was played.
 std::string playStep(const DemoStep& step, const StepStage& stage, HostChanges& changes);
 

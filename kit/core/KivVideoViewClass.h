@@ -38,6 +38,7 @@
 #include "kit/menu/KivMenuViewDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
 #include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivResources.h"  // (for an installed kit: where its images are)
 #include "ui/core/View.h"
 
 namespace ui {

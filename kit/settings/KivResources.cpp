@@ -16,8 +16,9 @@ namespace {
 
 struct ResourceState {
   std::mutex mutex;
-  std::optional<std::string> directory;  // set by setResourceDirectory
-  bool registered = false;               // registration done for the current setting
+  std::optional<std::string> directory;         // set by setResourceDirectory
+  std::optional<std::string> packageDirectory;  // set by setPackageResourceDirectory
+  bool registered = false;                      // registration done for the current setting
   std::optional<std::string> registeredPath;
 };
 
@@ -37,15 +38,27 @@ std::optional<std::string> bundleIn(std::string dir) {
   return std::nullopt;
 }
 
-std::optional<std::string> resolveLocked(const ResourceState& s) {
-  if (s.directory) return bundleIn(*s.directory);
-  if (const char* env = std::getenv("KIV_RESOURCE_DIR"); env && *env) return bundleIn(env);
-#ifdef KIV_BUILD_RESOURCE_DIR
-  if (auto found = bundleIn(KIV_BUILD_RESOURCE_DIR)) return found;
+std::vector<std::string> searchPathsLocked(const ResourceState& s) {
+  if (s.directory) return {*s.directory};
+  if (const char* env = std::getenv("KIV_RESOURCE_DIR"); env && *env) return {env};
+  std::vector<std::string> paths;
+#ifdef KIV_PROGRAM_RESOURCE_DIR
+  if (const std::string program = ui::Bundle::mainBundlePath(); !program.empty())
+    paths.push_back((std::filesystem::path(program) / KIV_PROGRAM_RESOURCE_DIR).lexically_normal().string());
 #endif
+  if (s.packageDirectory) paths.push_back(*s.packageDirectory);
 #ifdef KIV_INSTALL_RESOURCE_DIR
-  if (auto found = bundleIn(KIV_INSTALL_RESOURCE_DIR)) return found;
+  paths.push_back(KIV_INSTALL_RESOURCE_DIR);
 #endif
+#ifdef KIV_BUILD_RESOURCE_DIR
+  paths.push_back(KIV_BUILD_RESOURCE_DIR);
+#endif
+  return paths;
+}
+
+std::optional<std::string> resolveLocked(const ResourceState& s) {
+  for (const auto& dir : searchPathsLocked(s))
+    if (auto found = bundleIn(dir)) return found;
   return std::nullopt;
 }
 
@@ -87,6 +100,19 @@ void setResourceDirectory(std::optional<std::string> path) {
   s.directory = std::move(path);
 }
 
+void setPackageResourceDirectory(std::optional<std::string> path) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  unregisterLocked(s);
+  s.packageDirectory = std::move(path);
+}
+
+std::vector<std::string> resourceSearchPaths() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return searchPathsLocked(s);
+}
+
 std::optional<std::string> resolvedBundlePath() {
   auto& s = state();
   std::lock_guard lock(s.mutex);
@@ -102,12 +128,14 @@ void ensureKitBundleRegistered() {
     ui::Bundle::registerFramework(*path);
     s.registeredPath = *path;
     ui::log::debug("kit bundle registered: {}", *path);
-  } else {
-    ui::log::debug("kit bundle {} not found; views are built without images", kivBundleName);
+    return;
   }
+  std::string tried;
+  for (const auto& dir : searchPathsLocked(s)) tried += (tried.empty() ? "" : ", ") + dir;
+  ui::log::warn("kit bundle {} not found in {}; the kit's views are built without images (set KIV_RESOURCE_DIR "
+                "or call kiv::setResourceDirectory)",
+                kivBundleName, tried.empty() ? std::string("(no folder)") : tried);
 }
-
-void resetResourcesForTesting() { setResourceDirectory(std::nullopt); }
 
 std::shared_ptr<ui::Image> loadImage(const std::string& name) {
   auto bundle = KivSetting::shared().getPath();

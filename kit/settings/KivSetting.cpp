@@ -123,7 +123,7 @@ std::shared_ptr<ui::Bundle> KivSetting::getPath() const {
   return nullptr;
 }
 
-void KivSetting::resetForTesting() {
+void KivSetting::reset() {
   chatDatas = {};
   isConnected = false;
   topViewColor = ui::Color::darkGray().withAlpha(0.8);
@@ -134,7 +134,7 @@ void KivSetting::resetForTesting() {
   isModerator = false;
   defaultTopSet_.clear();
   defaultTopSetKind_ = TopSetKind::group;
-  resetResourcesForTesting();
+  setResourceDirectory(std::nullopt);
 }
 
 KivSetting::ButtonList KivSetting::createTopCustomeOptionButton() {

@@ -25,6 +25,10 @@ class Bundle;
 
 namespace kiv {
 
+namespace testing {
+class StateReset;  // kit/testing/KivStateReset.h
+}
+
 class KivSetting {
  public:
   using ButtonList = std::vector<std::shared_ptr<ui::Button>>;
@@ -89,11 +93,12 @@ class KivSetting {
   // time it is needed, see KivResources.h).
   std::shared_ptr<ui::Bundle> getPath() const;
 
-  // Restores every field's initial value, forgets the default sets and the bundle setting
-  // (kiv::resetResourcesForTesting). For test fixtures.
-  void resetForTesting();
-
  private:
+  friend class testing::StateReset;
+  // Restores every field's initial value, forgets the default sets and the bundle setting
+  // (setResourceDirectory(std::nullopt)).
+  void reset();
+
   // Which default top set the current roomMode and isModerator call for.
   enum class TopSetKind { group, moderator, participant };
   TopSetKind currentTopSetKind() const;

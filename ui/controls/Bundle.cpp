@@ -26,6 +26,13 @@ std::string normalised(std::string path) {
 
 }  // namespace
 
+std::string Bundle::mainBundlePath() {
+  std::error_code ec;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || !program.has_parent_path()) return {};
+  return program.parent_path().string();
+}
+
 Bundle::Bundle(std::string path) : path_(normalised(std::move(path))) {}
 
 std::shared_ptr<Bundle> Bundle::create(const std::string& path) { return std::make_shared<Bundle>(path); }

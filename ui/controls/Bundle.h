@@ -27,6 +27,11 @@ class Bundle {
   static void unregisterFramework(const std::string& path);
   static void clearFrameworks();
 
+  // The folder the running program's executable is in (the platform's main bundle path), from
+  // /proc/self/exe; empty when it cannot be read. The toolkit and the kit are static libraries,
+  // so an installed program finds their data from here: <prefix>/bin -> <prefix>/share.
+  static std::string mainBundlePath();
+
   const std::string& path() const { return path_; }  // the bundle path
   // path/name.type when that regular file exists (path/name when type is empty), else none.
   // Names that are empty or contain ".." path components find nothing. A bundle's contents are

@@ -9,6 +9,10 @@
 
 namespace ui {
 
+namespace testing {
+class StateReset;  // ui/testing/StateReset.h
+}
+
 class Keyboard {
  public:
   static constexpr double kPortraitHeight = 336;
@@ -29,10 +33,11 @@ class Keyboard {
   void show(Size windowSize);
   void hide(Size windowSize);
 
-  // Back to hidden with a zero frame, posting nothing (test fixtures).
+ private:
+  friend class testing::StateReset;
+  // Back to hidden with a zero frame, posting nothing.
   void reset();
 
- private:
   Keyboard() = default;
   bool visible_ = false;
   Rect frame_;

@@ -12,6 +12,10 @@ enum class DeviceOrientation { unknown = 0, portrait = 1, portraitUpsideDown = 2
 std::optional<DeviceOrientation> deviceOrientationFromRaw(int raw);
 bool isLandscape(DeviceOrientation orientation);
 
+namespace testing {
+class StateReset;  // ui/testing/StateReset.h
+}
+
 class Device {
  public:
   static Device& current();
@@ -26,10 +30,11 @@ class Device {
   void endGeneratingDeviceOrientationNotifications();
   bool isGeneratingDeviceOrientationNotifications() const { return generating_ > 0; }
 
-  // Back to portrait, not generating (test fixtures).
+ private:
+  friend class testing::StateReset;
+  // Back to portrait, not generating.
   void reset();
 
- private:
   Device() = default;
   DeviceOrientation orientation_ = DeviceOrientation::portrait;
   int generating_ = 0;

@@ -12,6 +12,10 @@
 
 namespace ui {
 
+namespace testing {
+class StateReset;  // ui/testing/StateReset.h
+}
+
 class MainQueue {
  public:
   using Work = std::function<void()>;
@@ -63,10 +67,11 @@ class MainQueue {
   // Time of the next pending item, or a negative value when none.
   double nextDueTime() const;
 
-  // Drops every pending item and sets the clock back to 0 (tests call this in their fixture).
+ private:
+  friend class testing::StateReset;
+  // Drops every pending item and sets the clock back to 0.
   void reset();
 
- private:
   MainQueue();
   struct Impl;
   Impl* impl_;

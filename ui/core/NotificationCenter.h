@@ -28,6 +28,10 @@ inline const std::string UIKeyboardWillHideNotification = "UIKeyboardWillHideNot
 // User-info key of the keyboard's end frame (a ui::Rect in the std::any).
 inline const std::string UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
 
+namespace testing {
+class StateReset;  // ui/testing/StateReset.h
+}
+
 class NotificationCenter {
  public:
   using Handler = std::function<void(const Notification&)>;
@@ -49,10 +53,11 @@ class NotificationCenter {
   // Live registrations of `observer` for `name` (or all names when name is empty).
   size_t registrationCount(const void* observer, const std::string& name = {}) const;
 
-  // Drops every registration (test fixtures).
+ private:
+  friend class testing::StateReset;
+  // Drops every registration.
   void reset();
 
- private:
   NotificationCenter();
   struct Impl;
   Impl* impl_;

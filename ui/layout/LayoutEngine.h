@@ -25,6 +25,10 @@ namespace ui {
 class View;
 class Constraint;
 
+namespace testing {
+class StateReset;  // ui/testing/StateReset.h
+}
+
 class LayoutEngine {
  public:
   static LayoutEngine& shared();
@@ -47,10 +51,11 @@ class LayoutEngine {
   // Counters for tests and benchmarks.
   size_t activeConstraintCount() const;
 
-  // Drops everything (test fixtures).
+ private:
+  friend class testing::StateReset;
+  // Drops everything.
   void reset();
 
- private:
   LayoutEngine();
   struct Impl;
   std::unique_ptr<Impl> impl_;

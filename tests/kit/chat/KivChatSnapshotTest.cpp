@@ -12,6 +12,7 @@
 #include "tests/kit/core/SimPreviewTestSupport.h"
 #include "tests/support/Snapshot.h"
 #include "ui/controls/Keyboard.h"
+#include "ui/testing/StateReset.h"
 #include "ui/testing/Touch.h"
 
 namespace kiv {
@@ -32,7 +33,7 @@ class KivChatSnapshotTest : public WithSimPreview<CallViewTest> {
     runFor(0.2);
   }
   void TearDown() override {
-    ui::Keyboard::shared().reset();
+    ui::testing::resetKeyboard();
     CallViewTest::TearDown();
   }
 

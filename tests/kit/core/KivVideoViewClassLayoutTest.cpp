@@ -70,7 +70,11 @@ TEST_P(KivBarWidthTest, BottomBarIsCentredFiveBelowTheSafeAreaWithTheCappedWidth
 
 INSTANTIATE_TEST_SUITE_P(Widths, KivBarWidthTest,
                          ::testing::Values(BarCase{375, 6, 355}, BarCase{375, 5, 300}, BarCase{768, 6, 360},
-                                           BarCase{410, 8, 390}, BarCase{414, 8, 390}));
+                                           BarCase{410, 8, 390}, BarCase{414, 8, 390}),
+                         [](const auto& info) {
+                           return std::to_string(static_cast<int>(info.param.screenWidth)) + "pt_" +
+                                  std::to_string(info.param.buttons) + "buttons";
+                         });
 
 TEST_F(KivVideoViewClassLayoutTest, DefaultBottomButtonsSitEverySixtyPointsWithTheBadgeBesideTheChat) {
   startCall();

@@ -12,6 +12,7 @@
 #include "kit/core/sdk/KivPlayerView.h"
 #include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivParticipantModelObject.h"
+#include "tests/support/CaseName.h"
 
 namespace kiv {
 namespace {
@@ -280,7 +281,10 @@ TEST_P(KivOwnMediaTest, MirrorsTheOwnStateOnTheButtonAndTheOwnRecordATenthOfASec
 INSTANTIATE_TEST_SUITE_P(Messages, KivOwnMediaTest,
                          ::testing::Values(OwnMediaCase{true, "Audio Off", true}, OwnMediaCase{true, "Audio On", false},
                                            OwnMediaCase{true, "Video Off", false}, OwnMediaCase{false, "Video Off", true},
-                                           OwnMediaCase{false, "Video On", false}, OwnMediaCase{false, "Audio Off", false}));
+                                           OwnMediaCase{false, "Video On", false}, OwnMediaCase{false, "Audio Off", false}),
+                         [](const auto& info) {
+                           return kiv::testing::caseName(std::string(info.param.audio ? "audio" : "video") + " event " + info.param.msg);
+                         });
 
 TEST_F(KivVideoViewClassRoomEventsTest, OwnMediaBeforeTheBarChangesNothingNotEvenTheRoster) {
   auto own = KivParticipantModelObject::create();

@@ -10,6 +10,7 @@
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/testing/StateReset.h"
 #include "ui/testing/Touch.h"
 
 namespace kiv {
@@ -44,15 +45,15 @@ struct RecordingPanel : KivFloorRequestDelegate {
 class RequestPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::LayoutEngine::shared().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetLayoutEngine();
     owner = std::make_shared<RecordingOwner>();
   }
   void TearDown() override {
     panel.reset();
     window.reset();
-    ui::MainQueue::main().reset();
-    ui::LayoutEngine::shared().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetLayoutEngine();
   }
 
   // A panel over a window of that width, sized as the call view sizes it, its table built.

@@ -5,6 +5,7 @@
 
 #include "MenuTestSupport.h"
 #include "ui/core/Log.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv::testing {
 namespace {
@@ -31,17 +32,17 @@ struct RecordingOwner : KivMenuViewDelegate {
 class MenuPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::LayoutEngine::shared().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
+    ui::testing::resetLayoutEngine();
     owner = std::make_shared<RecordingOwner>();
   }
   void TearDown() override {
     panel.reset();
     window.reset();
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
-    ui::LayoutEngine::shared().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
+    ui::testing::resetLayoutEngine();
   }
 
   // A panel over a window of that width, sized as the call view sizes it, its table built and

@@ -8,6 +8,7 @@
 
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
+#include "kit/testing/KivStateReset.h"
 #include "ui/controls/Bundle.h"
 #include "ui/controls/Image.h"
 
@@ -20,7 +21,7 @@ class KivImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
     const auto committed = resolvedBundlePath();
     ASSERT_TRUE(committed);
     source_ = *committed;
@@ -31,7 +32,7 @@ class KivImageCacheTest : public ::testing::Test {
   }
   void TearDown() override {
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

@@ -43,7 +43,7 @@ class BadgeCountTest : public ::testing::Test {
   void TearDown() override {
     view.reset();
     window.reset();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
 
   static void runFor(double s) { ui::MainQueue::main().runFor(s); }

@@ -40,7 +40,7 @@ class InvalidTextTest : public ::testing::Test {
   void TearDown() override {
     view.reset();
     window.reset();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
 
   const std::string broken = std::string("caf\xc3", 4) + "\xff\xfe";

@@ -683,7 +683,8 @@ TEST_P(KivStatefulCallTest, InvariantsHoldOverRandomCallHistories) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, KivStatefulCallTest, ::testing::Range(1u, 21u));
+INSTANTIATE_TEST_SUITE_P(Seeds, KivStatefulCallTest, ::testing::Range(1u, 21u),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace kiv

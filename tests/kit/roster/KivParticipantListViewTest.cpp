@@ -8,6 +8,7 @@
 #include "RosterTestSupport.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
+#include "tests/support/CaseName.h"
 #include "ui/core/Log.h"
 
 namespace kiv::testing {
@@ -190,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ButtonRuleTest,
                          ::testing::Values(RuleCase{"moderator", true, true, true, false, true, true},
                                            RuleCase{"moderator", false, true, true, true, true, true},
                                            RuleCase{"participant", true, true, true, false, true, false},
-                                           RuleCase{"participant", false, true, true, true, false, false}));
+                                           RuleCase{"participant", false, true, true, true, false, false}),
+                         [](const auto& info) {
+                           return kiv::testing::caseName(std::string(info.param.viewer) + (info.param.ownRow ? " own" : " other") + " row");
+                         });
 
 TEST_F(ParticipantPanelTest, AReusedRowShowsItsOwnCaseAgain) {
   std::vector<json> users = {participant("me", "Mia Ewing")};
@@ -241,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{"drop a participant", 1, "disconnect", {"dropUser", json::array({json::array({"p1"})})}},
                       ActionCase{"own audio on: mute it", 0, "audio", {"muteSelfAudio", json::array({true})}},
                       ActionCase{"own video off: unmute it", 0, "video", {"muteSelfVideo", json::array({false})}},
-                      ActionCase{"own row: leave", 0, "disconnect", {"disconnect", json::array()}}));
+                      ActionCase{"own row: leave", 0, "disconnect", {"disconnect", json::array()}}),
+    [](const auto& info) { return kiv::testing::caseName(info.param.what); });
 
 TEST_F(ParticipantPanelTest, AParticipantLeavesFromTheOwnRowOnly) {
   auto panel = openAs("participant");

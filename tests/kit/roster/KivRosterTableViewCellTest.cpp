@@ -5,6 +5,7 @@
 #include "RosterTestSupport.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
+#include "tests/support/CaseName.h"
 
 namespace kiv::testing {
 namespace {
@@ -26,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Names, InitialsTest,
                                            InitialsCase{"M E", "ME"}, InitialsCase{"a  b", "A"},
                                            InitialsCase{"ada byron king", "AB"}, InitialsCase{" lead", "L"},
                                            InitialsCase{"", ""}, InitialsCase{std::nullopt, ""},
-                                           InitialsCase{"élodie ängström", "ÉÄ"}, InitialsCase{"\xff\xfe x", "X"}));
+                                           InitialsCase{"élodie ängström", "ÉÄ"}, InitialsCase{"\xff\xfe x", "X"}),
+                         [](const auto& info) { return info.param.name ? kiv::testing::caseName(*info.param.name) : "absent"; });
 
 Record record(const std::string& id, const std::string& name, bool audioMuted, bool videoMuted, int64_t chatCount) {
   auto r = KivParticipantModelObject::create();

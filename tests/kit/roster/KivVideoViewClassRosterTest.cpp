@@ -4,6 +4,7 @@
 
 #include "RosterTestSupport.h"
 #include "kit/settings/KivRequestModel.h"
+#include "tests/support/CaseName.h"
 #include "ui/core/Log.h"
 
 namespace kiv::testing {
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadEvent{"a dictionary, not an array", json::object({{"clientId", "x"}}), false},
                       BadEvent{"first element not a dictionary", json::array({"x"}), false},
                       BadEvent{"no clientId", json::array({json::object({{"name", "Nobody"}})}), true},
-                      BadEvent{"clientId not a text", json::array({json::object({{"clientId", 12}})}), true}));
+                      BadEvent{"clientId not a text", json::array({json::object({{"clientId", 12}})}), true}),
+    [](const auto& info) { return kiv::testing::caseName(info.param.what); });
 
 // The four remote mute callbacks, with what the payload says.
 struct MuteCase {
@@ -196,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A missing flag reads as false, even where the record had it set.
                       MuteCase{"videoMute", json{{"clientId", "p"}, {"audioMuted", true}}, true, false},
                       MuteCase{"audioMute", json{{"clientId", "p"}, {"audioMuted", "yes"}, {"videoMuted", 1}}, false,
-                               false}));
+                               false}),
+    [](const auto& info) {
+      const auto& flag = info.param.user.value("audioMuted", json());
+      return kiv::testing::caseName(std::string(info.param.callback) + (flag.is_string() ? " flags not booleans" : ""));
+    });
 
 TEST_F(RemoteMuteTest, EventsThatNameNoKnownRecordChangeNothing) {
   joinAs("moderator", {participant("me", "Me", "moderator"), participant("p", "Pat", "participant", true, true)});

@@ -7,10 +7,12 @@
 
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
+#include "kit/testing/KivStateReset.h"
 #include "tests/support/Snapshot.h"
 #include "ui/controls/Bundle.h"
 #include "ui/controls/ImageView.h"
 #include "ui/core/MainQueue.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv {
 namespace {
@@ -51,11 +53,11 @@ std::vector<std::shared_ptr<ui::View>> asViews(const std::vector<std::shared_ptr
 class KivImagesSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
+    ui::testing::resetMainQueue();
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
-  void TearDown() override { KivSetting::shared().resetForTesting(); }
+  void TearDown() override { kiv::testing::resetSettings(); }
 };
 
 TEST_F(KivImagesSnapshotTest, ContactSheet) {

@@ -8,6 +8,7 @@
 
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
+#include "kit/testing/KivStateReset.h"
 #include "ui/controls/Bundle.h"
 #include "ui/controls/Image.h"
 #include "ui/core/Log.h"
@@ -39,7 +40,7 @@ class ScratchDir {
 
 // The committed bundle, found the way the kit finds it without any setting.
 fs::path committedBundle() {
-  resetResourcesForTesting();
+  setResourceDirectory(std::nullopt);
   auto path = resolvedBundlePath();
   return path ? fs::path(*path) : fs::path();
 }
@@ -49,14 +50,24 @@ class KivResourcesTest : public ::testing::Test {
   void SetUp() override {
     ::unsetenv("KIV_RESOURCE_DIR");  // each test chooses its own setting
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
   void TearDown() override {
     ::unsetenv("KIV_RESOURCE_DIR");
+    setPackageResourceDirectory(std::nullopt);
     ui::Bundle::clearFrameworks();
-    KivSetting::shared().resetForTesting();
+    kiv::testing::resetSettings();
   }
 };
+
+// A copy of the committed bundle under `dir` (one image is enough to tell it from the original).
+fs::path copyOfTheBundleIn(const fs::path& dir) {
+  const fs::path source = committedBundle();
+  const fs::path bundle = dir / "Kiv_UIKit_iOS.framework";
+  fs::create_directories(bundle);
+  fs::copy_file(source / "audio-on.png", bundle / "audio-on.png");
+  return bundle;
+}
 
 TEST_F(KivResourcesTest, TheKitBundleIsRegisteredWhenFirstNeeded) {
   EXPECT_TRUE(ui::Bundle::allFrameworks().empty());
@@ -135,13 +146,53 @@ TEST_F(KivResourcesTest, ADirectorySettingNamesTheBundleOrItsParent) {
 TEST_F(KivResourcesTest, TheEnvironmentVariableIsUsedAlone) {
   ScratchDir empty;
   ::setenv("KIV_RESOURCE_DIR", empty.path().c_str(), 1);
-  resetResourcesForTesting();
+  setResourceDirectory(std::nullopt);
   EXPECT_FALSE(KivSetting::shared().getPath());  // no fallback to the built-in locations
 
   const fs::path source = committedBundle();  // (reads the same variable: none)
   EXPECT_TRUE(source.empty());
   ::unsetenv("KIV_RESOURCE_DIR");
   EXPECT_FALSE(committedBundle().empty());
+}
+
+// A kit installed with its package: the package's folder is found before the source tree, which
+// an installed kit must not depend on.
+TEST_F(KivResourcesTest, AnInstalledPackageFolderComesBeforeTheSourceTree) {
+  ScratchDir prefix;
+  const fs::path bundle = copyOfTheBundleIn(prefix.path() / "share/kiv");
+  setPackageResourceDirectory((prefix.path() / "share/kiv").string());
+  ASSERT_TRUE(KivSetting::shared().getPath());
+  EXPECT_EQ(fs::path(KivSetting::shared().getPath()->path()), bundle);
+
+  // The order: beside the running program, the package, the prefix built for, the source tree.
+  const auto paths = resourceSearchPaths();
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(fs::path(paths[0]), (fs::path(ui::Bundle::mainBundlePath()) / "../share/kiv").lexically_normal());
+  EXPECT_EQ(fs::path(paths[1]), prefix.path() / "share/kiv");
+  EXPECT_EQ(fs::path(paths.back()).filename(), "resources");
+
+  // A package folder that holds no bundle is passed over.
+  setPackageResourceDirectory(prefix.path().string());
+  ASSERT_TRUE(KivSetting::shared().getPath());
+  EXPECT_EQ(fs::path(KivSetting::shared().getPath()->path()), committedBundle());
+}
+
+TEST_F(KivResourcesTest, ABundleFoundNowhereIsReportedOnceAsAWarningNamingThePlacesTried) {
+  ScratchDir empty;
+  const std::string nothing = (empty.path() / "nothing").string();
+  ::setenv("KIV_RESOURCE_DIR", nothing.c_str(), 1);
+  ui::log::ScopedLogCapture capture(ui::log::Level::warn);
+  EXPECT_FALSE(KivSetting::shared().getPath());
+  EXPECT_FALSE(loadImage("audio-on"));
+  KivSetting::shared().getBottomOptionList();
+  EXPECT_EQ(capture.count("Kiv_UIKit_iOS.framework not found"), 1u);
+  EXPECT_TRUE(capture.contains("not found in " + nothing + ";")) << "the variable's folder, alone";
+
+  // Another setting is looked up, and reported, again.
+  setResourceDirectory(empty.path().string());
+  EXPECT_FALSE(KivSetting::shared().getPath());
+  EXPECT_EQ(capture.count("Kiv_UIKit_iOS.framework not found"), 2u);
+  EXPECT_TRUE(capture.contains("not found in " + empty.path().string() + ";"));
 }
 
 // Every image a view of the kit asks for, at 3 pixels per point for its on-screen size.

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "kit/settings/KivSetting.h"
+#include "kit/testing/KivStateReset.h"
 #include "ui/controls/Bundle.h"
 #include "ui/core/Log.h"
 #include "ui/core/NotificationCenter.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv {
 namespace {
@@ -45,10 +47,10 @@ class NotificationLog {
 class KivSettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::NotificationCenter::defaultCenter().reset();
-    store().resetForTesting();
+    ui::testing::resetNotificationCenter();
+    kiv::testing::resetSettings();
   }
-  void TearDown() override { store().resetForTesting(); }
+  void TearDown() override { kiv::testing::resetSettings(); }
   static KivSetting& store() { return KivSetting::shared(); }
 };
 
@@ -76,7 +78,7 @@ TEST_F(KivSettingTest, FreshStoreHoldsInitialValues) {
   store().saveGroupChatData(KivChatModel::create());
   store().configureTopOptionList({ui::Button::create()});
   store().getBottomOptionList();
-  store().resetForTesting();
+  kiv::testing::resetSettings();
   expectInitialValues(store());
 }
 
@@ -116,7 +118,7 @@ TEST_F(KivSettingTest, DefaultTopSetFollowsRoomModeAndRole) {
       {"lecture", false, {1, 3, 2}, {"users.png", "raiseHand.png", "more.png"}},
   };
   for (const auto& c : cases) {
-    store().resetForTesting();
+    kiv::testing::resetSettings();
     store().updateRoomMode(c.mode);
     store().updateUserRole(c.moderator);
     const ButtonList list = store().getTopOptionList();
@@ -194,7 +196,7 @@ TEST_F(KivSettingTest, ChangesPostOnlyWhileConnected) {
       {"BottomViewConfigurList", [&] { store().configureBottomOptionList(list); }, isList},
   };
   for (const auto& c : cases) {
-    store().resetForTesting();
+    kiv::testing::resetSettings();
     NotificationLog log;
     c.change();
     EXPECT_TRUE(log.posted.empty()) << c.name;
@@ -207,7 +209,7 @@ TEST_F(KivSettingTest, ChangesPostOnlyWhileConnected) {
     EXPECT_FALSE(log.posted[0].userInfo);
   }
   // The value is stored even when nothing is posted.
-  store().resetForTesting();
+  kiv::testing::resetSettings();
   store().updateTopOptionView(color);
   EXPECT_EQ(store().topViewColor, color);
   store().configureBottomOptionList(list);

@@ -3,9 +3,11 @@
 
 #include <fstream>
 
+#include "tests/support/CaseName.h"
 #include "ui/core/Log.h"
 
 #include "tests/sim/conference/SimTestSupport.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv::sim::testing {
 namespace {
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MuteCase{Media::audio, true, "Audio Off", "didAudioEvents", "streamDidRemoteStreamAudioMute"},
                       MuteCase{Media::audio, false, "Audio On", "didAudioEvents", "streamDidRemoteStreamAudioUnMute"},
                       MuteCase{Media::video, true, "Video Off", "didVideoEvents", "streamDidRemoteStreamVideoMute"},
-                      MuteCase{Media::video, false, "Video On", "didVideoEvents", "streamDidRemoteStreamVideoUnMute"}));
+                      MuteCase{Media::video, false, "Video On", "didVideoEvents", "streamDidRemoteStreamVideoUnMute"}),
+    [](const auto& info) { return kiv::testing::caseName(info.param.ownMessage); });
 
 TEST_F(ConferenceTest, AScriptedUnmuteReachesTheLocalStreamDelegate) {
   join("sim:group");
@@ -402,7 +405,7 @@ TEST_F(ConferenceTest, DeliveriesToADelegateThatIsGoneAreLoggedButNotCalled) {
 // --- Replay ---
 
 std::vector<Received> runWholeScenario(const std::string& token) {
-  ui::MainQueue::main().reset();
+  ui::testing::resetMainQueue();
   auto rtc = std::make_shared<SimRtc>();
   auto phone = std::make_shared<RecordingPhone>();
   auto stream = rtc->joinRoom(token, phone, json::object(), json::object(), std::nullopt);

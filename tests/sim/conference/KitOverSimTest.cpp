@@ -7,6 +7,7 @@
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "sim/KivSim.h"
 #include "tests/sim/conference/SimTestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace kiv::sim::testing {
 namespace {
@@ -55,7 +56,7 @@ TEST_P(KitOverSimTest, TheCallViewJoinsFollowsTheScriptAndLeaves) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, KitOverSimTest,
                          ::testing::Values("sim:group?role=moderator&name=Ada", "sim:group?role=participant",
                                            "sim:lecture?role=moderator", "sim:lecture?role=participant&name=Bo"),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& info) { return kiv::testing::caseName(info.param); });
 
 TEST_F(KitOverSimTest, AMalformedScenarioReachesTheHostAsAConnectError) {
   SimOptions options;

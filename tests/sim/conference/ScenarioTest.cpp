@@ -1,11 +1,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "sim/Scenario.h"
 #include "sim/SimOptions.h"
 #include "sim/Token.h"
+#include "tests/support/CaseName.h"
+#include "ui/controls/Bundle.h"
+#include "ui/core/Log.h"
 
 namespace kiv::sim {
 namespace {
@@ -51,6 +59,53 @@ TEST(ScenarioTest, EveryShippedScenarioLoads) {
     ++count;
   }
   EXPECT_GE(count, 2u);
+}
+
+// The scenario folder of an installed package, found before the source tree's (an installed sim
+// must not depend on the source tree); a folder found nowhere is reported once.
+class ScenarioFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* env = std::getenv("KIV_SCENARIO_DIR")) saved_ = env;
+    ::unsetenv("KIV_SCENARIO_DIR");
+    scratch_ = std::filesystem::temp_directory_path() / ("kiv-scenarios-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch_ / "share/kiv/scenarios");
+  }
+  void TearDown() override {
+    setPackageScenarioDirectory(std::nullopt);
+    if (saved_) ::setenv("KIV_SCENARIO_DIR", saved_->c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch_, ec);
+  }
+  std::optional<std::string> saved_;
+  std::filesystem::path scratch_;
+};
+
+TEST_F(ScenarioFolderTest, AnInstalledPackageFolderComesBeforeTheSourceTree) {
+  const auto installed = (scratch_ / "share/kiv/scenarios").string();
+  setPackageScenarioDirectory(installed);
+  EXPECT_EQ(defaultScenarioDirectory(), installed);
+  EXPECT_EQ(SimOptions{}.scenarioDirectory, installed);
+
+  const auto paths = scenarioSearchPaths();
+  ASSERT_GE(paths.size(), 3u);
+  EXPECT_EQ(std::filesystem::path(paths[0]),
+            (std::filesystem::path(ui::Bundle::mainBundlePath()) / "../share/kiv/scenarios").lexically_normal());
+  EXPECT_EQ(paths[1], installed);
+  EXPECT_TRUE(paths.back().ends_with("sim/scenarios"));
+
+  setPackageScenarioDirectory((scratch_ / "gone").string());  // passed over when it does not exist
+  EXPECT_EQ(defaultScenarioDirectory(), paths.back());
+}
+
+TEST_F(ScenarioFolderTest, AFolderFoundNowhereIsReportedOnceNamingThePlacesTried) {
+  const auto nowhere = (scratch_ / "nowhere").string();
+  ::setenv("KIV_SCENARIO_DIR", nowhere.c_str(), 1);
+  setPackageScenarioDirectory(std::nullopt);
+  ui::log::ScopedLogCapture capture(ui::log::Level::warn);
+  EXPECT_EQ(defaultScenarioDirectory(), nowhere);
+  EXPECT_EQ(SimOptions{}.scenarioDirectory, nowhere);
+  EXPECT_EQ(capture.count("no scenario folder in " + nowhere + " "), 1u);
 }
 
 struct BadCase {
@@ -149,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, TokenTest,
                                            TokenCase{"sim:group?role=admin", false, "", "", ""},
                                            TokenCase{"sim:group?name", false, "", "", ""},
                                            TokenCase{"sim:group?name=%ZZ", false, "", "", ""},
-                                           TokenCase{"sim:group?colour=red", false, "", "", ""}));
+                                           TokenCase{"sim:group?colour=red", false, "", "", ""}),
+                         [](const auto& info) { return kiv::testing::caseName(info.param.text); });
 
 }  // namespace
 }  // namespace kiv::sim

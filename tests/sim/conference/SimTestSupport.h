@@ -18,6 +18,7 @@
 #include "sim/SimRtc.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv::sim::testing {
 
@@ -124,8 +125,8 @@ class RecordingPhone : public KivRoomDelegate, public KivStreamDelegate {
 class SimFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
   }
 
   // Joins with the token and runs the clock past the connection and the first streams.

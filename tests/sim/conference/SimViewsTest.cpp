@@ -67,7 +67,8 @@ TEST_P(TalkerLayoutTest, LeaderLayoutShowsTheLeaderLargestAboveTheStrip) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, TalkerLayoutTest, ::testing::Values(1u, 2u, 3u, 5u, 9u));
+INSTANTIATE_TEST_SUITE_P(Counts, TalkerLayoutTest, ::testing::Values(1u, 2u, 3u, 5u, 9u),
+                         [](const auto& info) { return std::to_string(info.param) + "tiles"; });
 
 TEST(TalkerViewTest, ThePictureMovesWithTimeAndShowsWhoIsThere) {
   auto view = TalkerView::create();

@@ -3,6 +3,7 @@
 // refused with a message naming the file, the entry and the field, and steps that cannot be
 // played are reported.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,8 @@ class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::resetSharedState();
-    dir_ = fs::temp_directory_path() /
-           ("kiv-demo-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::temp_directory_path() / ("kiv-demo-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sim");
   }
@@ -142,6 +143,18 @@ TEST_F(DemoTest, TheTourTellsTheWholeStory) {
   }
   EXPECT_TRUE(ui::render::readPng(result.storyboardPath).valid());
   EXPECT_TRUE(fs::exists(result.logPath));
+}
+
+// The finger sees the screen laid out as a phone shows it, not only when a frame is captured.
+TEST_F(DemoTest, EveryStepFindsItsTargetWhenNoFrameIsCaptured) {
+  auto o = options();
+  o.frameInterval = 1e8;  // longer than the call: no frame at all
+  const auto result = runDemo(DemoScript::load(findDemoScenario("tour")), o);
+  std::string problems;
+  for (const auto& p : result.problems) problems += p + "\n";
+  EXPECT_TRUE(result.problems.empty()) << problems;
+  EXPECT_TRUE(result.frames.empty());
+  EXPECT_TRUE(result.storyboardPath.empty());
 }
 
 TEST_F(DemoTest, ARoleFromTheCommandLineSkipsTheOtherRolesSteps) {

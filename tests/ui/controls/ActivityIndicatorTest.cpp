@@ -5,13 +5,14 @@
 #include <numbers>
 
 #include "ui/core/MainQueue.h"
+#include "ui/testing/StateReset.h"
 
 namespace ui {
 namespace {
 
 class ActivityIndicatorTest : public ::testing::Test {
  protected:
-  void SetUp() override { MainQueue::main().reset(); }
+  void SetUp() override { ui::testing::resetMainQueue(); }
 };
 
 TEST_F(ActivityIndicatorTest, HiddenWhenStoppedUnlessToldOtherwise) {

@@ -4,13 +4,14 @@
 
 #include "tests/ui/controls/TempPng.h"
 #include "ui/core/MainQueue.h"
+#include "ui/testing/StateReset.h"
 
 namespace ui {
 namespace {
 
 class ImageViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { MainQueue::main().reset(); }
+  void SetUp() override { ui::testing::resetMainQueue(); }
   testing::TempDir dir;
 };
 

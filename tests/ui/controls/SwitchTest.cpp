@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/MainQueue.h"
+#include "ui/testing/StateReset.h"
 
 namespace ui {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 class SwitchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MainQueue::main().reset();
+    ui::testing::resetMainQueue();
     sw = Switch::create();
     sw->addTarget(owner, "switchAction", ControlEvent::valueChanged, [this](Control&) {
       ++changes;

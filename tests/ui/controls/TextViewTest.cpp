@@ -7,6 +7,7 @@
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
+#include "ui/testing/StateReset.h"
 #include "ui/testing/Touch.h"
 
 namespace ui {
@@ -27,9 +28,9 @@ struct KeyboardEvent {
 class TextViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MainQueue::main().reset();
-    NotificationCenter::defaultCenter().reset();
-    Keyboard::shared().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
+    ui::testing::resetKeyboard();
     for (const auto& name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification}) {
       NotificationCenter::defaultCenter().addObserver(observer, name, [this](const Notification& n) {
         KeyboardEvent e{n.name, std::nullopt};

@@ -4,6 +4,7 @@
 
 #include "ui/core/MainQueue.h"
 #include "ui/core/View.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ using ui::View;
 
 class AnimationTest : public ::testing::Test {
  protected:
-  void SetUp() override { q.reset(); }
-  void TearDown() override { q.reset(); }
+  void SetUp() override { ui::testing::resetMainQueue(); }
+  void TearDown() override { ui::testing::resetMainQueue(); }
   ui::MainQueue& q = ui::MainQueue::main();
 };
 

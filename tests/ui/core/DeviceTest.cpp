@@ -7,6 +7,7 @@
 
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using ui::DeviceOrientation;
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::NotificationCenter::defaultCenter().reset();
-    device.reset();
+    ui::testing::resetNotificationCenter();
+    ui::testing::resetDevice();
     ui::NotificationCenter::defaultCenter().addObserver(
         observer, ui::UIDeviceOrientationDidChangeNotification, [this](const ui::Notification& n) {
           auto* sender = std::any_cast<Device*>(&n.object);
@@ -25,8 +26,8 @@ class DeviceTest : public ::testing::Test {
         });
   }
   void TearDown() override {
-    device.reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetDevice();
+    ui::testing::resetNotificationCenter();
   }
   Device& device = Device::current();
   std::shared_ptr<int> observer = std::make_shared<int>();

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/testing/StateReset.h"
+
 namespace {
 
 class MainQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { q.reset(); }
-  void TearDown() override { q.reset(); }
+  void SetUp() override { ui::testing::resetMainQueue(); }
+  void TearDown() override { ui::testing::resetMainQueue(); }
   ui::MainQueue& q = ui::MainQueue::main();
   std::vector<std::string> log;
 };
@@ -79,7 +81,7 @@ TEST_F(MainQueueTest, WeakCaptureSkipsAReleasedObject) {
 TEST_F(MainQueueTest, ResetDropsWorkAndRewindsTheClock) {
   q.asyncAfter(1, [&] { log.push_back("dropped"); });
   q.runFor(0.5);
-  q.reset();
+  ui::testing::resetMainQueue();
   EXPECT_EQ(q.now(), 0);
   EXPECT_EQ(q.pendingCount(), 0u);
   EXPECT_LT(q.nextDueTime(), 0);
@@ -103,7 +105,7 @@ TEST_F(MainQueueTest, PostedWorkJoinsTheQueueInOrderAtTheNextRun) {
 
 TEST_F(MainQueueTest, ResetDropsPostedWork) {
   q.post([&] { log.push_back("dropped"); });
-  q.reset();
+  ui::testing::resetMainQueue();
   EXPECT_EQ(q.pendingCount(), 0u);
   q.runFor(1);
   EXPECT_TRUE(log.empty());

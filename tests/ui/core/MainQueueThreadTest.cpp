@@ -9,14 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "ui/testing/StateReset.h"
+
 namespace {
 
 class MainQueueThreadTest : public ::testing::Test {
  protected:
-  void SetUp() override { q.reset(); }
+  void SetUp() override { ui::testing::resetMainQueue(); }
   void TearDown() override {
     q.setWakeHandler({});
-    q.reset();
+    ui::testing::resetMainQueue();
   }
   ui::MainQueue& q = ui::MainQueue::main();
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/testing/StateReset.h"
+
 namespace {
 
 struct Observer {
@@ -14,8 +16,8 @@ struct Observer {
 
 class NotificationCenterTest : public ::testing::Test {
  protected:
-  void SetUp() override { center.reset(); }
-  void TearDown() override { center.reset(); }
+  void SetUp() override { ui::testing::resetNotificationCenter(); }
+  void TearDown() override { ui::testing::resetNotificationCenter(); }
   ui::NotificationCenter& center = ui::NotificationCenter::defaultCenter();
   std::vector<std::string> calls;
 

@@ -4,13 +4,14 @@
 
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/testing/StateReset.h"
 
 namespace kiv {
 namespace {
 
 class AnchorTest : public ::testing::Test {
  protected:
-  void SetUp() override { ui::LayoutEngine::shared().reset(); }
+  void SetUp() override { ui::testing::resetLayoutEngine(); }
   std::shared_ptr<ui::Window> window = ui::Window::create({375, 812}, {44, 0, 34, 0});
   std::shared_ptr<ui::View> addCovering() {
     auto view = ui::View::create();

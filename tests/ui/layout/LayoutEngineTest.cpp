@@ -9,6 +9,7 @@
 #include "ui/core/View.h"
 #include "ui/core/Window.h"
 #include "ui/layout/Constraint.h"
+#include "ui/testing/StateReset.h"
 
 namespace ui {
 namespace {
@@ -17,7 +18,7 @@ using ConstraintPtr = std::shared_ptr<Constraint>;
 
 class LayoutEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { LayoutEngine::shared().reset(); }
+  void SetUp() override { ui::testing::resetLayoutEngine(); }
 
   // A subview with a starting frame; constrained views have translates turned off.
   static std::shared_ptr<View> add(View& parent, Rect frame = {}, bool constrained = true) {
@@ -76,7 +77,7 @@ TEST_F(LayoutEngineTest, TypicalPinsGiveTheExpectedFrames) {
        {30, 0, 40, 5}},
   };
   for (const Case& c : cases) {
-    LayoutEngine::shared().reset();
+    ui::testing::resetLayoutEngine();
     auto box = add(*window, {10, 100, 300, 200}, false);
     auto child = add(*box);
     Constraint::activate(c.constraints(*child, *box));
@@ -179,7 +180,7 @@ TEST_F(LayoutEngineTest, PrioritiesGiveWayStrongerFirst) {
       {750, 250, false, 100}, {250, 750, false, 200}, {999, 1, false, 100}, {750, 250, true, 150}, {250, 750, true, 200},
   };
   for (const Case& c : cases) {
-    LayoutEngine::shared().reset();
+    ui::testing::resetLayoutEngine();
     auto view = add(*window);
     auto a = view->widthAnchor().constraintEqualToConstant(100);
     auto b = view->widthAnchor().constraintEqualToConstant(200);

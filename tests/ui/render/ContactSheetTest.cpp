@@ -8,6 +8,7 @@
 #include "ui/controls/Label.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ Surface frame(int w, int h, Color color) {
 class ContactSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
   }
   ContactSheet::Options small{.columns = 2, .cellWidth = 100, .padding = 10, .captionHeight = 30};
 };

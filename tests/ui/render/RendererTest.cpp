@@ -12,6 +12,7 @@
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ constexpr Rgba kClear{0, 0, 0, 0};
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
     root = makeView({100, 100, 40, 30}, Color::white());  // the root's own origin is not drawn
   }
   std::shared_ptr<View> root;
@@ -72,7 +73,8 @@ TEST_P(RendererScaleTest, PlacesSubviewsInPointsTimesScale) {
   EXPECT_EQ(at(s, px(5) - 1, px(10)), kWhite);     // just left of it
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, RendererScaleTest, ::testing::Values(1.0, 2.0, 3.0));
+INSTANTIATE_TEST_SUITE_P(Scales, RendererScaleTest, ::testing::Values(1.0, 2.0, 3.0),
+                         [](const auto& info) { return "x" + std::to_string(static_cast<int>(info.param)); });
 
 TEST_F(RendererTest, FractionalSizesRoundUpToWholePixels) {
   root->setFrame({0, 0, 10.2, 5.5});

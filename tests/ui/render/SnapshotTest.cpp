@@ -12,6 +12,7 @@
 
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ using ui::render::Surface;
 class SnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
     dir = fs::temp_directory_path() /
           ("kiv-snapshot-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);

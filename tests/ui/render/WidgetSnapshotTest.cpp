@@ -15,6 +15,7 @@
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
+#include "ui/testing/StateReset.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ using ui::Rect;
 class WidgetSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::MainQueue::main().reset();
-    ui::NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
   }
 
   static std::shared_ptr<ui::View> canvas(double width, double height, Color color = Color::white()) {

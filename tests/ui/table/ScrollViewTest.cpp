@@ -4,6 +4,7 @@
 
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
+#include "ui/testing/StateReset.h"
 #include "ui/testing/Touch.h"
 
 namespace ui {
@@ -12,7 +13,7 @@ namespace {
 class ScrollViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MainQueue::main().reset();
+    ui::testing::resetMainQueue();
     scroll = ScrollView::create();
     scroll->setFrame({0, 0, 300, 500});
     scroll->setContentSize({300, 2000});

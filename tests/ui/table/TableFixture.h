@@ -11,6 +11,7 @@
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
 #include "ui/table/TableView.h"
+#include "ui/testing/StateReset.h"
 
 namespace ui::testing {
 
@@ -72,8 +73,8 @@ class RowsSource : public TableViewDataSource, public TableViewDelegate {
 class TableFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    MainQueue::main().reset();
-    NotificationCenter::defaultCenter().reset();
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
     window = Window::create({375, 700}, {});
     source = std::make_shared<RowsSource>();
   }
