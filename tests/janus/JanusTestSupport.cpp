@@ -22,6 +22,7 @@
 
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
+#include "ui/testing/StateReset.h"
 
 // GLib leaves its first quark block behind on purpose once GStreamer has made more quarks than it
 // holds. The block was made by GLib's library constructor, which only a full unwind shows, so that
@@ -245,8 +246,8 @@ void runFor(double seconds) {
 }
 
 void JanusFixture::SetUp() {
-  ui::MainQueue::main().reset();
-  ui::NotificationCenter::defaultCenter().reset();
+  ui::testing::resetMainQueue();
+  ui::testing::resetNotificationCenter();
   if (Server::shared().values.empty()) GTEST_SKIP() << "no server";
 }
 
