@@ -9,6 +9,7 @@
 #include "kit/chrome/KivBottomOptionView.h"
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivParticipantModelObject.h"
@@ -47,30 +48,6 @@ void openChatPanel(KivVideoViewClass& view, const std::string& key,
         if (p->listView) p->listView->reloadData();
         opened(*v, *p);
       });
-}
-
-// The message dictionary of a received payload: the first element of its data array.
-const nlohmann::json* messageDictionary(const KivPayload& data) {
-  if (!data || !data->is_array() || data->empty()) {
-    ui::log::debug("chat: a message callback without a data array, ignored");
-    return nullptr;
-  }
-  const nlohmann::json& first = data->front();
-  if (!first.is_object()) {
-    ui::log::debug("chat: a message callback whose first element is not a dictionary, ignored");
-    return nullptr;
-  }
-  return &first;
-}
-
-std::optional<std::string> textUnder(const nlohmann::json& dict, const char* key) {
-  auto it = dict.find(key);
-  if (it == dict.end()) return std::nullopt;
-  if (!it->is_string()) {
-    ui::log::debug("chat: message key \"{}\" is not a text, ignored", key);
-    return std::nullopt;
-  }
-  return it->get<std::string>();
 }
 
 }  // namespace
@@ -126,7 +103,8 @@ void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& ch
 // room's shared conversation is where a message of unknown address can be seen. A private
 // message without a sender id goes under the store's unknown-sender key and is counted nowhere.
 void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  const nlohmann::json* dict = messageDictionary(data);
+  const char* where = "didMessageReceived";
+  const nlohmann::json* dict = payload::firstDictionary(data, where);
   if (!dict) return;
   // The SDK's texts are not always valid UTF-8; the diagnostic line replaces what is not, rather
   // than letting the serializer throw out of the callback.
@@ -134,19 +112,19 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
     ui::log::debug("chat data {}", dict->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
   auto record = KivChatModel::create();
-  record->senderName = textUnder(*dict, "sender");
-  record->message = textUnder(*dict, "message");
+  record->senderName = payload::text(*dict, "sender", where);
+  record->message = payload::text(*dict, "message", where);
   if (!record->message) {
     ui::log::debug("chat: a message without a text under \"message\", ignored");
     return;
   }
-  record->senderID = textUnder(*dict, "senderId");
+  record->senderID = payload::text(*dict, "senderId", where);
   record->messageType = MessageType::receive;
   record->date = std::chrono::system_clock::now();
 
   bool broadcast = true;
-  if (auto it = dict->find("broadcast"); it != dict->end() && it->is_boolean()) {
-    broadcast = it->get<bool>();
+  if (auto flag = payload::flag(*dict, "broadcast", where)) {
+    broadcast = *flag;
     record->isBroadCase = broadcast;
   } else {
     ui::log::debug("chat: message without a boolean \"broadcast\", filed as a group message");

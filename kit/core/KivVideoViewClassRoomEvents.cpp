@@ -6,6 +6,7 @@
 #include "kit/chrome/KivLoaderView.h"
 #include "kit/chrome/KivToastView.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivPlayerView.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
@@ -23,30 +24,16 @@ using nlohmann::json;
 namespace {
 
 // metadata["room"]["settings"]["mode"] when every step is there and the mode is a text.
-std::optional<std::string> roomModeOf(const KivPayload& data) {
-  if (!data || !data->is_object()) return std::nullopt;
-  auto room = data->find("room");
-  if (room == data->end() || !room->is_object()) return std::nullopt;
-  auto settings = room->find("settings");
-  if (settings == room->end() || !settings->is_object()) return std::nullopt;
-  auto mode = settings->find("mode");
-  if (mode == settings->end() || !mode->is_string()) return std::nullopt;
-  return mode->get<std::string>();
+std::optional<std::string> roomModeOf(const json* metadata) {
+  const char* where = "roomDidConnect";
+  const json* room = metadata ? payload::dictionary(*metadata, "room", where) : nullptr;
+  const json* settings = room ? payload::dictionary(*room, "settings", where) : nullptr;
+  return settings ? payload::text(*settings, "mode", where) : std::nullopt;
 }
 
-// The array under `key` of a dictionary payload, or null when absent or of another type.
-const json* arrayOf(const KivPayload& data, const char* key) {
-  if (!data || !data->is_object()) return nullptr;
-  auto it = data->find(key);
-  return it != data->end() && it->is_array() ? &*it : nullptr;
-}
-
-// The "msg" text of an own-media payload.
-std::optional<std::string> messageOf(const KivPayload& data) {
-  if (!data || !data->is_object()) return std::nullopt;
-  auto msg = data->find("msg");
-  if (msg == data->end() || !msg->is_string()) return std::nullopt;
-  return msg->get<std::string>();
+// The "msg" text of an own-media payload (a dictionary).
+std::optional<std::string> messageOf(const KivPayload& data, const char* where) {
+  return data ? payload::text(*data, "msg", where) : std::nullopt;
 }
 
 }  // namespace
@@ -67,7 +54,8 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
 
   if (loader && loader->messageLabel) loader->messageLabel->setText("Preaparing.....");
 
-  if (auto mode = roomModeOf(data)) {
+  const json* metadata = data ? &*data : nullptr;
+  if (auto mode = roomModeOf(metadata)) {
     roomMode = *mode;
   } else {
     // Outside what the SDK sends: the room keeps the mode it had (a "group" room by default).
@@ -84,14 +72,14 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
   addTopOption();
   createMenuList({MenuOptions::recording, MenuOptions::muteRoom, MenuOptions::switchAT});
 
-  const json* userList = arrayOf(data, "userList");
+  const json* userList = metadata ? payload::array(*metadata, "userList", "roomDidConnect") : nullptr;
   if (!userList) {
     ui::log::debug("KivVideoViewClass: connect metadata has no usable \"userList\"; roster left empty");
     return;
   }
   parseEarlyJoinParticipant(*userList);
   for (auto [key, approved] : {std::pair{"approvedHands", true}, std::pair{"raisedHands", false}}) {
-    if (const json* hands = arrayOf(data, key)) {
+    if (const json* hands = payload::array(*metadata, key, "roomDidConnect")) {
       parseTheRequestList(*hands, approved);
     } else {
       ui::log::debug("KivVideoViewClass: connect metadata has no \"{}\" array; no such requests read", key);
@@ -106,17 +94,13 @@ void KivVideoViewClass::roomDidError(const std::shared_ptr<KivRoom>& /*room*/, c
 }
 
 void KivVideoViewClass::roomDidEventError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  if (!data || !data->is_array() || data->empty() || !data->front().is_object()) {
+  const json* error = payload::firstDictionary(data, "roomDidEventError");
+  auto desc = error ? payload::text(*error, "desc", "roomDidEventError") : std::nullopt;
+  if (!desc) {
     ui::log::debug("KivVideoViewClass: event error without a description, nothing shown");
     return;
   }
-  const json& error = data->front();
-  auto desc = error.find("desc");
-  if (desc == error.end() || !desc->is_string()) {
-    ui::log::debug("KivVideoViewClass: event error without a description, nothing shown");
-    return;
-  }
-  KivToastView::show(self(), desc->get<std::string>(), 1.0);
+  KivToastView::show(self(), *desc, 1.0);
 }
 
 void KivVideoViewClass::roomDidAddedStream(const std::shared_ptr<KivRoom>& /*room*/,
@@ -169,7 +153,7 @@ void KivVideoViewClass::didRoomDisconnect(const KivPayload& data) {
 }
 
 void KivVideoViewClass::didAudioEvents(const KivPayload& data) {
-  auto msg = messageOf(data);
+  auto msg = messageOf(data, "didAudioEvents");
   if (!msg) {
     ui::log::debug("KivVideoViewClass: own audio event without \"msg\", ignored");
     return;
@@ -179,7 +163,7 @@ void KivVideoViewClass::didAudioEvents(const KivPayload& data) {
 }
 
 void KivVideoViewClass::didVideoEvents(const KivPayload& data) {
-  auto msg = messageOf(data);
+  auto msg = messageOf(data, "didVideoEvents");
   if (!msg) {
     ui::log::debug("KivVideoViewClass: own video event without \"msg\", ignored");
     return;

@@ -8,6 +8,7 @@
 #include "kit/core/KivListIndex.h"
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/floor/KivrequestPopOverView.h"
 #include "kit/settings/KivRequestModel.h"
@@ -25,45 +26,23 @@ namespace {
 using nlohmann::json;
 using Request = std::shared_ptr<KivRequestModel>;
 
-// The dictionary a floor callback carries as its array's first element, or null (with a debug
-// line naming the callback).
-const json* firstDictionary(const KivPayload& data, const char* callback) {
-  if (!data || !data->is_array() || data->empty() || !data->front().is_object()) {
-    ui::log::debug("{}: no dictionary as the first element, ignored", callback);
-    return nullptr;
-  }
-  return &data->front();
-}
-
-// The text under `key`; none (with a debug line) when absent or not a text.
+// The text under `key` of a floor callback's dictionary; none when missing or malformed (the
+// event is then ignored).
 std::optional<std::string> textOf(const json& dictionary, const char* key, const char* callback) {
-  auto it = dictionary.find(key);
-  if (it == dictionary.end() || !it->is_string()) {
-    ui::log::debug("{}: \"{}\" missing or not a text, ignored", callback, key);
-    return std::nullopt;
-  }
-  return it->get<std::string>();
-}
-
-// The dictionary under `key`; null (with a debug line) when absent or of another type.
-const json* dictionaryOf(const json& dictionary, const char* key, const char* callback) {
-  auto it = dictionary.find(key);
-  if (it == dictionary.end() || !it->is_object()) {
-    ui::log::debug("{}: \"{}\" missing or not a dictionary, ignored", callback, key);
-    return nullptr;
-  }
-  return &*it;
+  auto value = payload::text(dictionary, key, callback);
+  if (!value) ui::log::debug("{}: no \"{}\" text, ignored", callback, key);
+  return value;
 }
 
 // The "clientId" of a floor callback's dictionary.
 std::optional<std::string> clientIdOf(const KivPayload& data, const char* callback) {
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   return dict ? textOf(*dict, "clientId", callback) : std::nullopt;
 }
 
 // The "msg" of an answer to the participant's own request, cancel or finish.
 std::optional<std::string> answerOf(const KivPayload& data, const char* callback) {
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   return dict ? textOf(*dict, "msg", callback) : std::nullopt;
 }
 
@@ -230,7 +209,7 @@ void KivVideoViewClass::releaseRequest(const std::string& clientId) {
 // --- Moderator callbacks ---
 
 void KivVideoViewClass::didFloorRequestReceived(const KivPayload& data) {
-  const json* dict = firstDictionary(data, "didFloorRequestReceived");
+  const json* dict = payload::firstDictionary(data, "didFloorRequestReceived");
   if (!dict) return;
   auto clientId = textOf(*dict, "clientId", "didFloorRequestReceived");
   auto name = textOf(*dict, "name", "didFloorRequestReceived");
@@ -253,10 +232,13 @@ void KivVideoViewClass::didProcessFloorRequested(const KivPayload& data) {
   // ever opened.
   if (!kivReqPopOver) return;
   const char* callback = "didProcessFloorRequested";
-  const json* dict = firstDictionary(data, callback);
-  const json* request = dict ? dictionaryOf(*dict, "request", callback) : nullptr;
-  const json* params = request ? dictionaryOf(*request, "params", callback) : nullptr;
-  if (!params) return;
+  const json* dict = payload::firstDictionary(data, callback);
+  const json* request = dict ? payload::dictionary(*dict, "request", callback) : nullptr;
+  const json* params = request ? payload::dictionary(*request, "params", callback) : nullptr;
+  if (!params) {
+    if (dict) ui::log::debug("{}: no \"params\" dictionary under \"request\", ignored", callback);
+    return;
+  }
   auto action = textOf(*params, "action", callback);
   auto id = textOf(*params, "clientId", callback);
   if (!action || !id) return;
@@ -280,7 +262,7 @@ void KivVideoViewClass::didProcessFloorRequested(const KivPayload& data) {
 
 void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
   const char* callback = "didGrantedFloorRequest";
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
     if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
@@ -292,7 +274,7 @@ void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
 
 void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
   const char* callback = "didDeniedFloorRequest";
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
     if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
@@ -304,7 +286,7 @@ void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
 
 void KivVideoViewClass::didReleasedFloorRequest(const KivPayload& data) {
   const char* callback = "didReleasedFloorRequest";
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
     if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
