@@ -97,9 +97,9 @@ void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& ch
 }
 
 // A message the SDK delivers. What a malformed one keeps: without a data array, a dictionary
-// first, or a text under "message" there is nothing to show, and nothing is filed. "sender" and
-// "senderId" are taken when they are texts and left absent otherwise (the row then shows no
-// initials). A "broadcast" that is missing or not a boolean counts as a group message: the
+// first, or a text under "message" there is nothing to show, and nothing is filed; a "senderId"
+// that is there but not a text is no id at all, and the message is dropped likewise. "sender" is
+// taken when it is a text and left absent otherwise (the row then shows no initials). A "broadcast" that is missing or not a boolean counts as a group message: the
 // room's shared conversation is where a message of unknown address can be seen. A private
 // message without a sender id goes under the store's unknown-sender key and is counted nowhere.
 void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
@@ -118,7 +118,9 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
     ui::log::debug("chat: a message without a text under \"message\", ignored");
     return;
   }
-  record->senderID = payload::text(*dict, "senderId", where);
+  auto senderId = payload::clientId(*dict, "senderId", where);
+  if (senderId.malformed) return;
+  record->senderID = std::move(senderId.value);
   record->messageType = MessageType::receive;
   record->date = std::chrono::system_clock::now();
 

@@ -34,10 +34,17 @@ std::optional<std::string> textOf(const json& dictionary, const char* key, const
   return value;
 }
 
+// The client id under `key`; none when missing or not a text (the event is then ignored).
+std::optional<std::string> idOf(const json& dictionary, const char* key, const char* callback) {
+  auto id = payload::clientId(dictionary, key, callback);
+  if (!id.value && !id.malformed) ui::log::debug("{}: no \"{}\", ignored", callback, key);
+  return id.value;
+}
+
 // The "clientId" of a floor callback's dictionary.
 std::optional<std::string> clientIdOf(const KivPayload& data, const char* callback) {
   const json* dict = payload::firstDictionary(data, callback);
-  return dict ? textOf(*dict, "clientId", callback) : std::nullopt;
+  return dict ? idOf(*dict, "clientId", callback) : std::nullopt;
 }
 
 // The "msg" of an answer to the participant's own request, cancel or finish.
@@ -88,7 +95,7 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
       ui::log::debug("request list: an entry that is not a dictionary, skipped");
       continue;
     }
-    auto clientId = textOf(entry, "clientId", "request list");
+    auto clientId = idOf(entry, "clientId", "request list");
     auto name = textOf(entry, "name", "request list");
     if (!clientId || !name) continue;
     floorRequestList.push_back(makeRequest(std::move(*clientId), std::move(*name), status));
@@ -211,7 +218,7 @@ void KivVideoViewClass::releaseRequest(const std::string& clientId) {
 void KivVideoViewClass::didFloorRequestReceived(const KivPayload& data) {
   const json* dict = payload::firstDictionary(data, "didFloorRequestReceived");
   if (!dict) return;
-  auto clientId = textOf(*dict, "clientId", "didFloorRequestReceived");
+  auto clientId = idOf(*dict, "clientId", "didFloorRequestReceived");
   auto name = textOf(*dict, "name", "didFloorRequestReceived");
   if (!clientId || !name) return;
   auto request = makeRequest(std::move(*clientId), std::move(*name), "not accepted");
@@ -240,7 +247,7 @@ void KivVideoViewClass::didProcessFloorRequested(const KivPayload& data) {
     return;
   }
   auto action = textOf(*params, "action", callback);
-  auto id = textOf(*params, "clientId", callback);
+  auto id = idOf(*params, "clientId", callback);
   if (!action || !id) return;
   std::string word;
   if (*action == "grantFloor") {
@@ -265,7 +272,7 @@ void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
   const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
-    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
+    if (auto id = idOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
     return;
   }
   currentFloorStatus = "accepted";
@@ -277,7 +284,7 @@ void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
   const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
-    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
+    if (auto id = idOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
     return;
   }
   currentFloorStatus = "noRequest";
@@ -289,7 +296,7 @@ void KivVideoViewClass::didReleasedFloorRequest(const KivPayload& data) {
   const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
-    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
+    if (auto id = idOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
     return;
   }
   currentFloorStatus = "noRequest";

@@ -25,14 +25,17 @@ using Record = std::shared_ptr<KivParticipantModelObject>;
 using nlohmann::json;
 
 // A new record from a participant dictionary (all five fields, with the defaults for what is
-// missing or malformed); null for anything that is not a dictionary.
+// missing or of the wrong type); null for anything that is not a dictionary and for a client id
+// that is not a text (which would otherwise alias the empty id).
 Record recordFrom(const json& dictionary, const char* where) {
   if (!dictionary.is_object()) {
     ui::log::debug("{}: participant data that is not a dictionary, skipped", where);
     return nullptr;
   }
+  auto id = payload::clientId(dictionary, "clientId", where);
+  if (id.malformed) return nullptr;
   auto record = KivParticipantModelObject::create();
-  record->clientId = payload::text(dictionary, "clientId", where).value_or("");
+  record->clientId = id.value.value_or("");
   record->name = payload::text(dictionary, "name", where).value_or("");
   record->role = payload::text(dictionary, "role", where).value_or("");
   record->isAudioMuted = payload::flag(dictionary, "audioMuted", where).value_or(false);
@@ -89,7 +92,9 @@ void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room
 void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
   const json* user = payload::firstDictionary(data, "userDidDisconnected");
   if (!user) return;
-  const std::string id = payload::text(*user, "clientId", "userDidDisconnected").value_or("");
+  auto clientId = payload::clientId(*user, "clientId", "userDidDisconnected");
+  if (clientId.malformed) return;
+  const std::string id = clientId.value.value_or("");
   if (auto at = indexIn(rosterIndex_).find(participantList, id)) {
     Record removed = participantList[*at];
     participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*at));
@@ -109,7 +114,9 @@ void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
     ui::log::debug("mute event without a \"user\" dictionary, ignored");
     return;
   }
-  auto record = participantWithClientId(payload::text(*user, "clientId", where).value_or(""));
+  auto id = payload::clientId(*user, "clientId", where);
+  if (id.malformed) return;
+  auto record = participantWithClientId(id.value.value_or(""));
   if (!record) return;
   // Both flags are rewritten from the payload, whichever callback brought it.
   record->isAudioMuted = payload::flag(*user, "audioMuted", where).value_or(false);

@@ -268,7 +268,9 @@ TEST_F(KivVideoViewClassChatTest, MalformedPayloadsNeverLoseWhatIsStored) {
       {"no broadcast", without("broadcast"), 1, {}},
       {"broadcast is a text", with("broadcast", "false"), 1, {}},
       {"no senderId", without("senderId"), 0, KivSetting::unknownSenderKey},
-      {"senderId is an array", with("senderId", json::array({"a"})), 0, KivSetting::unknownSenderKey},
+      // An id that is not a text is no id: the message is dropped rather than filed as unknown.
+      {"senderId is an array", with("senderId", json::array({"a"})), 0, {}},
+      {"senderId is a number", with("senderId", 8), 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
