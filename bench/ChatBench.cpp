@@ -75,7 +75,7 @@ void BM_StoreConversation10000(benchmark::State& state) {
     kiv::testing::resetSharedState();
     state.ResumeTiming();
     storeConversation();
-    benchmark::DoNotOptimize(KivSetting::shared().getChat(KivSetting::groupChatKey).size());
+    benchmark::DoNotOptimize(KivSetting::shared().getChat(kiv::KivChatKey::group()).size());
   }
   state.SetItemsProcessed(state.iterations() * kConversation);
   kiv::testing::resetSharedState();

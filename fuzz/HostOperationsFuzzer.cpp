@@ -118,7 +118,7 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       for (const auto& [key, records] : settings.allChatData()) {
         if (settings.getChat(key).size() != records.size()) fail("getChat disagrees with allChatData");
       }
-      (void)settings.getChat(ids[in.pick(5)]);
+      (void)settings.getChat(KivChatKey::participant(ids[in.pick(5)]));
       break;
     }
     case 10: {

@@ -75,7 +75,7 @@ std::shared_ptr<KivChatViewListView> KivChatViewListView::self() {
   return std::static_pointer_cast<KivChatViewListView>(shared_from_this());
 }
 
-std::shared_ptr<KivChatViewListView> KivChatViewListView::create(std::string clientID,
+std::shared_ptr<KivChatViewListView> KivChatViewListView::create(KivChatKey clientID,
                                                                  std::weak_ptr<KivChatViewDelegate> delegate) {
   auto panel = std::make_shared<KivChatViewListView>();
   panel->clientID = std::move(clientID);
@@ -207,11 +207,15 @@ void KivChatViewListView::sendMessage() {
   record->senderName = "M E";
   record->date = std::chrono::system_clock::now();
   record->messageType = MessageType::send;
-  if (clientID == KivSetting::groupChatKey) {
+  if (clientID.isGroup()) {
     KivSetting::shared().saveGroupChatData(record);
     if (auto d = delegate.lock()) d->sendGroupMessage(record);
+  } else if (!clientID.clientId()) {
+    // A panel with no conversation (restored from an archive) has nobody to send to.
+    ui::log::debug("chat panel: no conversation to send in");
+    return;
   } else {
-    record->senderID = clientID;
+    record->senderID = *clientID.clientId();
     KivSetting::shared().savePrivateChat(record);
     if (auto d = delegate.lock()) d->sendPrivateMessage(record);
   }

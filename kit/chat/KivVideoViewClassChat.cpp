@@ -20,12 +20,11 @@
 namespace kiv {
 namespace {
 
-const std::string kNoChat = "non";
 
 
 // Creates the panel for `key`, slides it open over the whole call view and, once it is open,
 // fills it from the chat store and runs `opened` (the per-conversation bookkeeping).
-void openChatPanel(KivVideoViewClass& view, const std::string& key,
+void openChatPanel(KivVideoViewClass& view, const KivChatKey& key,
                    std::function<void(KivVideoViewClass&, KivChatViewListView&)> opened) {
   auto panel = KivChatViewListView::create(key, std::weak_ptr<KivChatViewDelegate>(view.weakSelf()));
   view.kivChatView = panel;
@@ -53,14 +52,14 @@ void openChatPanel(KivVideoViewClass& view, const std::string& key,
 }  // namespace
 
 void KivVideoViewClass::openGroupChat() {
-  openChatPanel(*this, KivSetting::groupChatKey, [](KivVideoViewClass& view, KivChatViewListView&) {
+  openChatPanel(*this, KivChatKey::group(), [](KivVideoViewClass& view, KivChatViewListView&) {
     view.messageCount = 0;
     if (view.bottomView) view.bottomView->updateMessageCount(0);
   });
 }
 
 void KivVideoViewClass::openPrivateChat(const std::string& clientId) {
-  openChatPanel(*this, clientId, [clientId](KivVideoViewClass& view, KivChatViewListView&) {
+  openChatPanel(*this, KivChatKey::participant(clientId), [clientId](KivVideoViewClass& view, KivChatViewListView&) {
     view.updateUserListforChatdata(clientId, true);
   });
 }
@@ -74,7 +73,7 @@ void KivVideoViewClass::closeChatView() {
       shared_from_this(), panel, false, {},
       [weakView, weakPanel](bool) {
         if (auto p = weakPanel.lock()) p->removeFromSuperview();
-        if (auto v = weakView.lock()) v->whichCharRoom = kNoChat;
+        if (auto v = weakView.lock()) v->whichCharRoom = KivChatKey::none();
       });
 }
 
@@ -101,7 +100,8 @@ void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& ch
 // that is there but not a text is no id at all, and the message is dropped likewise. "sender" is
 // taken when it is a text and left absent otherwise (the row then shows no initials). A "broadcast" that is missing or not a boolean counts as a group message: the
 // room's shared conversation is where a message of unknown address can be seen. A private
-// message without a sender id goes under the store's unknown-sender key and is counted nowhere.
+// message without a sender id is kept apart from every participant's conversation and counted
+// nowhere.
 void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
   const char* where = "didMessageReceived";
   const nlohmann::json* dict = payload::firstDictionary(data, where);
@@ -134,14 +134,15 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
 
   if (!broadcast) {
     KivSetting::shared().savePrivateChat(record);
-    const std::string sender = record->senderID.value_or(KivSetting::unknownSenderKey);
-    if (!record->senderID || whichCharRoom != sender) {
-      if (record->senderID) updateUserListforChatdata(sender, false);
+    // A message of unknown sender is kept apart and counted nowhere.
+    if (!record->senderID) return;
+    if (whichCharRoom != KivChatKey::participant(*record->senderID)) {
+      updateUserListforChatdata(*record->senderID, false);
       return;
     }
   } else {
     KivSetting::shared().saveGroupChatData(record);
-    if (whichCharRoom != KivSetting::groupChatKey) {
+    if (!whichCharRoom.isGroup()) {
       messageCount += 1;
       if (bottomView) bottomView->updateMessageCount(messageCount);
       return;

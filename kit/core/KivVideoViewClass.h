@@ -36,6 +36,7 @@
 #include "kit/floor/KivRequestPopOverDelegates.h"
 #include "kit/menu/KivMenuViewDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/settings/KivChatKey.h"
 #include "kit/settings/KivEnumerations.h"
 #include "ui/core/View.h"
 
@@ -124,7 +125,8 @@ class KivVideoViewClass : public ui::View,
   std::shared_ptr<KivrequestPopOverView> kivReqPopOver;
   std::vector<std::shared_ptr<KivMenuOptionObject>> moreOptionList;
   std::shared_ptr<KivChatViewListView> kivChatView;
-  std::string whichCharRoom = "non";
+  // The conversation the chat panel shows (KivChatKey::participant(id) for a private chat).
+  KivChatKey whichCharRoom = KivChatKey::none();
   int64_t messageCount = 0;
   std::shared_ptr<KivAudioMediaListView> kivAudioMediaView;
 
@@ -247,8 +249,8 @@ class KivVideoViewClass : public ui::View,
   void sendGroupMessage(const std::shared_ptr<KivChatModel>& chat) override;
   void roomDidMessageReceived(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
   void updateUserListforChatdata(const std::string& clientId, bool isView);
-  std::string getWhichChatRoom() const { return whichCharRoom; }
-  void setWhichChatRoom(const std::string& key) { whichCharRoom = key; }
+  KivChatKey getWhichChatRoom() const { return whichCharRoom; }
+  void setWhichChatRoom(KivChatKey key) { whichCharRoom = std::move(key); }
 
   std::string className() const override { return "KivVideoViewClass"; }
 

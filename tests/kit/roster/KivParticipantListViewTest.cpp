@@ -315,7 +315,7 @@ TEST_F(ParticipantPanelTest, AChatTouchOpensThePrivateChatASecondLaterAndClearsT
   ASSERT_TRUE(view->kivChatView);
   EXPECT_FALSE(panel->superview()) << "the participant panel has slid away";
   runFor(1.0);  // the chat panel's own slide
-  EXPECT_EQ(view->whichCharRoom, "p1");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::participant("p1"));
   EXPECT_EQ(view->participantList[1]->chatCount, 0);
 
   view->closeChatView();
