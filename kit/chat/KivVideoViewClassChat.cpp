@@ -106,10 +106,8 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
   const char* where = "didMessageReceived";
   const nlohmann::json* dict = payload::firstDictionary(data, where);
   if (!dict) return;
-  // The SDK's texts are not always valid UTF-8; the diagnostic line replaces what is not, rather
-  // than letting the serializer throw out of the callback.
-  if (ui::log::enabled(ui::log::Level::debug))
-    ui::log::debug("chat data {}", dict->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  // A bounded line: a message may be megabytes long, and its texts need not be valid UTF-8.
+  if (ui::log::enabled(ui::log::Level::debug)) ui::log::debug("chat data {}", payload::describe(*dict));
 
   auto record = KivChatModel::create();
   record->senderName = payload::text(*dict, "sender", where);

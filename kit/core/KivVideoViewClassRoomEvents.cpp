@@ -33,7 +33,15 @@ std::optional<std::string> roomModeOf(const json* metadata) {
 
 // The "msg" text of an own-media payload (a dictionary).
 std::optional<std::string> messageOf(const KivPayload& data, const char* where) {
-  return data ? payload::text(*data, "msg", where) : std::nullopt;
+  const json* event = payload::entered(data, where);
+  return event ? payload::text(*event, "msg", where) : std::nullopt;
+}
+
+// What the host is handed of an error or disconnection payload: the payload, or none when it is
+// nested beyond what the kit accepts (a host that prints it would overflow its stack).
+const KivPayload& forHost(const KivPayload& data, const char* where) {
+  static const KivPayload none;
+  return !data || payload::entered(data, where) ? data : none;
 }
 
 }  // namespace
@@ -54,7 +62,7 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
 
   if (loader && loader->messageLabel) loader->messageLabel->setText("Preaparing.....");
 
-  const json* metadata = data ? &*data : nullptr;
+  const json* metadata = payload::entered(data, "roomDidConnect");
   if (auto mode = roomModeOf(metadata)) {
     roomMode = *mode;
   } else {
@@ -89,7 +97,7 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
 }
 
 void KivVideoViewClass::roomDidError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  if (auto host = delegate.lock()) host->connectErrorWithReason(data);
+  if (auto host = delegate.lock()) host->connectErrorWithReason(forHost(data, "roomDidError"));
   KivSetting::shared().connectionEstablishSuccess(false);
 }
 
@@ -146,7 +154,7 @@ void KivVideoViewClass::roomDidCanvasStopped(const std::shared_ptr<KivRoom>&, co
 
 void KivVideoViewClass::didRoomDisconnect(const KivPayload& data) {
   stopObservingOrientation();
-  if (auto host = delegate.lock()) host->disconnectWithResponse(data);
+  if (auto host = delegate.lock()) host->disconnectWithResponse(forHost(data, "didRoomDisconnect"));
   auto& settings = KivSetting::shared();
   settings.connectionEstablishSuccess(false);
   settings.cleanChatHistory();

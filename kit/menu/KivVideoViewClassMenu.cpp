@@ -30,7 +30,7 @@ Entry makeEntry(const char* name, MenuOptions tag) {
 
 // Every menu callback carries an array; an absent or empty one is ignored.
 bool hasPayload(const KivPayload& data, const char* callback) {
-  if (!data || data->empty()) {
+  if (!payload::entered(data, callback) || data->empty()) {
     ui::log::debug("{}: absent or empty payload, ignored", callback);
     return false;
   }
@@ -42,7 +42,9 @@ bool hasPayload(const KivPayload& data, const char* callback) {
 bool succeeded(const KivPayload& data, const char* callback) {
   if (!hasPayload(data, callback)) return false;
   // A dictionary delivered bare, outside an array, is read as the answer itself.
-  const nlohmann::json* first = data->is_object() ? &*data : payload::firstElement(data, callback);
+  const nlohmann::json* whole = payload::entered(data, callback);
+  if (!whole) return false;
+  const nlohmann::json* first = whole->is_object() ? whole : payload::firstElement(data, callback);
   if (!first || first->is_string()) return false;
   if (!first->is_object()) {
     ui::log::debug("{}: first element is not a dictionary, ignored", callback);

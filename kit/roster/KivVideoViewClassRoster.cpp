@@ -105,9 +105,8 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
 }
 
 void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
-  // Payload texts that are not valid UTF-8 are replaced in the line instead of throwing.
-  if (ui::log::enabled(ui::log::Level::info))
-    ui::log::info("user Data {}", info.dump(-1, ' ', false, json::error_handler_t::replace));
+  // A bounded line: the payload may be long or deep, and its texts need not be valid UTF-8.
+  if (ui::log::enabled(ui::log::Level::info)) ui::log::info("user Data {}", payload::describe(info));
   const char* where = "remote mute";
   const json* user = payload::dictionary(info, "user", where);
   if (!user) {

@@ -47,7 +47,7 @@ const json* entered(const KivPayload& data, const char* where) {
 }
 
 const json* firstElement(const KivPayload& data, const char* where) {
-  const json* payload = data ? &*data : nullptr;
+  const json* payload = entered(data, where);
   if (!payload || !payload->is_array() || payload->empty()) {
     ui::log::debug("{}: no data array or an empty one, ignored", where);
     return nullptr;
