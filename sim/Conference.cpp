@@ -1,7 +1,9 @@
 #include "sim/Conference.h"
 
+#include <filesystem>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "kit/core/sdk/KivRoomDelegate.h"
@@ -61,10 +63,17 @@ void Conference::join(const std::string& token, std::weak_ptr<KivRoomDelegate> d
   std::string error;
   token_ = Token::parse(token, &error);
   if (token_) {
-    try {
-      scenario_ = Scenario::load(options_.scenarioDirectory + "/" + token_->scenario + ".json");
-    } catch (const ScenarioError& e) {
-      error = e.what();
+    const std::string path = options_.scenarioDirectory + "/" + token_->scenario + ".json";
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) {
+      // The name comes from the token, which is never quoted: not in the log, not to the host.
+      error = "the token names an unknown scenario";
+    } else {
+      try {
+        scenario_ = Scenario::load(path);
+      } catch (const ScenarioError& e) {
+        error = e.what();
+      }
     }
   }
   if (!scenario_) {
