@@ -63,7 +63,14 @@ struct Entry {
   PangoLayout* layout;
   Size size;        // measured, rounded up
   double usedHeight;  // exact height of the lines shown, in points
+  size_t bytes = 0;   // estimated memory of the entry
 };
+
+// What a layout holds per byte of its text (glyph strings, log attributes, lines), measured as
+// the growth of the resident set over a few hundred long texts, and what any entry costs besides.
+constexpr size_t kLayoutBytesPerTextByte = 64;
+constexpr size_t kEntryOverheadBytes = 2048;
+size_t estimatedBytes(const Key& key) { return kEntryOverheadBytes + kLayoutBytesPerTextByte * key.text.size(); }
 
 // Process-wide Pango state and the cache. One mutex guards both, since Pango objects are not
 // safe to share between threads.
@@ -86,6 +93,8 @@ class Cache {
     }
     ++stats_.misses;
     Entry entry = build(Key{std::string(text), style, width});
+    entry.bytes = estimatedBytes(entry.key);
+    bytes_ += entry.bytes;
     entries_.push_front(std::move(entry));
     index_.emplace(entries_.front().key, entries_.begin());
     trim();
@@ -99,9 +108,13 @@ class Cache {
     if (auto it = characterCounts_.find(text); it != characterCounts_.end()) return it->second;
     const size_t count = countCharacters(text);
     // The same few texts are asked for over and over; once as many are kept as layouts may be,
-    // start afresh.
-    if (characterCounts_.size() >= capacity_) characterCounts_.clear();
+    // or their texts take a share of the layouts' memory, start afresh.
+    if (characterCounts_.size() >= capacity_ || countBytes_ + text.size() > byteCapacity_ / kLayoutBytesPerTextByte) {
+      characterCounts_.clear();
+      countBytes_ = 0;
+    }
     characterCounts_.emplace(std::string(text), count);
+    countBytes_ += text.size();
     return count;
   }
 
@@ -110,12 +123,20 @@ class Cache {
     trim();
   }
   size_t capacity() const { return capacity_; }
+  void setByteCapacity(size_t bytes) {
+    byteCapacity_ = bytes;
+    trim();
+  }
+  size_t byteCapacity() const { return byteCapacity_; }
+  size_t bytes() const { return bytes_; }
   size_t size() const { return entries_.size(); }
   void clear() {
     for (auto& e : entries_) g_object_unref(e.layout);
     entries_.clear();
     index_.clear();
     characterCounts_.clear();
+    bytes_ = 0;
+    countBytes_ = 0;
   }
   TextLayout::Stats stats() const { return stats_; }
 
@@ -133,9 +154,11 @@ class Cache {
     pango_cairo_context_set_resolution(context_, 72);
   }
 
+  // The entry just added (the front) always stays: its caller is about to use it.
   void trim() {
-    while (entries_.size() > capacity_) {
+    while (entries_.size() > capacity_ || (bytes_ > byteCapacity_ && entries_.size() > 1)) {
       Entry& last = entries_.back();
+      bytes_ -= last.bytes;
       index_.erase(last.key);
       g_object_unref(last.layout);
       entries_.pop_back();
@@ -219,6 +242,9 @@ class Cache {
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash, KeyEqual> index_;
   std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> characterCounts_;
   size_t capacity_ = 1024;
+  size_t byteCapacity_ = 32u << 20;
+  size_t bytes_ = 0;       // sum of the entries' estimates
+  size_t countBytes_ = 0;  // text bytes held by characterCounts_
   TextLayout::Stats stats_;
 };
 
@@ -320,6 +346,24 @@ size_t TextLayout::cacheCapacity() {
   Cache& cache = Cache::shared();
   std::lock_guard lock(cache.mutex);
   return cache.capacity();
+}
+
+void TextLayout::setCacheByteCapacity(size_t bytes) {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  cache.setByteCapacity(bytes);
+}
+
+size_t TextLayout::cacheByteCapacity() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.byteCapacity();
+}
+
+size_t TextLayout::cacheBytes() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.bytes();
 }
 
 size_t TextLayout::cacheSize() {
