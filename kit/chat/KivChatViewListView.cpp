@@ -331,7 +331,8 @@ const KivChatModel* KivChatViewListView::recordAt(const ui::IndexPath& indexPath
 }
 
 double KivChatViewListView::rowHeight(const KivChatModel& record, double tableWidth) {
-  const std::string text = record.message.value_or(std::string());
+  // The row's own text: a very long message is measured as far as the row shows it.
+  const std::string text = record.message ? KivSenderMessageTableViewCell::shownText(*record.message) : std::string();
   const double width = messageWidth(record, tableWidth, ui::TextLayout::characterCount(text));
   return ui::TextLayout::measure(text, messageStyle(), width).height + kRowExtra;
 }
@@ -339,7 +340,7 @@ double KivChatViewListView::rowHeight(const KivChatModel& record, double tableWi
 double KivChatViewListView::estimatedRowHeight(const KivChatModel& record, double tableWidth) {
   static const double lineHeight = std::ceil(messageStyle().font.lineHeight());
   // Bytes stand in for characters, about 8 points each at 14 points: no text is analysed.
-  const size_t bytes = record.message ? record.message->size() : 0;
+  const size_t bytes = record.message ? std::min(record.message->size(), KivSenderMessageTableViewCell::shownBytes) : 0;
   const double width = messageWidth(record, tableWidth, bytes);
   const double lines = std::max(1.0, std::ceil(static_cast<double>(bytes) * 8.0 / width));
   return lines * lineHeight + kRowExtra;

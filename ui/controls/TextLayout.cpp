@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -165,6 +166,48 @@ class Cache {
     }
   }
 
+  // `text` (valid UTF-8) with a zero-width space before each character after the first of every
+  // run of more than kLongRun characters that offers no line break; empty when there is no such
+  // run. Characters stay whole: the spaces go only between grapheme clusters.
+  static constexpr size_t kLongRun = 32;
+  static std::string withBreaksInLongRuns(std::string_view text) {
+    // Cheap test first: a run of kLongRun characters holds at least as many bytes with no space.
+    size_t spaceless = 0, longest = 0;
+    for (char c : text) {
+      spaceless = (c == ' ' || c == '\n' || c == '\t') ? 0 : spaceless + 1;
+      longest = std::max(longest, spaceless);
+    }
+    if (longest <= kLongRun) return {};
+
+    const glong chars = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+    pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(), attrs.data(),
+                        static_cast<int>(attrs.size()));
+    // Where each run between break opportunities starts, and whether it is long.
+    std::vector<bool> inLongRun(static_cast<size_t>(chars), false);
+    size_t runStart = 0;
+    auto closeRun = [&](size_t end) {
+      if (end - runStart > kLongRun) std::fill(inLongRun.begin() + static_cast<std::ptrdiff_t>(runStart) + 1,
+                                               inLongRun.begin() + static_cast<std::ptrdiff_t>(end), true);
+      runStart = end;
+    };
+    for (size_t i = 1; i < static_cast<size_t>(chars); ++i)
+      if (attrs[i].is_line_break || attrs[i].is_white) closeRun(i);
+    closeRun(static_cast<size_t>(chars));
+
+    static constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";  // U+200B
+    std::string out;
+    out.reserve(text.size() + text.size() / 2 * kZeroWidthSpace.size());
+    const char* p = text.data();
+    for (size_t i = 0; i < static_cast<size_t>(chars); ++i) {
+      const char* next = g_utf8_next_char(p);
+      if (inLongRun[i] && attrs[i].is_cursor_position) out += kZeroWidthSpace;
+      out.append(p, static_cast<size_t>(next - p));
+      p = next;
+    }
+    return out;
+  }
+
   static size_t countCharacters(std::string_view text) {
     glong chars = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
     std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
@@ -182,7 +225,13 @@ class Cache {
     PangoFontDescription* desc = style.font.newPangoDescription();
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
-    pango_layout_set_text(layout, key.text.data(), static_cast<int>(key.text.size()));
+    // Word wrapping of a long run without a break opportunity costs Pango time quadratic in the
+    // run's length; the same run with a break allowed at each of its characters wraps the same
+    // way in linear time.
+    const std::string broken =
+        key.width >= 0 && style.lineBreakMode != LineBreakMode::byCharWrapping ? withBreaksInLongRuns(key.text) : std::string();
+    const std::string& shown = broken.empty() ? key.text : broken;
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
 
     const bool truncating = style.lineBreakMode == LineBreakMode::byTruncatingHead ||
                             style.lineBreakMode == LineBreakMode::byTruncatingMiddle ||

@@ -194,6 +194,21 @@ TEST_F(KivChatViewListViewTest, UnusualTextsFitTheirBubbles) {
   }
 }
 
+TEST_F(KivChatViewListViewTest, AMegabyteMessageGetsARowForWhatItShows) {
+  const std::string huge(1 << 20, 'W');
+  openPanel(KivChatKey::group(), {chatRecord(MessageType::receive, huge, "Ada", "a"), chatRecord(MessageType::send, "after")});
+  auto cell = std::dynamic_pointer_cast<KivSenderMessageTableViewCell>(panel->listView->cellForRow(ui::IndexPath(0, 0)));
+  ASSERT_TRUE(cell);
+  const std::string& shown = cell->Message->text();
+  EXPECT_TRUE(shown.ends_with(KivSenderMessageTableViewCell::cutNotice));
+  const ui::Rect message = cell->Message->frame();
+  EXPECT_GE(message.height(), ui::TextLayout::measure(shown, cell->Message->textStyle(), message.width()).height);
+  EXPECT_LE(cell->holderView->frame().maxY(), cell->bounds().maxY());
+  // About 2000 characters of 19 points in 270-point lines: far from a megabyte's 80 000 lines.
+  EXPECT_LT(panel->listView->rectForRow(ui::IndexPath(0, 0)).height(), 4000);
+  EXPECT_EQ(panel->chatList[0]->message->size(), huge.size());
+}
+
 TEST_F(KivChatViewListViewTest, TenThousandMessagesMeasureOnlyWhatIsNearTheScreen) {
   std::vector<std::shared_ptr<KivChatModel>> records;
   for (int i = 0; i < 10000; ++i) {

@@ -51,3 +51,29 @@ TEST_F(TextLayoutCacheTest, TheLatestLayoutIsKeptWhateverItsSizeAndShortTextsSti
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+std::string repeated(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A run with no break opportunity is broken between its characters, as character wrapping
+// would: never inside a character, never wider than the line.
+TEST(TextLayoutLongRunTest, LongRunsWrapBetweenCharactersWithinTheWidth) {
+  const TextStyle words{Font::systemFont(14), 0, LineBreakMode::byWordWrapping, TextAlignment::left};
+  const TextStyle chars{Font::systemFont(14), 0, LineBreakMode::byCharWrapping, TextAlignment::left};
+  for (const std::string& text : {repeated("W", 3000), repeated("e\xCC\x81", 500), repeated("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 200),
+                                  "Hello " + repeated("x", 800) + " world", repeated("\xE4\xBD\xA0", 600)}) {
+    const Size wrapped = TextLayout::measure(text, words, 200);
+    const Size byChar = TextLayout::measure(text, chars, 200);
+    EXPECT_LE(wrapped.width, 200) << text.substr(0, 12);
+    EXPECT_NEAR(wrapped.height, byChar.height, byChar.height * 0.15) << text.substr(0, 12);
+  }
+}
+
+}  // namespace
+}  // namespace ui
