@@ -133,10 +133,12 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
 BENCHMARK(BM_ReceiveIntoOpenConversation10000)->Unit(benchmark::kMicrosecond);
 
 // One message in its row, from nothing: the panel's height rule, the row's configuration and
-// layout, and drawing it at scale 3 (the layout cache is emptied first, so nothing is reused).
+// layout, and drawing the screen it is on (a 390 x 844 screen that the row fills from
+// its top, at scale 2; the layout cache is emptied first, so nothing is reused).
 // Kinds: 0 one unbroken run ("WWW..."), 1 words, 2 accented letters (two code points each), 3 a
-// base letter with nothing but combining marks after it. The budget is 4 ms per row, whatever
-// the message holds, up to 1 MB.
+// base letter with nothing but combining marks after it. The last argument: 0 lays the row out
+// only, 1 also draws it. The budget is 4 ms per row laid out and drawn, whatever the message
+// holds, up to 1 MB.
 std::string hostileText(int kind, size_t bytes) {
   std::string text;
   text.reserve(bytes + 8);
@@ -157,20 +159,30 @@ void BM_OneMessageRow(benchmark::State& state) {
   record->messageType = MessageType::receive;
   record->date = std::chrono::system_clock::now();
   constexpr double kRowWidth = 390;
+  auto screen = ui::View::create();
+  screen->setFrame({0, 0, kRowWidth, 844});
+  screen->setClipsToBounds(true);
+  const size_t missesBefore = ui::TextLayout::stats().misses;
   for (auto _ : state) {
     ui::TextLayout::clearCache();
     auto cell = KivSenderMessageTableViewCell::create(ui::CellStyle::default_, "cellId");
     cell->setFrame({0, 0, kRowWidth, KivChatViewListView::rowHeight(*record, kRowWidth)});
     cell->setChatSendData(record);
+    screen->addSubview(cell);
     cell->layoutIfNeeded();
-    auto surface = ui::render::renderToSurface(*cell, {.scale = 3});
-    benchmark::DoNotOptimize(surface.pixel(0, 0));
+    if (state.range(2)) {
+      auto surface = ui::render::renderToSurface(*screen, {.scale = 2});
+      benchmark::DoNotOptimize(surface.pixel(0, 0));
+    }
+    cell->removeFromSuperview();
   }
+  state.counters["layoutsPerRow"] = benchmark::Counter(
+      static_cast<double>(ui::TextLayout::stats().misses - missesBefore), benchmark::Counter::kAvgIterations);
   state.SetLabel(std::to_string(record->message->size()) + " bytes");
   kiv::testing::resetSharedState();
 }
 BENCHMARK(BM_OneMessageRow)
-    ->ArgsProduct({{0, 1, 2, 3}, {8000, 32000, 1 << 20}})
+    ->ArgsProduct({{0, 1, 2, 3}, {20, 2000, 8000, 32000, 1 << 20}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -160,6 +160,9 @@ void KivSenderMessageTableViewCell::applyLayout(bool sent) {
   // The widths step at 41 characters, far below what a row cuts, so the shown text gives the width
   // of the whole message.
   const double width = bubbleWidth(ui::TextLayout::characterCount(Message->text()), sent);
+  // The text's natural size is asked for at the width it gets, the one the panel measured the
+  // row at: one layout of the text serves the height rule, the constraints and the drawing.
+  Message->setPreferredMaxLayoutWidth(width - messageHorizontalInset);
   for (ui::View* v : {static_cast<ui::View*>(nameLabel.get()), static_cast<ui::View*>(holderView.get()),
                       static_cast<ui::View*>(date.get()), static_cast<ui::View*>(Message.get())}) {
     v->setTranslatesAutoresizingMaskIntoConstraints(false);

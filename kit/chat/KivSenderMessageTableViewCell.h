@@ -52,7 +52,7 @@ class KivSenderMessageTableViewCell : public ui::TableViewCell {
   // cut between two user-perceived characters, and a line saying that the rest is not shown (the
   // stored record keeps every character). Laying out and drawing a row stays bounded so, whatever
   // a participant sends.
-  static constexpr size_t shownBytes = 2000;
+  static constexpr size_t shownBytes = 600;
   static inline const std::string cutNotice = "…\n[message cut: too long to show in full]";
   static std::string shownText(std::string_view message);
 

@@ -352,8 +352,23 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     cairo_rectangle(cr, rect.x(), y, rect.width(), height);
     cairo_clip(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, entry.layout);
+    // Only the lines that reach into the clip are drawn: a tall text on a screen shows a few of
+    // its lines, and drawing the others would cost as much as the ones seen.
+    double clipTop = 0, clipBottom = 0, unused = 0;
+    cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
+    PangoLayoutIter* it = pango_layout_get_iter(entry.layout);
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      const double top = y + static_cast<double>(logical.y) / PANGO_SCALE;
+      const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
+      if (top > clipBottom) break;
+      if (bottom < clipTop) continue;
+      cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                    y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
+      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
     cairo_restore(cr);
   });
 }

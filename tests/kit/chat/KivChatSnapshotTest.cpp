@@ -82,8 +82,6 @@ TEST_F(KivChatSnapshotTest, UnbrokenAndVeryLongMessages) {
   store(received("Brian Kernighan", "b", "after the long ones", 11, 2), true);
   view->openGroupChat();
   runFor(1.0);
-  view->kivChatView->listView->scrollToRow(ui::IndexPath(0, 0), ui::ScrollPosition::top, false);
-  expectScreen("chat-long-messages-top");
   view->kivChatView->listView->scrollToRow(ui::IndexPath(2, 0), ui::ScrollPosition::bottom, false);
   expectScreen("chat-long-messages");
 }

@@ -185,9 +185,9 @@ TEST_F(KivChatViewListViewTest, UnusualTextsFitTheirBubbles) {
     window->layoutIfNeeded();
     auto cell = std::dynamic_pointer_cast<KivSenderMessageTableViewCell>(panel->listView->cellForRow(ui::IndexPath(row, 0)));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->Message->text(), texts[row]);
+    EXPECT_EQ(cell->Message->text(), KivSenderMessageTableViewCell::shownText(texts[row]));
     const ui::Rect message = cell->Message->frame();
-    const ui::Size needed = ui::TextLayout::measure(texts[row], cell->Message->textStyle(), message.width());
+    const ui::Size needed = ui::TextLayout::measure(cell->Message->text(), cell->Message->textStyle(), message.width());
     EXPECT_GE(message.height(), needed.height);
     EXPECT_LE(needed.width, message.width());
     EXPECT_LE(cell->holderView->frame().maxY(), cell->bounds().maxY());
