@@ -119,7 +119,9 @@ class KivVideoViewClass : public ui::View,
   bool isOptionShow = true;
   std::shared_ptr<KivParticipantListView> kivparticipantView;
   std::shared_ptr<KivMenuView> kivMenuView;
-  std::vector<std::shared_ptr<KivParticipantModelObject>> participantList;
+  // In arrival order. A double-ended sequence: rooms mostly lose their earliest arrivals first,
+  // and a departure from the front must not move every later record.
+  std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
   std::optional<std::string> roomMode = "group";
   std::optional<std::string> currentFloorStatus = "noRequest";
   std::shared_ptr<KivrequestPopOverView> kivReqPopOver;

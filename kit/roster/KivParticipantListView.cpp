@@ -44,7 +44,7 @@ std::optional<int> KivParticipantListView::sectionOf(const std::optional<std::st
   return std::nullopt;
 }
 
-std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::vector<Record> participants,
+std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::deque<Record> participants,
                                                                        std::weak_ptr<KivParticipantViewDelegate> delegate,
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
@@ -227,8 +227,8 @@ void KivParticipantListView::refreshHeader(int section) {
 
 // --- Queries ---
 
-const std::vector<Record>& KivParticipantListView::sectionRecords(int section) const {
-  static const std::vector<Record> none;
+const std::deque<Record>& KivParticipantListView::sectionRecords(int section) const {
+  static const std::deque<Record> none;
   return section == 0 || section == 1 ? sections_[static_cast<size_t>(section)] : none;
 }
 

@@ -18,19 +18,15 @@ void KivRosterIndex::add(const Record& record, uint64_t arrival) {
 
 bool KivRosterIndex::unchanged(const List& list) const {
   if (list.size() != seen_.size()) return false;
-  const size_t n = list.size();
-  const Record* records = list.data();
-  const KivParticipantModelObject* const* seen = seen_.data();
   bool same = true;
-  for (size_t i = 0; i < n; ++i) same &= records[i].get() == seen[i];
+  auto seen = seen_.begin();
+  for (const auto& record : list) same &= record.get() == *seen++;
   return same;
 }
 
 void KivRosterIndex::rebuild(const List& list) {
   arrivals_.clear();
-  arrivals_.reserve(list.size());
   seen_.clear();
-  seen_.reserve(list.size());
   byClient_.clear();
   byClient_.reserve(list.size());
   for (const auto& record : list) {
@@ -46,8 +42,6 @@ void KivRosterIndex::appended(const List& list) {
     return;
   }
   if (arrivals_.empty()) byClient_.reserve(list.size());
-  arrivals_.reserve(list.size());
-  seen_.reserve(list.size());
   for (size_t i = arrivals_.size(); i < list.size(); ++i) {
     arrivals_.push_back(next_);
     seen_.push_back(list[i].get());

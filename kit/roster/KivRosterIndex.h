@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +26,7 @@ class KivParticipantModelObject;
 class KivRosterIndex {
  public:
   using Record = std::shared_ptr<KivParticipantModelObject>;
-  using List = std::vector<Record>;
+  using List = std::deque<Record>;
 
   // The position of the first record in `list` whose clientId equals `clientId` (a record
   // without a clientId never matches), or none.
@@ -50,8 +51,9 @@ class KivRosterIndex {
   // Whether the record at `position` is the one the index saw there and has that clientId.
   bool holds(const List& list, size_t position, const std::string& clientId) const;
 
-  std::vector<uint64_t> arrivals_;  // parallel to the list, increasing
-  std::vector<const KivParticipantModelObject*> seen_;  // parallel to the list
+  // Parallel to the list; double-ended like it, so that a departure from the front costs no move.
+  std::deque<uint64_t> arrivals_;  // increasing
+  std::deque<const KivParticipantModelObject*> seen_;
   std::unordered_map<std::string, Entry> byClient_;
   uint64_t next_ = 0;
 };

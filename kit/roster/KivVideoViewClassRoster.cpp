@@ -62,7 +62,6 @@ void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList
     return;
   }
   const std::optional<std::string> ownId = room ? room->clientId() : std::nullopt;
-  participantList.reserve(participantList.size() + userList.size());
   for (const auto& element : userList) {
     auto record = recordFrom(element, "user list");
     if (!record) continue;

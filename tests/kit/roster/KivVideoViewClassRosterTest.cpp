@@ -20,7 +20,7 @@ struct Shown {
   }
 };
 
-std::vector<Shown> shown(const std::vector<Record>& list) {
+std::vector<Shown> shown(const std::deque<Record>& list) {
   std::vector<Shown> out;
   for (const auto& r : list)
     out.push_back({r->clientId.value_or("<none>"), r->name.value_or("<none>"), r->role.value_or("<none>"), r->isAudioMuted,
