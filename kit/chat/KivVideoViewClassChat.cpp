@@ -154,7 +154,7 @@ void KivVideoViewClass::updateUserListforChatdata(const std::string& clientId, b
   if (!record) return;
   record->chatCount = isView ? 0 : record->chatCount + 1;
   // The record stays where it is in the list; only the row showing it changes.
-  ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, std::any(record));
+  postRosterNotification(UserUpdateNotification, record);
 }
 
 }  // namespace kiv

@@ -201,6 +201,11 @@ class KivVideoViewClass : public ui::View,
   // The first record of participantList with that client id (exact text), or null; found
   // through a side index kept in step with the list, not by a scan.
   std::shared_ptr<KivParticipantModelObject> participantWithClientId(const std::string& clientId);
+  // Posts a roster notification ("userConnected", "userDisconnected", "UserUpdate") with the
+  // record. Observers run inside the post and the host's may change the roster there (join or
+  // drop someone, edit participantList); once the outermost post returns, an open participant
+  // panel that no longer matches the roster is rebuilt from it.
+  void postRosterNotification(const std::string& name, const std::shared_ptr<KivParticipantModelObject>& record);
 
   // --- Floor control (kit/floor/KivVideoViewClassFloor.cpp) ---
   void parseTheRequestList(const nlohmann::json& list, bool isApproved);
@@ -270,6 +275,10 @@ class KivVideoViewClass : public ui::View,
   std::shared_ptr<KivFloorIndex> floorIndex_;
   // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;
+  // Roster changes made so far, and how deep roster notifications are being posted: a change
+  // made while one is posted is an observer's.
+  uint64_t rosterChanges_ = 0;
+  int rosterPosting_ = 0;
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;

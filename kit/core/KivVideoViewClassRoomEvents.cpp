@@ -194,7 +194,7 @@ void KivVideoViewClass::applyOwnMediaEvent(bool isAudio, bool off) {
   if (!record) return;
   (isAudio ? record->isAudioMuted : record->isVideoMuted) = off;
   // The record stays at its index (the list holds the very object the panel shows).
-  ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, record);
+  postRosterNotification(UserUpdateNotification, record);
 }
 
 }  // namespace kiv

@@ -61,13 +61,26 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchiv
   return std::make_shared<KivParticipantListView>();
 }
 
-void KivParticipantListView::setUp() {
+void KivParticipantListView::placeRecords() {
+  for (auto& shown : sections_) shown.clear();
   for (const auto& record : participantList) {
     if (!record) continue;
     if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
   }
   listIndex_.rebuild(participantList);
   for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
+}
+
+void KivParticipantListView::reload(std::deque<Record> roster) {
+  participantList = std::move(roster);
+  placeRecords();
+  if (!listView) return;
+  listView->reloadData();
+  for (int section = 0; section < 2; ++section) refreshHeader(section);
+}
+
+void KivParticipantListView::setUp() {
+  placeRecords();
   setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
   addGestureRecognizer(ui::TapGestureRecognizer::create(

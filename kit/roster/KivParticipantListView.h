@@ -66,6 +66,12 @@ class KivParticipantListView : public ui::View,
   std::shared_ptr<ui::Label> titleLBL;  // the last section header's label built
   std::optional<std::string> clientID;
 
+  // Whether the panel still follows the roster notifications (not yet closed).
+  bool isObserving() const { return !closed_; }
+  // Shows `roster` afresh: the list, both sections and the table (without animation). For a
+  // roster that changed in ways the notifications did not tell in order.
+  void reload(std::deque<std::shared_ptr<KivParticipantModelObject>> roster);
+
   // Makes the table fully opaque; nothing before the table exists.
   void showListView();
   // Tap action of the panel.
@@ -111,6 +117,8 @@ class KivParticipantListView : public ui::View,
 
  private:
   void setUp();
+  // Sorts participantList into the two sections and indexes all three afresh.
+  void placeRecords();
   void createListView();
   void stopObserving();
   // Fades the table out over 0.5 s and removes it; then runs `then` (may be empty).

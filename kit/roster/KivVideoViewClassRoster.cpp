@@ -49,9 +49,6 @@ KivRosterIndex& indexIn(std::shared_ptr<KivRosterIndex>& slot) {
   return *slot;
 }
 
-void post(const std::string& name, const Record& record) {
-  ui::NotificationCenter::defaultCenter().post(name, std::any(record));
-}
 
 
 }  // namespace
@@ -68,6 +65,7 @@ void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList
     if (ownId && record->clientId == ownId) record->name = "M E";  // the row's initials read ME
     participantList.push_back(std::move(record));
   }
+  ++rosterChanges_;
   indexIn(rosterIndex_).appended(participantList);
 }
 
@@ -84,8 +82,9 @@ void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room
   auto record = recordFrom(*user, "userDidJoined");
   if (!record) return;
   participantList.push_back(record);
+  ++rosterChanges_;
   indexIn(rosterIndex_).appended(participantList);
-  post(userConnectedNotification, record);
+  postRosterNotification(userConnectedNotification, record);
 }
 
 void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
@@ -98,7 +97,8 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
     Record removed = participantList[*at];
     participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*at));
     rosterIndex_->erased(participantList, *at, removed);
-    post(userDisconnectedNotification, removed);
+    ++rosterChanges_;
+    postRosterNotification(userDisconnectedNotification, removed);
   }
   floorParticipantLeft(id);
 }
@@ -119,7 +119,7 @@ void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
   // Both flags are rewritten from the payload, whichever callback brought it.
   record->isAudioMuted = payload::flag(*user, "audioMuted", where).value_or(false);
   record->isVideoMuted = payload::flag(*user, "videoMuted", where).value_or(false);
-  post(UserUpdateNotification, record);
+  postRosterNotification(UserUpdateNotification, record);
 }
 
 void KivVideoViewClass::streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& /*stream*/,
@@ -137,6 +137,24 @@ void KivVideoViewClass::streamDidRemoteStreamAudioMute(const std::shared_ptr<Kiv
 void KivVideoViewClass::streamDidRemoteStreamAudioUnMute(const std::shared_ptr<KivStream>& /*stream*/,
                                                          const KivPayload& data) {
   if (const json* info = payload::firstElement(data, "didRemoteStreamAudioUnMute")) updateParticipantList(*info);
+}
+
+void KivVideoViewClass::postRosterNotification(const std::string& name, const Record& record) {
+  const uint64_t changesBefore = rosterChanges_;
+  const size_t sizeBefore = participantList.size();
+  ++rosterPosting_;
+  ui::NotificationCenter::defaultCenter().post(name, std::any(record));
+  --rosterPosting_;
+  if (rosterPosting_ > 0) return;  // the outermost post checks, once every observer has run
+  auto panel = kivparticipantView;
+  if (!panel || !panel->isObserving()) return;
+  // Cheap signs that an observer changed the roster: a change made through the kit while the
+  // notification was out, a length that moved, or a panel that holds another number of records.
+  if (rosterChanges_ == changesBefore && participantList.size() == sizeBefore &&
+      panel->participantList.size() == participantList.size())
+    return;
+  ui::log::debug("participant panel: the roster changed inside \"{}\"; rebuilt from the roster", name);
+  panel->reload(participantList);
 }
 
 void KivVideoViewClass::didTapUserList() {
