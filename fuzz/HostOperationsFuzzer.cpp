@@ -22,6 +22,7 @@
 #include "kit/chrome/KivTopOptionView.h"
 #include "kit/settings/KivSetting.h"
 #include "ui/controls/Button.h"
+#include "ui/render/Renderer.h"
 #include "ui/testing/Touch.h"
 
 namespace kiv::fuzzing {
@@ -124,7 +125,9 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
     case 10: {
       if (!call.view) break;
       const bool broadcast = in.flag();
-      const std::string text(in.take(in.pick(40)));
+      // Mostly short; sometimes as long as the rest of the input (a message with no spaces).
+      const size_t length = in.flag() ? in.pick(40) : in.pick(256) * 256;
+      const std::string text(in.take(length));
       json message = {{"sender", "Anna Lee"}, {"message", text}, {"senderId", ids[in.pick(5)]}, {"broadcast", broadcast}};
       call.view->roomDidMessageReceived(call.sdk.room(), json::array({message}));
       break;
@@ -166,9 +169,38 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       if (what & 32) settings.bottomOptionList.clear();
       break;
     }
-    default:
-      if (call.view) call.window->rotate(!call.window->isLandscape());
+    default: {
+      // The screen and the user's fingers: rotation, a drag (a pan of the preview, a scroll of a
+      // table), long typing in the chat, a frame drawn.
+      const uint8_t what = in.byte();
+      if (!call.view) break;
+      switch (what % 4) {
+        case 0: call.window->rotate(!call.window->isLandscape()); break;
+        case 1: {
+          auto point = [&in] { return ui::Point{in.byte() * 390.0 / 255.0, in.byte() * 844.0 / 255.0}; };
+          const ui::Point from = point();
+          const ui::Point to = point();
+          call.window->layoutIfNeeded();
+          ui::testing::drag(call.window, from, to, 2 + what % 12);
+          break;
+        }
+        case 2:
+          if (call.view->kivChatView && call.view->kivChatView->textView) {
+            // Up to the rest of the input, one text: long unbroken runs included.
+            const std::string text(in.take(in.pick(256) * 64));
+            ui::testing::type(call.view->kivChatView->textView, text.empty() ? "hi" : text);
+            call.view->kivChatView->sendMessage();
+          }
+          break;
+        default: {
+          call.window->layoutIfNeeded();
+          auto surface = ui::render::renderToSurface(*call.window, {.scale = 1});
+          (void)surface.pixel(0, 0);
+          break;
+        }
+      }
       break;
+    }
   }
 }
 
@@ -214,5 +246,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kept.insert(now.begin(), now.end());
   }
   FuzzCall::run(3.0);
+  if (call.view) {
+    call.window->layoutIfNeeded();
+    auto surface = ui::render::renderToSurface(*call.window, {.scale = 1});
+    (void)surface.pixel(0, 0);
+  }
   return 0;
 }
