@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,7 +95,9 @@ std::shared_ptr<ui::Button> barButton(FuzzCall& call, ByteReader& in) {
 
 void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
   auto& settings = KivSetting::shared();
-  const char* ids[] = {"a", "b", "me", "stranger", ""};
+  // The kit's own conversation markers are ids a participant may have too.
+  const char* ids[] = {"a", "b", "me", "stranger", "", "groupchat", "non"};
+  constexpr size_t kIds = std::size(ids);
   switch (in.pick(20)) {
     case 0: call.createView(); break;
     case 1: call.releaseView(); break;
@@ -119,7 +122,7 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       for (const auto& [key, records] : settings.allChatData()) {
         if (settings.getChat(key).size() != records.size()) fail("getChat disagrees with allChatData");
       }
-      (void)settings.getChat(KivChatKey::participant(ids[in.pick(5)]));
+      (void)settings.getChat(KivChatKey::participant(ids[in.pick(kIds)]));
       break;
     }
     case 10: {
@@ -128,7 +131,7 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       // Mostly short; sometimes as long as the rest of the input (a message with no spaces).
       const size_t length = in.flag() ? in.pick(40) : in.pick(256) * 256;
       const std::string text(in.take(length));
-      json message = {{"sender", "Anna Lee"}, {"message", text}, {"senderId", ids[in.pick(5)]}, {"broadcast", broadcast}};
+      json message = {{"sender", "Anna Lee"}, {"message", text}, {"senderId", ids[in.pick(kIds)]}, {"broadcast", broadcast}};
       call.view->roomDidMessageReceived(call.sdk.room(), json::array({message}));
       break;
     }
@@ -136,7 +139,7 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       if (call.view) call.view->openGroupChat();
       break;
     case 12:
-      if (call.view) call.view->openPrivateChat(ids[in.pick(5)]);
+      if (call.view) call.view->openPrivateChat(ids[in.pick(kIds)]);
       break;
     case 13:
       if (call.view && call.view->kivChatView && call.view->kivChatView->textView) {

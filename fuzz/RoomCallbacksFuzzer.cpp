@@ -39,6 +39,7 @@
 #include "fuzz/FuzzCall.h"
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/chrome/KivLoaderView.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/core/NotificationCenter.h"
@@ -57,11 +58,12 @@ struct Callback {
   std::function<void(FuzzCall&, const KivPayload&, bool noObject)> deliver;
 };
 
-// A value of any kind read as a device name, the way a host's log would print it.
+// A value of any kind read as a device name, the way a host's log would print it (bounded: the
+// value may nest arbitrarily deep).
 std::string textOf(const KivPayload& payload) {
   if (!payload) return {};
   if (payload->is_string()) return payload->get<std::string>();
-  return payload->dump(-1, ' ', false, json::error_handler_t::replace);
+  return payload::describe(*payload);
 }
 
 // The stream an event names: a remote stream for a payload that is there and not null.
@@ -180,16 +182,17 @@ void placesIn(const json& value, const json::json_pointer& at, std::vector<json:
 }
 
 // The usual payload with `value` put at the place `slot` picks; a dictionary value is merged
-// into a dictionary it lands on.
-json shaped(const json& usual, const json& value, uint8_t slot) {
+// into a dictionary it lands on. `value` is moved, never copied: copying a deeply nested value
+// would recurse as deep as it nests.
+json shaped(const json& usual, json value, uint8_t slot) {
   std::vector<json::json_pointer> places;
   placesIn(usual, json::json_pointer(), places);
   json out = usual;
   json& target = out[places[slot % places.size()]];
   if (target.is_object() && value.is_object()) {
-    for (const auto& [key, item] : value.items()) target[key] = item;
+    for (auto& [key, item] : value.items()) target[key] = std::move(item);
   } else {
-    target = value;
+    target = std::move(value);
   }
   return out;
 }
@@ -261,14 +264,17 @@ void deliver(FuzzCall& call, ByteReader& event) {
   const Callback& callback = table[index % table.size()];
   const int how = selector >> 6;
   const uint8_t slot = how == 3 ? event.byte() : 0;
-  const json value = jsonFrom(event.take(event.remaining()));
+  json value = jsonFrom(event.take(event.remaining()));
 
   KivPayload payload;
   switch (how) {
-    case 0: payload = value; break;
-    case 1: payload = json::array({value}); break;
+    case 0: payload = std::move(value); break;
+    case 1:
+      payload = json::array();
+      payload->push_back(std::move(value));
+      break;
     case 2: break;  // absent
-    default: payload = shaped(callback.usual, value, slot); break;
+    default: payload = shaped(callback.usual, std::move(value), slot); break;
   }
   // The SDK holds its delegate weakly and keeps it for the length of a callback, as a host may
   // release the view from inside one.
