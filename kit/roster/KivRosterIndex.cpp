@@ -55,8 +55,8 @@ void KivRosterIndex::erased(const List& list, size_t position, const Record& rem
     return;
   }
   const uint64_t gone = arrivals_[position];
-  arrivals_.erase(arrivals_.begin() + static_cast<std::ptrdiff_t>(position));
-  seen_.erase(seen_.begin() + static_cast<std::ptrdiff_t>(position));
+  arrivals_.erase(position);
+  seen_.erase(position);
   auto it = byClient_.find(*removed->clientId);
   if (it == byClient_.end()) {
     rebuild(list);
