@@ -6,10 +6,10 @@
 // The call view creates a new panel at each opening, slides it in, then fills chatList and makes
 // the table, the input area and the back button visible. The layout step runs 0.1 s after
 // creation, once the call view has sized the panel; before it the panel has no table and no input
-// area. What the user sends is stored in the settings store's chat store (under the group conversation or
-// the recipient's client id), shown as a new row and reported to the delegate; the record is
-// stored and shown whether or not a delegate is there to send it. Received messages for the
-// conversation shown arrive through appendMessage.
+// area. What the user sends is stored in the settings store's chat store (in the group
+// conversation or under the recipient's client id), shown as a new row and reported to the
+// delegate; the record is stored and shown whether or not a delegate is there to send it.
+// Received messages for the conversation shown arrive through appendMessage.
 //
 // The input area follows the keyboard (its will-show and will-hide notifications) while it is
 // on the panel; once back has removed it, keyboard notifications change nothing. Main thread
