@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/chat/KivChatViewListView.h"
+#include "kit/chat/KivSenderMessageTableViewCell.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivSetting.h"
@@ -22,6 +23,7 @@
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/render/Renderer.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ void BM_StoreConversation10000(benchmark::State& state) {
     kiv::testing::resetSharedState();
     state.ResumeTiming();
     storeConversation();
-    benchmark::DoNotOptimize(KivSetting::shared().getChat(KivSetting::groupChatKey).size());
+    benchmark::DoNotOptimize(KivSetting::shared().getChat(kiv::KivChatKey::group()).size());
   }
   state.SetItemsProcessed(state.iterations() * kConversation);
   kiv::testing::resetSharedState();
@@ -129,6 +131,59 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   kiv::testing::resetSharedState();
 }
 BENCHMARK(BM_ReceiveIntoOpenConversation10000)->Unit(benchmark::kMicrosecond);
+
+// One message in its row, from nothing: the panel's height rule, the row's configuration and
+// layout, and drawing the screen it is on (a 390 x 844 screen that the row fills from
+// its top, at scale 2; the layout cache is emptied first, so nothing is reused).
+// Kinds: 0 one unbroken run ("WWW..."), 1 words, 2 accented letters (two code points each), 3 a
+// base letter with nothing but combining marks after it. The last argument: 0 lays the row out
+// only, 1 also draws it. The budget is 4 ms per row laid out and drawn, whatever the message
+// holds, up to 1 MB.
+std::string hostileText(int kind, size_t bytes) {
+  std::string text;
+  text.reserve(bytes + 8);
+  switch (kind) {
+    case 0: text.assign(bytes, 'W'); break;
+    case 1: while (text.size() < bytes) text += "lorem ipsum dolor "; break;
+    case 2: while (text.size() < bytes) text += "e\xCC\x81"; break;
+    default: text = "a"; while (text.size() < bytes) text += "\xCC\x81"; break;
+  }
+  return text;
+}
+
+void BM_OneMessageRow(benchmark::State& state) {
+  kiv::testing::resetSharedState();
+  auto record = KivChatModel::create();
+  record->message = hostileText(static_cast<int>(state.range(0)), static_cast<size_t>(state.range(1)));
+  record->senderName = "Ada Lovelace";
+  record->messageType = MessageType::receive;
+  record->date = std::chrono::system_clock::now();
+  constexpr double kRowWidth = 390;
+  auto screen = ui::View::create();
+  screen->setFrame({0, 0, kRowWidth, 844});
+  screen->setClipsToBounds(true);
+  const size_t missesBefore = ui::TextLayout::stats().misses;
+  for (auto _ : state) {
+    ui::TextLayout::clearCache();
+    auto cell = KivSenderMessageTableViewCell::create(ui::CellStyle::default_, "cellId");
+    cell->setFrame({0, 0, kRowWidth, KivChatViewListView::rowHeight(*record, kRowWidth)});
+    cell->setChatSendData(record);
+    screen->addSubview(cell);
+    cell->layoutIfNeeded();
+    if (state.range(2)) {
+      auto surface = ui::render::renderToSurface(*screen, {.scale = 2});
+      benchmark::DoNotOptimize(surface.pixel(0, 0));
+    }
+    cell->removeFromSuperview();
+  }
+  state.counters["layoutsPerRow"] = benchmark::Counter(
+      static_cast<double>(ui::TextLayout::stats().misses - missesBefore), benchmark::Counter::kAvgIterations);
+  state.SetLabel(std::to_string(record->message->size()) + " bytes");
+  kiv::testing::resetSharedState();
+}
+BENCHMARK(BM_OneMessageRow)
+    ->ArgsProduct({{0, 1, 2, 3}, {20, 2000, 8000, 32000, 1 << 20}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -495,7 +495,7 @@ void BM_StoreMessages(benchmark::State& state) {
     state.PauseTiming();
     bytes = allocations.bytes();
     textBytes = 0;
-    for (const auto& c : KivSetting::shared().getChat(KivSetting::groupChatKey))
+    for (const auto& c : KivSetting::shared().getChat(kiv::KivChatKey::group()))
       if (c->message && c->message->capacity() > 15) textBytes += static_cast<double>(c->message->capacity() + 1);
     state.ResumeTiming();
   }

@@ -6,9 +6,13 @@
 // whole length: the worst case of each handler.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/roster/KivParticipantListView.h"
@@ -75,7 +79,7 @@ struct Call {
   std::shared_ptr<ui::Window> window = ui::Window::create({390, 844}, {47, 0, 34, 0});
   std::shared_ptr<kiv::KivVideoViewClass> view;
 
-  explicit Call(bool panelOpen) {
+  explicit Call(bool panelOpen, int roomSize = kRoomSize) {
     ui::testing::resetMainQueue();
     ui::testing::resetNotificationCenter();
     ui::testing::resetLayoutEngine();
@@ -85,7 +89,7 @@ struct Call {
     view->setFrame(window->bounds());
     view->room = std::make_shared<QuietRoom>();
     json users = json::array({json{{"clientId", "me"}, {"name", "Me"}, {"role", "moderator"}}});
-    for (int i = 0; i < kRoomSize; ++i) users.push_back(person(numbered("p", i)));
+    for (int i = 0; i < roomSize; ++i) users.push_back(person(numbered("p", i)));
     view->parseEarlyJoinParticipant(users);
     if (panelOpen) {
       view->didTapUserList();
@@ -177,11 +181,45 @@ void BM_OpenPanel(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells);
 }
 
+// Everyone leaves at once, one departure callback after the other, with the panel open: the
+// rows on screen go one by one, each with its fade, while the main queue's clock stands still
+// (one burst from the SDK; a layout pass after each event, as frames would come). Budget: the
+// whole burst within 1 s of main-thread time, and memory at its peak under twice what the
+// open call held before it (operator new's live bytes).
+void BM_MassDeparture(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  std::vector<json> departures;
+  for (int i = 0; i < size; ++i) departures.push_back(json::array({person(numbered("p", i))}));
+  double peakRatio = 0;
+  size_t pending = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<Call> call;
+    call.emplace(state.range(1) != 0, size);
+    const double steady = static_cast<double>(kivbench::liveBytes());
+    size_t peak = 0;
+    state.ResumeTiming();
+    for (const auto& departure : departures) {
+      call->view->roomUserDidDisconnected(nullptr, departure);
+      call->window->layoutIfNeeded();
+      peak = std::max(peak, kivbench::liveBytes());
+    }
+    state.PauseTiming();
+    pending = ui::MainQueue::main().pendingCount();
+    peakRatio = static_cast<double>(peak) / steady;
+    call.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peakOverSteady"] = peakRatio;
+  state.counters["pendingAfter"] = static_cast<double>(pending);
+}
+
 BENCHMARK(BM_Join)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Departure)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MuteUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MuteUpdateVisibleRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenPanel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MassDeparture)->Args({5000, 1})->Args({50000, 0})->Args({50000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

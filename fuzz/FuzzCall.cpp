@@ -45,12 +45,14 @@ FuzzCall::FuzzCall() {
 
 FuzzCall::~FuzzCall() {
   releaseView();
+  if (second) second->removeFromSuperview();
+  second.reset();
   window.reset();
   testing::resetSharedState();
 }
 
-void FuzzCall::createView() {
-  releaseView();
+void FuzzCall::createView(bool keepOthers) {
+  if (!keepOthers) releaseView();
   view = KivVideoViewClass::create("room-token", host);
   window->addSubview(view);
   view->setFrame(window->bounds());

@@ -73,8 +73,9 @@ class FuzzCall {
   FuzzCall(const FuzzCall&) = delete;
   FuzzCall& operator=(const FuzzCall&) = delete;
 
-  // A new call view on the window (the previous one, if any, is removed and released).
-  void createView();
+  // A new call view on the window (the previous one, if any, is removed and released, unless
+  // `keepOthers`: then the views already on the window stay).
+  void createView(bool keepOthers = false);
   void releaseView();
 
   // The room metadata of an ordinary call: the own user "me" (unless left out), a participant
@@ -96,6 +97,8 @@ class FuzzCall {
   std::shared_ptr<FuzzHost> host = std::make_shared<FuzzHost>();
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<KivVideoViewClass> view;
+  // A second call view alive on the same window, when an input asks for one.
+  std::shared_ptr<KivVideoViewClass> second;
 };
 
 }  // namespace kiv::fuzzing

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "kit/chrome/KivTopOptionView.h"
 #include "kit/settings/KivSetting.h"
 #include "ui/controls/Button.h"
+#include "ui/render/Renderer.h"
 #include "ui/testing/Touch.h"
 
 namespace kiv::fuzzing {
@@ -93,7 +95,9 @@ std::shared_ptr<ui::Button> barButton(FuzzCall& call, ByteReader& in) {
 
 void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
   auto& settings = KivSetting::shared();
-  const char* ids[] = {"a", "b", "me", "stranger", ""};
+  // The kit's own conversation markers are ids a participant may have too.
+  const char* ids[] = {"a", "b", "me", "stranger", "", "groupchat", "non"};
+  constexpr size_t kIds = std::size(ids);
   switch (in.pick(20)) {
     case 0: call.createView(); break;
     case 1: call.releaseView(); break;
@@ -118,14 +122,16 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       for (const auto& [key, records] : settings.allChatData()) {
         if (settings.getChat(key).size() != records.size()) fail("getChat disagrees with allChatData");
       }
-      (void)settings.getChat(ids[in.pick(5)]);
+      (void)settings.getChat(KivChatKey::participant(ids[in.pick(kIds)]));
       break;
     }
     case 10: {
       if (!call.view) break;
       const bool broadcast = in.flag();
-      const std::string text(in.take(in.pick(40)));
-      json message = {{"sender", "Anna Lee"}, {"message", text}, {"senderId", ids[in.pick(5)]}, {"broadcast", broadcast}};
+      // Mostly short; sometimes as long as the rest of the input (a message with no spaces).
+      const size_t length = in.flag() ? in.pick(40) : in.pick(256) * 256;
+      const std::string text(in.take(length));
+      json message = {{"sender", "Anna Lee"}, {"message", text}, {"senderId", ids[in.pick(kIds)]}, {"broadcast", broadcast}};
       call.view->roomDidMessageReceived(call.sdk.room(), json::array({message}));
       break;
     }
@@ -133,7 +139,7 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       if (call.view) call.view->openGroupChat();
       break;
     case 12:
-      if (call.view) call.view->openPrivateChat(ids[in.pick(5)]);
+      if (call.view) call.view->openPrivateChat(ids[in.pick(kIds)]);
       break;
     case 13:
       if (call.view && call.view->kivChatView && call.view->kivChatView->textView) {
@@ -166,9 +172,38 @@ void step(FuzzCall& call, ByteReader& in, KivSetting::ButtonList& made) {
       if (what & 32) settings.bottomOptionList.clear();
       break;
     }
-    default:
-      if (call.view) call.window->rotate(!call.window->isLandscape());
+    default: {
+      // The screen and the user's fingers: rotation, a drag (a pan of the preview, a scroll of a
+      // table), long typing in the chat, a frame drawn.
+      const uint8_t what = in.byte();
+      if (!call.view) break;
+      switch (what % 4) {
+        case 0: call.window->rotate(!call.window->isLandscape()); break;
+        case 1: {
+          auto point = [&in] { return ui::Point{in.byte() * 390.0 / 255.0, in.byte() * 844.0 / 255.0}; };
+          const ui::Point from = point();
+          const ui::Point to = point();
+          call.window->layoutIfNeeded();
+          ui::testing::drag(call.window, from, to, 2 + what % 12);
+          break;
+        }
+        case 2:
+          if (call.view->kivChatView && call.view->kivChatView->textView) {
+            // Up to the rest of the input, one text: long unbroken runs included.
+            const std::string text(in.take(in.pick(256) * 64));
+            ui::testing::type(call.view->kivChatView->textView, text.empty() ? "hi" : text);
+            call.view->kivChatView->sendMessage();
+          }
+          break;
+        default: {
+          call.window->layoutIfNeeded();
+          auto surface = ui::render::renderToSurface(*call.window, {.scale = 1});
+          (void)surface.pixel(0, 0);
+          break;
+        }
+      }
       break;
+    }
   }
 }
 
@@ -214,5 +249,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kept.insert(now.begin(), now.end());
   }
   FuzzCall::run(3.0);
+  if (call.view) {
+    call.window->layoutIfNeeded();
+    auto surface = ui::render::renderToSurface(*call.window, {.scale = 1});
+    (void)surface.pixel(0, 0);
+  }
   return 0;
 }

@@ -8,20 +8,43 @@
 //           hands, bit 7 the room reports no own client id
 //   byte 1  the panel: bits 0-2 which (none, participants, group chat, private chat, menu,
 //           floor requests, audio devices), bits 3-4 its state (open, opening, closed, closing);
-//           bit 5: the host takes the call view down as soon as it is told the call ended
-//   then events separated by 0x00 bytes, each [selector][payload bytes]:
+//           bit 5: the host takes the call view down as soon as it is told the call ended;
+//           bit 6: a second call view lives on the same window and gets every event too;
+//           bit 7: a host observer of the roster notifications calls back into the kit from
+//           inside them (drops the newcomer, lets someone join, edits the roster, opens or
+//           closes the panel)
+//   then up to 64 events separated by 0x00 bytes, each [selector][payload bytes]:
 //           selector bits 0-5 the callback (beyond the table: the same callbacks with no room or
 //           stream argument), bits 6-7 how the payload is delivered (as parsed, wrapped in an
 //           array, absent, or set into the callback's usual payload at the place the payload's
 //           first byte picks). The payload bytes are JSON, or taken as one text when they are not.
+//           The four highest selectors (bits 6-7 ignored) are the user's and the screen's:
+//           0x3c a crowd: [n][kind], n x 40 participants join (kind even) or the first n x 40
+//                listed leave one by one (kind odd);
+//           0x3d a finger: [kind][x0][y0][x1][y1], a tap at (x0, y0) or a drag to (x1, y1) on
+//                the window (a pan of the preview, a scroll of a table);
+//           0x3e typing: the rest of the event typed into the open chat panel, then Send;
+//           0x3f a frame: the window laid out and drawn.
+// Every input ends with a frame drawn, and with the open participant panel checked against the
+// roster.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzCall.h"
+#include "kit/chat/KivChatViewListView.h"
 #include "kit/chrome/KivLoaderView.h"
+#include "kit/core/sdk/KivPayloadReader.h"
+#include "kit/roster/KivParticipantListView.h"
+#include "kit/settings/KivParticipantModelObject.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/render/Renderer.h"
+#include "ui/testing/Touch.h"
 
 namespace kiv::fuzzing {
 namespace {
@@ -35,11 +58,12 @@ struct Callback {
   std::function<void(FuzzCall&, const KivPayload&, bool noObject)> deliver;
 };
 
-// A value of any kind read as a device name, the way a host's log would print it.
+// A value of any kind read as a device name, the way a host's log would print it (bounded: the
+// value may nest arbitrarily deep).
 std::string textOf(const KivPayload& payload) {
   if (!payload) return {};
   if (payload->is_string()) return payload->get<std::string>();
-  return payload->dump(-1, ' ', false, json::error_handler_t::replace);
+  return payload::describe(*payload);
 }
 
 // The stream an event names: a remote stream for a payload that is there and not null.
@@ -158,42 +182,163 @@ void placesIn(const json& value, const json::json_pointer& at, std::vector<json:
 }
 
 // The usual payload with `value` put at the place `slot` picks; a dictionary value is merged
-// into a dictionary it lands on.
-json shaped(const json& usual, const json& value, uint8_t slot) {
+// into a dictionary it lands on. `value` is moved, never copied: copying a deeply nested value
+// would recurse as deep as it nests.
+json shaped(const json& usual, json value, uint8_t slot) {
   std::vector<json::json_pointer> places;
   placesIn(usual, json::json_pointer(), places);
   json out = usual;
   json& target = out[places[slot % places.size()]];
   if (target.is_object() && value.is_object()) {
-    for (const auto& [key, item] : value.items()) target[key] = item;
+    for (auto& [key, item] : value.items()) target[key] = std::move(item);
   } else {
-    target = value;
+    target = std::move(value);
   }
   return out;
+}
+
+enum Special : size_t { kCrowd = 0x3c, kFinger = 0x3d, kTyping = 0x3e, kFrame = 0x3f };
+
+// Whether this input delivered a connection: the roster read then is announced to no panel (the
+// panel follows joins and departures only), so the panel check does not apply.
+bool gConnectDelivered = false;
+
+void frame(FuzzCall& call) {
+  call.window->layoutIfNeeded();
+  auto surface = ui::render::renderToSurface(*call.window, {.scale = 1});
+  (void)surface.pixel(0, 0);
+}
+
+void crowd(FuzzCall& call, ByteReader& event) {
+  const size_t n = event.byte() * 40u;
+  const bool leave = event.byte() & 1;
+  for (size_t i = 0; i < n && call.view; ++i) {
+    if (leave) {
+      if (call.view->participantList.empty()) break;
+      const auto& first = call.view->participantList.front();
+      call.view->roomUserDidDisconnected(call.sdk.room(),
+                                         json::array({{{"clientId", first ? first->clientId.value_or("") : ""}}}));
+    } else {
+      call.view->roomUserDidJoined(call.sdk.room(), json::array({{{"clientId", "crowd" + std::to_string(i)},
+                                                                  {"name", "Crowd " + std::to_string(i)},
+                                                                  {"role", i % 7 ? "participant" : "moderator"}}}));
+    }
+    if (call.view && i % 64 == 0) call.window->layoutIfNeeded();
+  }
+}
+
+void finger(FuzzCall& call, ByteReader& event) {
+  const uint8_t kind = event.byte();
+  auto point = [&event] { return ui::Point{event.byte() * 390.0 / 255.0, event.byte() * 844.0 / 255.0}; };
+  const ui::Point from = point();
+  const ui::Point to = point();
+  call.window->layoutIfNeeded();
+  if (kind & 1) {
+    ui::testing::drag(call.window, from, to, 2 + kind % 12);
+  } else {
+    ui::testing::tap(call.window, from);
+  }
+}
+
+void typing(FuzzCall& call, ByteReader& event) {
+  if (!call.view || !call.view->kivChatView || !call.view->kivChatView->textView) return;
+  auto panel = call.view->kivChatView;
+  const std::string text(event.take(event.remaining()));
+  panel->textView->insertText(text.empty() ? "hi" : text);
+  panel->sendMessage();
 }
 
 void deliver(FuzzCall& call, ByteReader& event) {
   if (!call.view) return;
   const uint8_t selector = event.byte();
   const auto& table = callbacks();
+  switch (selector & 0x3f) {
+    case kCrowd: return crowd(call, event);
+    case kFinger: return finger(call, event);
+    case kTyping: return typing(call, event);
+    case kFrame: return frame(call);
+    default: break;
+  }
   const size_t index = selector & 0x3f;
   const bool noObject = index >= table.size();
   const Callback& callback = table[index % table.size()];
   const int how = selector >> 6;
   const uint8_t slot = how == 3 ? event.byte() : 0;
-  const json value = jsonFrom(event.take(event.remaining()));
+  json value = jsonFrom(event.take(event.remaining()));
 
   KivPayload payload;
   switch (how) {
-    case 0: payload = value; break;
-    case 1: payload = json::array({value}); break;
+    case 0: payload = std::move(value); break;
+    case 1:
+      payload = json::array();
+      payload->push_back(std::move(value));
+      break;
     case 2: break;  // absent
-    default: payload = shaped(callback.usual, value, slot); break;
+    default: payload = shaped(callback.usual, std::move(value), slot); break;
   }
   // The SDK holds its delegate weakly and keeps it for the length of a callback, as a host may
   // release the view from inside one.
   const auto delegate = call.view;
+  if (std::string_view(callback.name) == "roomDidConnect") gConnectDelivered = true;
   callback.deliver(call, payload, noObject);
+  if (call.second) {
+    // The same event to another call view on the same phone: the two share the settings store
+    // and hear each other's notifications.
+    std::swap(call.view, call.second);
+    const auto other = call.view;
+    callback.deliver(call, payload, noObject);
+    std::swap(call.view, call.second);
+  }
+}
+
+// A host observer of the roster notifications that calls back into the kit from inside them,
+// a different way each time (nested up to two deep).
+struct MeddlingHost {
+  FuzzCall& call;
+  std::shared_ptr<int> token = std::make_shared<int>(0);
+  int depth = 0;
+  unsigned turn = 0;
+  explicit MeddlingHost(FuzzCall& c) : call(c) {
+    for (const char* name : {"userConnected", "userDisconnected", "UserUpdate"}) {
+      ui::NotificationCenter::defaultCenter().addObserver(token, name, [this](const ui::Notification& n) { meddle(n); });
+    }
+  }
+  // A host that meddles with every one of a crowd's notifications only repeats itself: a few
+  // dozen times per input reach every order.
+  static constexpr unsigned kMaxTurns = 48;
+  void meddle(const ui::Notification& n) {
+    if (!call.view || depth >= 2 || turn >= kMaxTurns) return;
+    ++depth;
+    const auto* record = std::any_cast<std::shared_ptr<KivParticipantModelObject>>(&n.object);
+    const std::string id = record && *record ? (*record)->clientId.value_or("") : "";
+    switch (turn++ % 6) {
+      case 0: call.view->roomUserDidDisconnected(call.sdk.room(), json::array({{{"clientId", id}}})); break;
+      case 1:
+        call.view->roomUserDidJoined(call.sdk.room(),
+                                     json::array({{{"clientId", "meddler" + std::to_string(turn)}, {"role", "participant"}}}));
+        break;
+      case 2:
+        if (!call.view->participantList.empty()) call.view->participantList.pop_front();
+        break;
+      case 3: call.view->didTapUserList(); break;
+      case 4: call.view->closeParticipantList(); break;
+      default:
+        call.view->streamDidRemoteStreamAudioMute(nullptr, json::array({{{"user", {{"clientId", id}, {"audioMuted", true}}}}}));
+        break;
+    }
+    --depth;
+  }
+};
+
+// The open participant panel shows the call view's roster as it stands.
+void checkPanel(FuzzCall& call) {
+  if (!call.view || !call.view->kivparticipantView || !call.view->kivparticipantView->isObserving()) return;
+  const auto& panel = *call.view->kivparticipantView;
+  if (panel.participantList != call.view->participantList) {
+    std::fprintf(stderr, "room callbacks: the open participant panel holds %zu records, the roster %zu\n",
+                 panel.participantList.size(), call.view->participantList.size());
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -205,12 +350,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t setup = input.byte();
   const uint8_t panelByte = input.byte();
 
+  gConnectDelivered = false;
   FuzzCall call;
+  std::optional<MeddlingHost> meddler;
+  if (panelByte & 0x80) meddler.emplace(call);
   if (panelByte & 0x20) call.host->onCallEnded = [&call] { call.releaseView(); };
   call.sdk.userRole = (setup & 1) ? "moderator" : "participant";
   call.sdk.joinReturnsStream = !(setup & 4);
   if (setup & 0x80) call.sdk.clientId.reset();
-  call.createView();
+  if (panelByte & 0x40) {
+    // Made first, so that it sits behind the one the input opens panels on.
+    call.createView();
+    call.connect(FuzzCall::metadata(setup & 2, true, setup & 0x40));
+    call.second = std::move(call.view);
+  }
+  call.createView(/*keepOthers=*/true);
   if (!(setup & 0x10)) {
     call.connect(FuzzCall::metadata(setup & 2, !(setup & 8), setup & 0x40));
     if ((setup & 0x20) && call.view) call.view->roomDidActiveTalkerView(call.sdk.room(), ui::View::create());
@@ -224,8 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: call.open(panel); FuzzCall::run(1.5); call.close(panel); FuzzCall::run(0.2); break;  // closing
   }
 
-  // A handful of events is enough to reach any order that matters; longer inputs add nothing.
-  for (int events = 0; events < 16 && !input.empty(); ++events) {
+  for (int events = 0; events < 64 && !input.empty(); ++events) {
     const std::string_view chunk = input.until(0);
     ByteReader event(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
     deliver(call, event);
@@ -233,5 +386,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Let every deferred step, animation completion and toast run out.
   FuzzCall::run(3.0);
+  if (call.view) frame(call);
+  // With a second view the panel also hears the other's roster, and a meddling host edits the
+  // roster behind the kit's back: the panel is checked without either (and without a connection
+  // delivered, see gConnectDelivered).
+  if (!call.second && !meddler && !gConnectDelivered) checkPanel(call);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "sim/Conference.h"
 
+#include <filesystem>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -118,10 +119,17 @@ void Conference::join(const std::string& token, std::weak_ptr<KivRoomDelegate> d
   std::string error;
   token_ = Token::parse(token, &error);
   if (token_) {
-    try {
-      scenario_ = Scenario::load(options_.scenarioDirectory + "/" + token_->scenario + ".json");
-    } catch (const ScenarioError& e) {
-      error = e.what();
+    const std::string path = options_.scenarioDirectory + "/" + token_->scenario + ".json";
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) {
+      // The name comes from the token, which is never quoted: not in the log, not to the host.
+      error = "the token names an unknown scenario";
+    } else {
+      try {
+        scenario_ = Scenario::load(path);
+      } catch (const ScenarioError& e) {
+        error = e.what();
+      }
     }
   }
   if (!scenario_) {

@@ -75,7 +75,7 @@ std::shared_ptr<KivChatViewListView> KivChatViewListView::self() {
   return std::static_pointer_cast<KivChatViewListView>(shared_from_this());
 }
 
-std::shared_ptr<KivChatViewListView> KivChatViewListView::create(std::string clientID,
+std::shared_ptr<KivChatViewListView> KivChatViewListView::create(KivChatKey clientID,
                                                                  std::weak_ptr<KivChatViewDelegate> delegate) {
   auto panel = std::make_shared<KivChatViewListView>();
   panel->clientID = std::move(clientID);
@@ -207,11 +207,15 @@ void KivChatViewListView::sendMessage() {
   record->senderName = "M E";
   record->date = std::chrono::system_clock::now();
   record->messageType = MessageType::send;
-  if (clientID == KivSetting::groupChatKey) {
+  if (clientID.isGroup()) {
     KivSetting::shared().saveGroupChatData(record);
     if (auto d = delegate.lock()) d->sendGroupMessage(record);
+  } else if (!clientID.clientId()) {
+    // A panel with no conversation (restored from an archive) has nobody to send to.
+    ui::log::debug("chat panel: no conversation to send in");
+    return;
   } else {
-    record->senderID = clientID;
+    record->senderID = *clientID.clientId();
     KivSetting::shared().savePrivateChat(record);
     if (auto d = delegate.lock()) d->sendPrivateMessage(record);
   }
@@ -327,7 +331,8 @@ const KivChatModel* KivChatViewListView::recordAt(const ui::IndexPath& indexPath
 }
 
 double KivChatViewListView::rowHeight(const KivChatModel& record, double tableWidth) {
-  const std::string text = record.message.value_or(std::string());
+  // The row's own text: a very long message is measured as far as the row shows it.
+  const std::string text = record.message ? KivSenderMessageTableViewCell::shownText(*record.message) : std::string();
   const double width = messageWidth(record, tableWidth, ui::TextLayout::characterCount(text));
   return ui::TextLayout::measure(text, messageStyle(), width).height + kRowExtra;
 }
@@ -335,7 +340,7 @@ double KivChatViewListView::rowHeight(const KivChatModel& record, double tableWi
 double KivChatViewListView::estimatedRowHeight(const KivChatModel& record, double tableWidth) {
   static const double lineHeight = std::ceil(messageStyle().font.lineHeight());
   // Bytes stand in for characters, about 8 points each at 14 points: no text is analysed.
-  const size_t bytes = record.message ? record.message->size() : 0;
+  const size_t bytes = record.message ? std::min(record.message->size(), KivSenderMessageTableViewCell::shownBytes) : 0;
   const double width = messageWidth(record, tableWidth, bytes);
   const double lines = std::max(1.0, std::ceil(static_cast<double>(bytes) * 8.0 / width));
   return lines * lineHeight + kRowExtra;

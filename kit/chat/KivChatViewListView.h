@@ -6,10 +6,10 @@
 // The call view creates a new panel at each opening, slides it in, then fills chatList and makes
 // the table, the input area and the back button visible. The layout step runs 0.1 s after
 // creation, once the call view has sized the panel; before it the panel has no table and no input
-// area. What the user sends is stored in the settings store's chat store (under "groupchat" or
-// the recipient's client id), shown as a new row and reported to the delegate; the record is
-// stored and shown whether or not a delegate is there to send it. Received messages for the
-// conversation shown arrive through appendMessage.
+// area. What the user sends is stored in the settings store's chat store (in the group
+// conversation or under the recipient's client id), shown as a new row and reported to the
+// delegate; the record is stored and shown whether or not a delegate is there to send it.
+// Received messages for the conversation shown arrive through appendMessage.
 //
 // The input area follows the keyboard (its will-show and will-hide notifications) while it is
 // on the panel; once back has removed it, keyboard notifications change nothing. Main thread
@@ -21,6 +21,7 @@
 #include "kit/chat/KivChatViewDelegate.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/TextView.h"
+#include "kit/settings/KivChatKey.h"
 #include "ui/table/TableView.h"
 
 namespace ui {
@@ -41,10 +42,10 @@ class KivChatViewListView : public ui::View,
   static inline const std::string placeholderText = "Enter Message";
   static constexpr double inputAreaHeight = 58;
 
-  // A panel for the conversation `clientID` ("groupchat" or a participant's client id) reporting
-  // to `delegate`: zero frame, grey background, a tap that ends editing, and the layout step
-  // 0.1 s later.
-  static std::shared_ptr<KivChatViewListView> create(std::string clientID, std::weak_ptr<KivChatViewDelegate> delegate);
+  // A panel for the conversation `clientID` (the group, or a participant's private one)
+  // reporting to `delegate`: zero frame, grey background, a tap that ends editing, and the
+  // layout step 0.1 s later.
+  static std::shared_ptr<KivChatViewListView> create(KivChatKey clientID, std::weak_ptr<KivChatViewDelegate> delegate);
   // A panel restored from an archive: initial values, no conversation key, no delegate, no
   // layout step (it never gets a table or an input area).
   static std::shared_ptr<KivChatViewListView> createFromArchive();
@@ -56,7 +57,7 @@ class KivChatViewListView : public ui::View,
   std::shared_ptr<ui::View> optionView;                 // the input area, made by the layout step
   std::shared_ptr<ui::Constraint> optionButtomCons;     // places the input area's bottom edge
   std::vector<std::shared_ptr<KivChatModel>> chatList;  // the records shown, one per row
-  std::string clientID;
+  KivChatKey clientID = KivChatKey::none();  // none only for a panel from an archive
   std::shared_ptr<ui::TextView> textView;
   std::shared_ptr<ui::Button> sendButton;
   std::shared_ptr<ui::Button> backBTN;

@@ -66,6 +66,20 @@ void KivSenderMessageTableViewCell::buildSubviews() {
   holderView->addSubview(Message);
 }
 
+std::string KivSenderMessageTableViewCell::shownText(std::string_view message) {
+  if (message.size() <= shownBytes) return std::string(message);
+  // The start, repaired where it is not UTF-8, then cut before the last user-perceived character
+  // it holds (which may continue past the cut). A start that is one character throughout (a base
+  // with thousands of marks) is cut between code points instead.
+  std::string start = ui::TextLayout::validUtf8(message.substr(0, shownBytes));
+  if (start.size() > shownBytes) start.resize(shownBytes);
+  const char* end = g_utf8_find_prev_char(start.c_str(), start.c_str() + start.size());
+  if (end) start.resize(static_cast<size_t>(end - start.c_str()));  // drop a character the cut may have split
+  const size_t whole = ui::TextLayout::byteLengthWithoutLastCharacter(start);
+  if (whole > 0) start.resize(whole);
+  return start + cutNotice;
+}
+
 double KivSenderMessageTableViewCell::bubbleWidth(size_t characters, bool sent) {
   const double n = static_cast<double>(characters);
   if (characters <= 10) return 120;
@@ -91,7 +105,7 @@ void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel
   const KivChatModel& chat = *chatSendData_;
   nameLabel->setText(chat.senderName ? initials(*chat.senderName) : std::string());
   date->setText(chat.date ? timeFormatter().stringFromDate(*chat.date) : std::string());
-  Message->setText(chat.message.value_or(std::string()));
+  Message->setText(chat.message ? shownText(*chat.message) : std::string());
   if (chat.messageType == MessageType::send) {
     layoutSentMessage();
   } else {
@@ -110,8 +124,12 @@ void KivSenderMessageTableViewCell::layoutReceivedMessage() { applyLayout(false)
 
 void KivSenderMessageTableViewCell::applyLayout(bool sent) {
   clearLayout();
-  const std::string text = chatSendData_ ? chatSendData_->message.value_or(std::string()) : std::string();
-  const double width = bubbleWidth(ui::TextLayout::characterCount(text), sent);
+  // The widths step at 41 characters, far below what a row cuts, so the shown text gives the width
+  // of the whole message.
+  const double width = bubbleWidth(ui::TextLayout::characterCount(Message->text()), sent);
+  // The text's natural size is asked for at the width it gets, the one the panel measured the
+  // row at: one layout of the text serves the height rule, the constraints and the drawing.
+  Message->setPreferredMaxLayoutWidth(width - messageHorizontalInset);
   for (ui::View* v : {static_cast<ui::View*>(nameLabel.get()), static_cast<ui::View*>(holderView.get()),
                       static_cast<ui::View*>(date.get()), static_cast<ui::View*>(Message.get())}) {
     v->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -48,6 +48,14 @@ class KivSenderMessageTableViewCell : public ui::TableViewCell {
   void layoutSentMessage();
   void layoutReceivedMessage();
 
+  // What a row shows of a message: the whole text up to shownBytes bytes; past that its start,
+  // cut between two user-perceived characters, and a line saying that the rest is not shown (the
+  // stored record keeps every character). Laying out and drawing a row stays bounded so, whatever
+  // a participant sends.
+  static constexpr size_t shownBytes = 600;
+  static inline const std::string cutNotice = "…\n[message cut: too long to show in full]";
+  static std::string shownText(std::string_view message);
+
   // Bubble width for a message of `characters` user-perceived characters.
   static double bubbleWidth(size_t characters, bool sent);
   // The initials of a sender name: the first character of the first and of the second

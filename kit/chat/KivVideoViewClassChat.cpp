@@ -9,6 +9,7 @@
 #include "kit/chrome/KivBottomOptionView.h"
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivParticipantModelObject.h"
@@ -19,12 +20,11 @@
 namespace kiv {
 namespace {
 
-const std::string kNoChat = "non";
 
 
 // Creates the panel for `key`, slides it open over the whole call view and, once it is open,
 // fills it from the chat store and runs `opened` (the per-conversation bookkeeping).
-void openChatPanel(KivVideoViewClass& view, const std::string& key,
+void openChatPanel(KivVideoViewClass& view, const KivChatKey& key,
                    std::function<void(KivVideoViewClass&, KivChatViewListView&)> opened) {
   auto panel = KivChatViewListView::create(key, std::weak_ptr<KivChatViewDelegate>(view.weakSelf()));
   view.kivChatView = panel;
@@ -49,41 +49,17 @@ void openChatPanel(KivVideoViewClass& view, const std::string& key,
       });
 }
 
-// The message dictionary of a received payload: the first element of its data array.
-const nlohmann::json* messageDictionary(const KivPayload& data) {
-  if (!data || !data->is_array() || data->empty()) {
-    ui::log::debug("chat: a message callback without a data array, ignored");
-    return nullptr;
-  }
-  const nlohmann::json& first = data->front();
-  if (!first.is_object()) {
-    ui::log::debug("chat: a message callback whose first element is not a dictionary, ignored");
-    return nullptr;
-  }
-  return &first;
-}
-
-std::optional<std::string> textUnder(const nlohmann::json& dict, const char* key) {
-  auto it = dict.find(key);
-  if (it == dict.end()) return std::nullopt;
-  if (!it->is_string()) {
-    ui::log::debug("chat: message key \"{}\" is not a text, ignored", key);
-    return std::nullopt;
-  }
-  return it->get<std::string>();
-}
-
 }  // namespace
 
 void KivVideoViewClass::openGroupChat() {
-  openChatPanel(*this, KivSetting::groupChatKey, [](KivVideoViewClass& view, KivChatViewListView&) {
+  openChatPanel(*this, KivChatKey::group(), [](KivVideoViewClass& view, KivChatViewListView&) {
     view.messageCount = 0;
     if (view.bottomView) view.bottomView->updateMessageCount(0);
   });
 }
 
 void KivVideoViewClass::openPrivateChat(const std::string& clientId) {
-  openChatPanel(*this, clientId, [clientId](KivVideoViewClass& view, KivChatViewListView&) {
+  openChatPanel(*this, KivChatKey::participant(clientId), [clientId](KivVideoViewClass& view, KivChatViewListView&) {
     view.updateUserListforChatdata(clientId, true);
   });
 }
@@ -97,7 +73,7 @@ void KivVideoViewClass::closeChatView() {
       shared_from_this(), panel, false, {},
       [weakView, weakPanel](bool) {
         if (auto p = weakPanel.lock()) p->removeFromSuperview();
-        if (auto v = weakView.lock()) v->whichCharRoom = kNoChat;
+        if (auto v = weakView.lock()) v->whichCharRoom = KivChatKey::none();
       });
 }
 
@@ -120,33 +96,35 @@ void KivVideoViewClass::sendGroupMessage(const std::shared_ptr<KivChatModel>& ch
 }
 
 // A message the SDK delivers. What a malformed one keeps: without a data array, a dictionary
-// first, or a text under "message" there is nothing to show, and nothing is filed. "sender" and
-// "senderId" are taken when they are texts and left absent otherwise (the row then shows no
-// initials). A "broadcast" that is missing or not a boolean counts as a group message: the
+// first, or a text under "message" there is nothing to show, and nothing is filed; a "senderId"
+// that is there but not a text is no id at all, and the message is dropped likewise. "sender" is
+// taken when it is a text and left absent otherwise (the row then shows no initials). A "broadcast" that is missing or not a boolean counts as a group message: the
 // room's shared conversation is where a message of unknown address can be seen. A private
-// message without a sender id goes under the store's unknown-sender key and is counted nowhere.
+// message without a sender id is kept apart from every participant's conversation and counted
+// nowhere.
 void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  const nlohmann::json* dict = messageDictionary(data);
+  const char* where = "didMessageReceived";
+  const nlohmann::json* dict = payload::firstDictionary(data, where);
   if (!dict) return;
-  // The SDK's texts are not always valid UTF-8; the diagnostic line replaces what is not, rather
-  // than letting the serializer throw out of the callback.
-  if (ui::log::enabled(ui::log::Level::debug))
-    ui::log::debug("chat data {}", dict->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  // A bounded line: a message may be megabytes long, and its texts need not be valid UTF-8.
+  if (ui::log::enabled(ui::log::Level::debug)) ui::log::debug("chat data {}", payload::describe(*dict));
 
   auto record = KivChatModel::create();
-  record->senderName = textUnder(*dict, "sender");
-  record->message = textUnder(*dict, "message");
+  record->senderName = payload::text(*dict, "sender", where);
+  record->message = payload::text(*dict, "message", where);
   if (!record->message) {
     ui::log::debug("chat: a message without a text under \"message\", ignored");
     return;
   }
-  record->senderID = textUnder(*dict, "senderId");
+  auto senderId = payload::clientId(*dict, "senderId", where);
+  if (senderId.malformed) return;
+  record->senderID = std::move(senderId.value);
   record->messageType = MessageType::receive;
   record->date = std::chrono::system_clock::now();
 
   bool broadcast = true;
-  if (auto it = dict->find("broadcast"); it != dict->end() && it->is_boolean()) {
-    broadcast = it->get<bool>();
+  if (auto flag = payload::flag(*dict, "broadcast", where)) {
+    broadcast = *flag;
     record->isBroadCase = broadcast;
   } else {
     ui::log::debug("chat: message without a boolean \"broadcast\", filed as a group message");
@@ -154,14 +132,15 @@ void KivVideoViewClass::roomDidMessageReceived(const std::shared_ptr<KivRoom>& /
 
   if (!broadcast) {
     KivSetting::shared().savePrivateChat(record);
-    const std::string sender = record->senderID.value_or(KivSetting::unknownSenderKey);
-    if (!record->senderID || whichCharRoom != sender) {
-      if (record->senderID) updateUserListforChatdata(sender, false);
+    // A message of unknown sender is kept apart and counted nowhere.
+    if (!record->senderID) return;
+    if (whichCharRoom != KivChatKey::participant(*record->senderID)) {
+      updateUserListforChatdata(*record->senderID, false);
       return;
     }
   } else {
     KivSetting::shared().saveGroupChatData(record);
-    if (whichCharRoom != KivSetting::groupChatKey) {
+    if (!whichCharRoom.isGroup()) {
       messageCount += 1;
       if (bottomView) bottomView->updateMessageCount(messageCount);
       return;
@@ -175,7 +154,7 @@ void KivVideoViewClass::updateUserListforChatdata(const std::string& clientId, b
   if (!record) return;
   record->chatCount = isView ? 0 : record->chatCount + 1;
   // The record stays where it is in the list; only the row showing it changes.
-  ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, std::any(record));
+  postRosterNotification(UserUpdateNotification, record);
 }
 
 }  // namespace kiv

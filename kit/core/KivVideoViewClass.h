@@ -37,6 +37,7 @@
 #include "kit/floor/KivRequestPopOverDelegates.h"
 #include "kit/menu/KivMenuViewDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/settings/KivChatKey.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivResources.h"  // (for an installed kit: where its images are)
 #include "ui/core/View.h"
@@ -120,13 +121,16 @@ class KivVideoViewClass : public ui::View,
   bool isOptionShow = true;
   std::shared_ptr<KivParticipantListView> kivparticipantView;
   std::shared_ptr<KivMenuView> kivMenuView;
-  std::vector<std::shared_ptr<KivParticipantModelObject>> participantList;
+  // In arrival order. A double-ended sequence: rooms mostly lose their earliest arrivals first,
+  // and a departure from the front must not move every later record.
+  std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
   std::optional<std::string> roomMode = "group";
   std::optional<std::string> currentFloorStatus = "noRequest";
   std::shared_ptr<KivrequestPopOverView> kivReqPopOver;
   std::vector<std::shared_ptr<KivMenuOptionObject>> moreOptionList;
   std::shared_ptr<KivChatViewListView> kivChatView;
-  std::string whichCharRoom = "non";
+  // The conversation the chat panel shows (KivChatKey::participant(id) for a private chat).
+  KivChatKey whichCharRoom = KivChatKey::none();
   int64_t messageCount = 0;
   std::shared_ptr<KivAudioMediaListView> kivAudioMediaView;
 
@@ -199,6 +203,11 @@ class KivVideoViewClass : public ui::View,
   // The first record of participantList with that client id (exact text), or null; found
   // through a side index kept in step with the list, not by a scan.
   std::shared_ptr<KivParticipantModelObject> participantWithClientId(const std::string& clientId);
+  // Posts a roster notification ("userConnected", "userDisconnected", "UserUpdate") with the
+  // record. Observers run inside the post and the host's may change the roster there (join or
+  // drop someone, edit participantList); once the outermost post returns, an open participant
+  // panel that no longer matches the roster is rebuilt from it.
+  void postRosterNotification(const std::string& name, const std::shared_ptr<KivParticipantModelObject>& record);
 
   // --- Floor control (kit/floor/KivVideoViewClassFloor.cpp) ---
   void parseTheRequestList(const nlohmann::json& list, bool isApproved);
@@ -249,8 +258,8 @@ class KivVideoViewClass : public ui::View,
   void sendGroupMessage(const std::shared_ptr<KivChatModel>& chat) override;
   void roomDidMessageReceived(const std::shared_ptr<KivRoom>& room, const KivPayload& data) override;
   void updateUserListforChatdata(const std::string& clientId, bool isView);
-  std::string getWhichChatRoom() const { return whichCharRoom; }
-  void setWhichChatRoom(const std::string& key) { whichCharRoom = key; }
+  KivChatKey getWhichChatRoom() const { return whichCharRoom; }
+  void setWhichChatRoom(KivChatKey key) { whichCharRoom = std::move(key); }
 
   std::string className() const override { return "KivVideoViewClass"; }
 
@@ -268,6 +277,10 @@ class KivVideoViewClass : public ui::View,
   std::shared_ptr<KivFloorIndex> floorIndex_;
   // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;
+  // Roster changes made so far, and how deep roster notifications are being posted: a change
+  // made while one is posted is an observer's.
+  uint64_t rosterChanges_ = 0;
+  int rosterPosting_ = 0;
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;

@@ -6,6 +6,7 @@
 #include "kit/chrome/KivLoaderView.h"
 #include "kit/chrome/KivToastView.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivPlayerView.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
@@ -28,30 +29,24 @@ using nlohmann::json;
 namespace {
 
 // metadata["room"]["settings"]["mode"] when every step is there and the mode is a text.
-std::optional<std::string> roomModeOf(const KivPayload& data) {
-  if (!data || !data->is_object()) return std::nullopt;
-  auto room = data->find("room");
-  if (room == data->end() || !room->is_object()) return std::nullopt;
-  auto settings = room->find("settings");
-  if (settings == room->end() || !settings->is_object()) return std::nullopt;
-  auto mode = settings->find("mode");
-  if (mode == settings->end() || !mode->is_string()) return std::nullopt;
-  return mode->get<std::string>();
+std::optional<std::string> roomModeOf(const json* metadata) {
+  const char* where = "roomDidConnect";
+  const json* room = metadata ? payload::dictionary(*metadata, "room", where) : nullptr;
+  const json* settings = room ? payload::dictionary(*room, "settings", where) : nullptr;
+  return settings ? payload::text(*settings, "mode", where) : std::nullopt;
 }
 
-// The array under `key` of a dictionary payload, or null when absent or of another type.
-const json* arrayOf(const KivPayload& data, const char* key) {
-  if (!data || !data->is_object()) return nullptr;
-  auto it = data->find(key);
-  return it != data->end() && it->is_array() ? &*it : nullptr;
+// The "msg" text of an own-media payload (a dictionary).
+std::optional<std::string> messageOf(const KivPayload& data, const char* where) {
+  const json* event = payload::entered(data, where);
+  return event ? payload::text(*event, "msg", where) : std::nullopt;
 }
 
-// The "msg" text of an own-media payload.
-std::optional<std::string> messageOf(const KivPayload& data) {
-  if (!data || !data->is_object()) return std::nullopt;
-  auto msg = data->find("msg");
-  if (msg == data->end() || !msg->is_string()) return std::nullopt;
-  return msg->get<std::string>();
+// What the host is handed of an error or disconnection payload: the payload, or none when it is
+// nested beyond what the kit accepts (a host that prints it would overflow its stack).
+const KivPayload& forHost(const KivPayload& data, const char* where) {
+  static const KivPayload none;
+  return !data || payload::entered(data, where) ? data : none;
 }
 
 }  // namespace
@@ -78,7 +73,8 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
 
   if (loader && loader->messageLabel) loader->messageLabel->setText("Preaparing.....");
 
-  if (auto mode = roomModeOf(data)) {
+  const json* metadata = payload::entered(data, "roomDidConnect");
+  if (auto mode = roomModeOf(metadata)) {
     roomMode = *mode;
   } else {
     // Outside what the SDK sends: the room keeps the mode it had (a "group" room by default).
@@ -102,7 +98,7 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
   }
   createMenuList({MenuOptions::recording, MenuOptions::muteRoom, MenuOptions::switchAT});
 
-  const json* userList = arrayOf(data, "userList");
+  const json* userList = metadata ? payload::array(*metadata, "userList", "roomDidConnect") : nullptr;
   if (!userList) {
     ui::log::debug("KivVideoViewClass: connect metadata has no usable \"userList\"; roster left empty");
     return;
@@ -119,7 +115,7 @@ void KivVideoViewClass::roomDidConnect(const std::shared_ptr<KivRoom>& connected
     }
   }
   for (auto [key, approved] : {std::pair{"approvedHands", true}, std::pair{"raisedHands", false}}) {
-    if (const json* hands = arrayOf(data, key)) {
+    if (const json* hands = payload::array(*metadata, key, "roomDidConnect")) {
       parseTheRequestList(*hands, approved);
     } else {
       ui::log::debug("KivVideoViewClass: connect metadata has no \"{}\" array; no such requests read", key);
@@ -164,22 +160,18 @@ std::map<std::string, int64_t> KivVideoViewClass::forgetEarlierConnection() {
 }
 
 void KivVideoViewClass::roomDidError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  if (auto host = delegate.lock()) host->connectErrorWithReason(data);
+  if (auto host = delegate.lock()) host->connectErrorWithReason(forHost(data, "roomDidError"));
   KivSetting::shared().connectionEstablishSuccess(false);
 }
 
 void KivVideoViewClass::roomDidEventError(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  if (!data || !data->is_array() || data->empty() || !data->front().is_object()) {
+  const json* error = payload::firstDictionary(data, "roomDidEventError");
+  auto desc = error ? payload::text(*error, "desc", "roomDidEventError") : std::nullopt;
+  if (!desc) {
     ui::log::debug("KivVideoViewClass: event error without a description, nothing shown");
     return;
   }
-  const json& error = data->front();
-  auto desc = error.find("desc");
-  if (desc == error.end() || !desc->is_string()) {
-    ui::log::debug("KivVideoViewClass: event error without a description, nothing shown");
-    return;
-  }
-  KivToastView::show(self(), desc->get<std::string>(), 1.0);
+  KivToastView::show(self(), *desc, 1.0);
 }
 
 void KivVideoViewClass::roomDidAddedStream(const std::shared_ptr<KivRoom>& /*room*/,
@@ -234,14 +226,14 @@ void KivVideoViewClass::roomDidCanvasStopped(const std::shared_ptr<KivRoom>&, co
 
 void KivVideoViewClass::didRoomDisconnect(const KivPayload& data) {
   stopObservingOrientation();
-  if (auto host = delegate.lock()) host->disconnectWithResponse(data);
+  if (auto host = delegate.lock()) host->disconnectWithResponse(forHost(data, "didRoomDisconnect"));
   auto& settings = KivSetting::shared();
   settings.connectionEstablishSuccess(false);
   settings.cleanChatHistory();
 }
 
 void KivVideoViewClass::didAudioEvents(const KivPayload& data) {
-  auto msg = messageOf(data);
+  auto msg = messageOf(data, "didAudioEvents");
   if (!msg) {
     ui::log::debug("KivVideoViewClass: own audio event without \"msg\", ignored");
     return;
@@ -251,7 +243,7 @@ void KivVideoViewClass::didAudioEvents(const KivPayload& data) {
 }
 
 void KivVideoViewClass::didVideoEvents(const KivPayload& data) {
-  auto msg = messageOf(data);
+  auto msg = messageOf(data, "didVideoEvents");
   if (!msg) {
     ui::log::debug("KivVideoViewClass: own video event without \"msg\", ignored");
     return;
@@ -276,7 +268,7 @@ void KivVideoViewClass::applyOwnMediaEvent(bool isAudio, bool off) {
   if (!record) return;
   (isAudio ? record->isAudioMuted : record->isVideoMuted) = off;
   // The record stays at its index (the list holds the very object the panel shows).
-  ui::NotificationCenter::defaultCenter().post(UserUpdateNotification, record);
+  postRosterNotification(UserUpdateNotification, record);
 }
 
 }  // namespace kiv

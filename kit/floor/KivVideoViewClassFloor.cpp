@@ -8,6 +8,7 @@
 #include "kit/core/KivListIndex.h"
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/floor/KivrequestPopOverView.h"
 #include "kit/settings/KivRequestModel.h"
@@ -25,45 +26,30 @@ namespace {
 using nlohmann::json;
 using Request = std::shared_ptr<KivRequestModel>;
 
-// The dictionary a floor callback carries as its array's first element, or null (with a debug
-// line naming the callback).
-const json* firstDictionary(const KivPayload& data, const char* callback) {
-  if (!data || !data->is_array() || data->empty() || !data->front().is_object()) {
-    ui::log::debug("{}: no dictionary as the first element, ignored", callback);
-    return nullptr;
-  }
-  return &data->front();
-}
-
-// The text under `key`; none (with a debug line) when absent or not a text.
+// The text under `key` of a floor callback's dictionary; none when missing or malformed (the
+// event is then ignored).
 std::optional<std::string> textOf(const json& dictionary, const char* key, const char* callback) {
-  auto it = dictionary.find(key);
-  if (it == dictionary.end() || !it->is_string()) {
-    ui::log::debug("{}: \"{}\" missing or not a text, ignored", callback, key);
-    return std::nullopt;
-  }
-  return it->get<std::string>();
+  auto value = payload::text(dictionary, key, callback);
+  if (!value) ui::log::debug("{}: no \"{}\" text, ignored", callback, key);
+  return value;
 }
 
-// The dictionary under `key`; null (with a debug line) when absent or of another type.
-const json* dictionaryOf(const json& dictionary, const char* key, const char* callback) {
-  auto it = dictionary.find(key);
-  if (it == dictionary.end() || !it->is_object()) {
-    ui::log::debug("{}: \"{}\" missing or not a dictionary, ignored", callback, key);
-    return nullptr;
-  }
-  return &*it;
+// The client id under `key`; none when missing or not a text (the event is then ignored).
+std::optional<std::string> idOf(const json& dictionary, const char* key, const char* callback) {
+  auto id = payload::clientId(dictionary, key, callback);
+  if (!id.value && !id.malformed) ui::log::debug("{}: no \"{}\", ignored", callback, key);
+  return id.value;
 }
 
 // The "clientId" of a floor callback's dictionary.
 std::optional<std::string> clientIdOf(const KivPayload& data, const char* callback) {
-  const json* dict = firstDictionary(data, callback);
-  return dict ? textOf(*dict, "clientId", callback) : std::nullopt;
+  const json* dict = payload::firstDictionary(data, callback);
+  return dict ? idOf(*dict, "clientId", callback) : std::nullopt;
 }
 
 // The "msg" of an answer to the participant's own request, cancel or finish.
 std::optional<std::string> answerOf(const KivPayload& data, const char* callback) {
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   return dict ? textOf(*dict, "msg", callback) : std::nullopt;
 }
 
@@ -111,7 +97,7 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
       ui::log::debug("request list: an entry that is not a dictionary, skipped");
       continue;
     }
-    auto clientId = textOf(entry, "clientId", "request list");
+    auto clientId = idOf(entry, "clientId", "request list");
     auto name = textOf(entry, "name", "request list");
     if (!clientId || !name) continue;
     floorRequestList.push_back(makeRequest(std::move(*clientId), std::move(*name), status));
@@ -233,9 +219,9 @@ void KivVideoViewClass::releaseRequest(const std::string& clientId) {
 // --- Moderator callbacks ---
 
 void KivVideoViewClass::didFloorRequestReceived(const KivPayload& data) {
-  const json* dict = firstDictionary(data, "didFloorRequestReceived");
+  const json* dict = payload::firstDictionary(data, "didFloorRequestReceived");
   if (!dict) return;
-  auto clientId = textOf(*dict, "clientId", "didFloorRequestReceived");
+  auto clientId = idOf(*dict, "clientId", "didFloorRequestReceived");
   auto name = textOf(*dict, "name", "didFloorRequestReceived");
   if (!clientId || !name) return;
   auto request = makeRequest(std::move(*clientId), std::move(*name), "not accepted");
@@ -256,12 +242,15 @@ void KivVideoViewClass::didProcessFloorRequested(const KivPayload& data) {
   // ever opened.
   if (!kivReqPopOver) return;
   const char* callback = "didProcessFloorRequested";
-  const json* dict = firstDictionary(data, callback);
-  const json* request = dict ? dictionaryOf(*dict, "request", callback) : nullptr;
-  const json* params = request ? dictionaryOf(*request, "params", callback) : nullptr;
-  if (!params) return;
+  const json* dict = payload::firstDictionary(data, callback);
+  const json* request = dict ? payload::dictionary(*dict, "request", callback) : nullptr;
+  const json* params = request ? payload::dictionary(*request, "params", callback) : nullptr;
+  if (!params) {
+    if (dict) ui::log::debug("{}: no \"params\" dictionary under \"request\", ignored", callback);
+    return;
+  }
   auto action = textOf(*params, "action", callback);
-  auto id = textOf(*params, "clientId", callback);
+  auto id = idOf(*params, "clientId", callback);
   if (!action || !id) return;
   std::string word;
   if (*action == "grantFloor") {
@@ -283,10 +272,10 @@ void KivVideoViewClass::didProcessFloorRequested(const KivPayload& data) {
 
 void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
   const char* callback = "didGrantedFloorRequest";
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
-    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
+    if (auto id = idOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "approved");
     return;
   }
   currentFloorStatus = "accepted";
@@ -295,10 +284,10 @@ void KivVideoViewClass::didGrantedFloorRequest(const KivPayload& data) {
 
 void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
   const char* callback = "didDeniedFloorRequest";
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
-    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
+    if (auto id = idOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "deny");
     return;
   }
   currentFloorStatus = "noRequest";
@@ -307,10 +296,10 @@ void KivVideoViewClass::didDeniedFloorRequest(const KivPayload& data) {
 
 void KivVideoViewClass::didReleasedFloorRequest(const KivPayload& data) {
   const char* callback = "didReleasedFloorRequest";
-  const json* dict = firstDictionary(data, callback);
+  const json* dict = payload::firstDictionary(data, callback);
   if (!dict) return;
   if (getUserRole()) {
-    if (auto id = textOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
+    if (auto id = idOf(*dict, "clientId", callback)) applyToRequest(*this, *id, "release");
     return;
   }
   currentFloorStatus = "noRequest";

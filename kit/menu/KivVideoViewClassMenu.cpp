@@ -6,6 +6,7 @@
 #include "kit/chrome/KivToastView.h"
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/menu/KivMenuView.h"
 #include "kit/settings/KivMenuOptionObject.h"
@@ -29,7 +30,7 @@ Entry makeEntry(const char* name, MenuOptions tag) {
 
 // Every menu callback carries an array; an absent or empty one is ignored.
 bool hasPayload(const KivPayload& data, const char* callback) {
-  if (!data || data->empty()) {
+  if (!payload::entered(data, callback) || data->empty()) {
     ui::log::debug("{}: absent or empty payload, ignored", callback);
     return false;
   }
@@ -40,18 +41,21 @@ bool hasPayload(const KivPayload& data, const char* callback) {
 // dictionary whose "result" is the integer 0. A text as the first element is a refusal.
 bool succeeded(const KivPayload& data, const char* callback) {
   if (!hasPayload(data, callback)) return false;
-  const nlohmann::json& first = data->is_array() ? data->front() : *data;
-  if (first.is_string()) return false;
-  if (!first.is_object()) {
+  // A dictionary delivered bare, outside an array, is read as the answer itself.
+  const nlohmann::json* whole = payload::entered(data, callback);
+  if (!whole) return false;
+  const nlohmann::json* first = whole->is_object() ? whole : payload::firstElement(data, callback);
+  if (!first || first->is_string()) return false;
+  if (!first->is_object()) {
     ui::log::debug("{}: first element is not a dictionary, ignored", callback);
     return false;
   }
-  auto it = first.find("result");
-  if (it == first.end() || !it->is_number_integer()) {
+  auto result = payload::integer(*first, "result", callback);
+  if (!result) {
     ui::log::debug("{}: no integer \"result\", ignored", callback);
     return false;
   }
-  return it->get<int64_t>() == 0;
+  return *result == 0;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::optional<int> KivParticipantListView::sectionOf(const std::optional<std::st
   return std::nullopt;
 }
 
-std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::vector<Record> participants,
+std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::deque<Record> participants,
                                                                        std::weak_ptr<KivParticipantViewDelegate> delegate,
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
@@ -61,13 +61,26 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchiv
   return std::make_shared<KivParticipantListView>();
 }
 
-void KivParticipantListView::setUp() {
+void KivParticipantListView::placeRecords() {
+  for (auto& shown : sections_) shown.clear();
   for (const auto& record : participantList) {
     if (!record) continue;
     if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
   }
   listIndex_.rebuild(participantList);
   for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
+}
+
+void KivParticipantListView::reload(std::deque<Record> roster) {
+  participantList = std::move(roster);
+  placeRecords();
+  if (!listView) return;
+  listView->reloadData();
+  for (int section = 0; section < 2; ++section) refreshHeader(section);
+}
+
+void KivParticipantListView::setUp() {
+  placeRecords();
   setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
   addGestureRecognizer(ui::TapGestureRecognizer::create(
@@ -227,8 +240,8 @@ void KivParticipantListView::refreshHeader(int section) {
 
 // --- Queries ---
 
-const std::vector<Record>& KivParticipantListView::sectionRecords(int section) const {
-  static const std::vector<Record> none;
+const std::deque<Record>& KivParticipantListView::sectionRecords(int section) const {
+  static const std::deque<Record> none;
   return section == 0 || section == 1 ? sections_[static_cast<size_t>(section)] : none;
 }
 

@@ -11,6 +11,7 @@
 // longer observes anything and never changes again. Rows report their buttons here; the panel
 // passes them on to its delegate, and every delegate call is skipped when the delegate is gone.
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,7 @@ class KivParticipantListView : public ui::View,
   // observes the three roster notifications and builds the table 0.1 s later (transparent until
   // showListView).
   static std::shared_ptr<KivParticipantListView> create(
-      std::vector<std::shared_ptr<KivParticipantModelObject>> participants,
+      std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
       std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
       std::optional<std::string> clientID);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
@@ -60,10 +61,16 @@ class KivParticipantListView : public ui::View,
   std::shared_ptr<ui::TableView> listView;
   // The panel's copy of the roster, grown and shrunk by the notifications. Read it; the panel
   // keeps its sections in step with it and does not expect others to change it.
-  std::vector<std::shared_ptr<KivParticipantModelObject>> participantList;
+  std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
   std::optional<std::string> userRole;
   std::shared_ptr<ui::Label> titleLBL;  // the last section header's label built
   std::optional<std::string> clientID;
+
+  // Whether the panel still follows the roster notifications (not yet closed).
+  bool isObserving() const { return !closed_; }
+  // Shows `roster` afresh: the list, both sections and the table (without animation). For a
+  // roster that changed in ways the notifications did not tell in order.
+  void reload(std::deque<std::shared_ptr<KivParticipantModelObject>> roster);
 
   // Makes the table fully opaque; nothing before the table exists.
   void showListView();
@@ -79,7 +86,7 @@ class KivParticipantListView : public ui::View,
   void userDisconnectedWithNotification(const ui::Notification& notification);
 
   // The records shown in a section, in list order (empty for a section that does not exist).
-  const std::vector<std::shared_ptr<KivParticipantModelObject>>& sectionRecords(int section) const;
+  const std::deque<std::shared_ptr<KivParticipantModelObject>>& sectionRecords(int section) const;
   // "<count> Moderator's" / "<count> Participant's".
   std::string headerTitle(int section) const;
   // Whether a record is the viewer's own (equal client ids; two missing ids count as equal).
@@ -110,6 +117,8 @@ class KivParticipantListView : public ui::View,
 
  private:
   void setUp();
+  // Sorts participantList into the two sections and indexes all three afresh.
+  void placeRecords();
   void createListView();
   void stopObserving();
   // Fades the table out over 0.5 s and removes it; then runs `then` (may be empty).
@@ -118,7 +127,8 @@ class KivParticipantListView : public ui::View,
   std::shared_ptr<KivParticipantListView> self();
 
   using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
-  std::array<std::vector<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
+  // Double-ended: a departure near the front of a long section moves only the records before it.
+  std::array<std::deque<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
   // Kept in step with participantList and the sections: a departure or an update finds its rows
   // without reading every record.
   RowIndex listIndex_;

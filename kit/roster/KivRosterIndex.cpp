@@ -28,17 +28,15 @@ void KivRosterIndex::add(const Record& record, uint64_t arrival) {
 
 bool KivRosterIndex::unchanged(const List& list) const {
   if (list.size() != seen_.size()) return false;
-  const size_t n = list.size();
   bool same = true;
-  for (size_t i = 0; i < n; ++i) same &= identityOf(list[i]) == seen_[i];
+  auto seen = seen_.begin();
+  for (const auto& record : list) same &= identityOf(record) == *seen++;
   return same;
 }
 
 void KivRosterIndex::rebuild(const List& list) {
   arrivals_.clear();
-  arrivals_.reserve(list.size());
   seen_.clear();
-  seen_.reserve(list.size());
   byClient_.clear();
   byClient_.reserve(list.size());
   for (const auto& record : list) {
@@ -54,8 +52,6 @@ void KivRosterIndex::appended(const List& list) {
     return;
   }
   if (arrivals_.empty()) byClient_.reserve(list.size());
-  arrivals_.reserve(list.size());
-  seen_.reserve(list.size());
   for (size_t i = arrivals_.size(); i < list.size(); ++i) {
     arrivals_.push_back(next_);
     seen_.push_back(identityOf(list[i]));
@@ -69,8 +65,8 @@ void KivRosterIndex::erased(const List& list, size_t position, const Record& rem
     return;
   }
   const uint64_t gone = arrivals_[position];
-  arrivals_.erase(arrivals_.begin() + static_cast<std::ptrdiff_t>(position));
-  seen_.erase(seen_.begin() + static_cast<std::ptrdiff_t>(position));
+  arrivals_.erase(position);
+  seen_.erase(position);
   auto it = byClient_.find(*removed->clientId);
   if (it == byClient_.end()) {
     rebuild(list);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <algorithm>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +29,7 @@ class KivParticipantModelObject;
 class KivRosterIndex {
  public:
   using Record = std::shared_ptr<KivParticipantModelObject>;
-  using List = std::vector<Record>;
+  using List = std::deque<Record>;
 
   // The position of the first record in `list` whose clientId equals `clientId` (a record
   // without a clientId never matches), or none.
@@ -52,8 +54,45 @@ class KivRosterIndex {
   // Whether the record at `position` is the one the index saw there and has that clientId.
   bool holds(const List& list, size_t position, const std::string& clientId) const;
 
-  std::vector<uint64_t> arrivals_;  // parallel to the list, increasing
-  std::vector<uint64_t> seen_;  // the records' creation numbers, parallel to the list
+  // A packed array that erases by moving the shorter side: a departure near the front moves
+  // the few entries before it, one near the end the few after it.
+  template <class T>
+  class Packed {
+   public:
+    size_t size() const { return items_.size() - front_; }
+    bool empty() const { return size() == 0; }
+    const T& operator[](size_t i) const { return items_[front_ + i]; }
+    const T* begin() const { return items_.data() + front_; }
+    const T* end() const { return items_.data() + items_.size(); }
+    void push_back(T value) { items_.push_back(value); }
+    void clear() {
+      items_.clear();
+      front_ = 0;
+    }
+    void erase(size_t i) {
+      if (i < size() / 2) {
+        std::move_backward(items_.begin() + static_cast<std::ptrdiff_t>(front_),
+                           items_.begin() + static_cast<std::ptrdiff_t>(front_ + i),
+                           items_.begin() + static_cast<std::ptrdiff_t>(front_ + i + 1));
+        ++front_;
+        // Give back the room of the entries gone from the front once they are half of it.
+        if (front_ > 64 && front_ * 2 > items_.size()) {
+          items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(front_));
+          front_ = 0;
+        }
+      } else {
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(front_ + i));
+      }
+    }
+
+   private:
+    std::vector<T> items_;
+    size_t front_ = 0;
+  };
+
+  // Parallel to the list.
+  Packed<uint64_t> arrivals_;  // increasing
+  Packed<uint64_t> seen_;  // the records' creation numbers
   std::unordered_map<std::string, Entry> byClient_;
   uint64_t next_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "kit/core/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
+#include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
 #include "kit/roster/KivParticipantListView.h"
@@ -23,51 +24,23 @@ namespace {
 using Record = std::shared_ptr<KivParticipantModelObject>;
 using nlohmann::json;
 
-// A text value of a participant dictionary; absent or not a text reads as empty text.
-std::string textOf(const json& dictionary, const char* key) {
-  auto it = dictionary.find(key);
-  if (it == dictionary.end()) return {};
-  if (!it->is_string()) {
-    ui::log::debug("participant data: \"{}\" is not a text, read as empty", key);
-    return {};
-  }
-  return it->get<std::string>();
-}
-
-// A boolean value of a participant dictionary; absent or not a boolean reads as false.
-bool flagOf(const json& dictionary, const char* key) {
-  auto it = dictionary.find(key);
-  if (it == dictionary.end()) return false;
-  if (!it->is_boolean()) {
-    ui::log::debug("participant data: \"{}\" is not a boolean, read as false", key);
-    return false;
-  }
-  return it->get<bool>();
-}
-
 // A new record from a participant dictionary (all five fields, with the defaults for what is
-// missing); null for anything that is not a dictionary.
-Record recordFrom(const json& dictionary) {
+// missing or of the wrong type); null for anything that is not a dictionary and for a client id
+// that is not a text (which would otherwise alias the empty id).
+Record recordFrom(const json& dictionary, const char* where) {
   if (!dictionary.is_object()) {
-    ui::log::debug("participant data that is not a dictionary, skipped");
+    ui::log::debug("{}: participant data that is not a dictionary, skipped", where);
     return nullptr;
   }
+  auto id = payload::clientId(dictionary, "clientId", where);
+  if (id.malformed) return nullptr;
   auto record = KivParticipantModelObject::create();
-  record->clientId = textOf(dictionary, "clientId");
-  record->name = textOf(dictionary, "name");
-  record->role = textOf(dictionary, "role");
-  record->isAudioMuted = flagOf(dictionary, "audioMuted");
-  record->isVideoMuted = flagOf(dictionary, "videoMuted");
+  record->clientId = id.value.value_or("");
+  record->name = payload::text(dictionary, "name", where).value_or("");
+  record->role = payload::text(dictionary, "role", where).value_or("");
+  record->isAudioMuted = payload::flag(dictionary, "audioMuted", where).value_or(false);
+  record->isVideoMuted = payload::flag(dictionary, "videoMuted", where).value_or(false);
   return record;
-}
-
-// The first element of a callback's data array, or null when there is none.
-const json* firstElement(const KivPayload& data, const char* callback) {
-  if (!data || !data->is_array() || data->empty()) {
-    ui::log::debug("{}: no data array or an empty one, ignored", callback);
-    return nullptr;
-  }
-  return &data->front();
 }
 
 // The call view's roster index, made on first use.
@@ -76,9 +49,6 @@ KivRosterIndex& indexIn(std::shared_ptr<KivRosterIndex>& slot) {
   return *slot;
 }
 
-void post(const std::string& name, const Record& record) {
-  ui::NotificationCenter::defaultCenter().post(name, std::any(record));
-}
 
 
 }  // namespace
@@ -89,13 +59,13 @@ void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList
     return;
   }
   const std::optional<std::string> ownId = room ? room->clientId() : std::nullopt;
-  participantList.reserve(participantList.size() + userList.size());
   for (const auto& element : userList) {
-    auto record = recordFrom(element);
+    auto record = recordFrom(element, "user list");
     if (!record) continue;
     if (ownId && record->clientId == ownId) record->name = "M E";  // the row's initials read ME
     participantList.push_back(std::move(record));
   }
+  ++rosterChanges_;
   indexIn(rosterIndex_).appended(participantList);
 }
 
@@ -107,64 +77,84 @@ std::shared_ptr<KivParticipantModelObject> KivVideoViewClass::participantWithCli
 }
 
 void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  const json* user = firstElement(data, "userDidJoined");
+  const json* user = payload::firstElement(data, "userDidJoined");
   if (!user) return;
-  auto record = recordFrom(*user);
+  auto record = recordFrom(*user, "userDidJoined");
   if (!record) return;
   participantList.push_back(record);
+  ++rosterChanges_;
   indexIn(rosterIndex_).appended(participantList);
-  post(userConnectedNotification, record);
+  postRosterNotification(userConnectedNotification, record);
 }
 
 void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& /*room*/, const KivPayload& data) {
-  const json* user = firstElement(data, "userDidDisconnected");
+  const json* user = payload::firstDictionary(data, "userDidDisconnected");
   if (!user) return;
-  if (!user->is_object()) {
-    ui::log::debug("userDidDisconnected: the departure is not a dictionary, ignored");
-    return;
-  }
-  const std::string id = textOf(*user, "clientId");
+  auto clientId = payload::clientId(*user, "clientId", "userDidDisconnected");
+  if (clientId.malformed) return;
+  const std::string id = clientId.value.value_or("");
   if (auto at = indexIn(rosterIndex_).find(participantList, id)) {
     Record removed = participantList[*at];
     participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*at));
     rosterIndex_->erased(participantList, *at, removed);
-    post(userDisconnectedNotification, removed);
+    ++rosterChanges_;
+    postRosterNotification(userDisconnectedNotification, removed);
   }
   floorParticipantLeft(id);
 }
 
 void KivVideoViewClass::updateParticipantList(const nlohmann::json& info) {
-  // Payload texts that are not valid UTF-8 are replaced in the line instead of throwing.
-  if (ui::log::enabled(ui::log::Level::info))
-    ui::log::info("user Data {}", info.dump(-1, ' ', false, json::error_handler_t::replace));
-  const auto user = info.is_object() ? info.find("user") : json::const_iterator();
-  if (!info.is_object() || user == info.end() || !user->is_object()) {
+  // A bounded line: the payload may be long or deep, and its texts need not be valid UTF-8.
+  if (ui::log::enabled(ui::log::Level::info)) ui::log::info("user Data {}", payload::describe(info));
+  const char* where = "remote mute";
+  const json* user = payload::dictionary(info, "user", where);
+  if (!user) {
     ui::log::debug("mute event without a \"user\" dictionary, ignored");
     return;
   }
-  auto record = participantWithClientId(textOf(*user, "clientId"));
+  auto id = payload::clientId(*user, "clientId", where);
+  if (id.malformed) return;
+  auto record = participantWithClientId(id.value.value_or(""));
   if (!record) return;
   // Both flags are rewritten from the payload, whichever callback brought it.
-  record->isAudioMuted = flagOf(*user, "audioMuted");
-  record->isVideoMuted = flagOf(*user, "videoMuted");
-  post(UserUpdateNotification, record);
+  record->isAudioMuted = payload::flag(*user, "audioMuted", where).value_or(false);
+  record->isVideoMuted = payload::flag(*user, "videoMuted", where).value_or(false);
+  postRosterNotification(UserUpdateNotification, record);
 }
 
 void KivVideoViewClass::streamDidRemoteStreamVideoMute(const std::shared_ptr<KivStream>& /*stream*/,
                                                        const KivPayload& data) {
-  if (const json* info = firstElement(data, "didRemoteStreamVideoMute")) updateParticipantList(*info);
+  if (const json* info = payload::firstElement(data, "didRemoteStreamVideoMute")) updateParticipantList(*info);
 }
 void KivVideoViewClass::streamDidRemoteStreamVideoUnMute(const std::shared_ptr<KivStream>& /*stream*/,
                                                          const KivPayload& data) {
-  if (const json* info = firstElement(data, "didRemoteStreamVideoUnMute")) updateParticipantList(*info);
+  if (const json* info = payload::firstElement(data, "didRemoteStreamVideoUnMute")) updateParticipantList(*info);
 }
 void KivVideoViewClass::streamDidRemoteStreamAudioMute(const std::shared_ptr<KivStream>& /*stream*/,
                                                        const KivPayload& data) {
-  if (const json* info = firstElement(data, "didRemoteStreamAudioMute")) updateParticipantList(*info);
+  if (const json* info = payload::firstElement(data, "didRemoteStreamAudioMute")) updateParticipantList(*info);
 }
 void KivVideoViewClass::streamDidRemoteStreamAudioUnMute(const std::shared_ptr<KivStream>& /*stream*/,
                                                          const KivPayload& data) {
-  if (const json* info = firstElement(data, "didRemoteStreamAudioUnMute")) updateParticipantList(*info);
+  if (const json* info = payload::firstElement(data, "didRemoteStreamAudioUnMute")) updateParticipantList(*info);
+}
+
+void KivVideoViewClass::postRosterNotification(const std::string& name, const Record& record) {
+  const uint64_t changesBefore = rosterChanges_;
+  const size_t sizeBefore = participantList.size();
+  ++rosterPosting_;
+  ui::NotificationCenter::defaultCenter().post(name, std::any(record));
+  --rosterPosting_;
+  if (rosterPosting_ > 0) return;  // the outermost post checks, once every observer has run
+  auto panel = kivparticipantView;
+  if (!panel || !panel->isObserving()) return;
+  // Cheap signs that an observer changed the roster: a change made through the kit while the
+  // notification was out, a length that moved, or a panel that holds another number of records.
+  if (rosterChanges_ == changesBefore && participantList.size() == sizeBefore &&
+      panel->participantList.size() == participantList.size())
+    return;
+  ui::log::debug("participant panel: the roster changed inside \"{}\"; rebuilt from the roster", name);
+  panel->reload(participantList);
 }
 
 void KivVideoViewClass::didTapUserList() {

@@ -90,7 +90,7 @@ void KivSetting::saveGroupChatData(std::shared_ptr<KivChatModel> chat) {
     ui::log::debug("saveGroupChatData: no record");
     return;
   }
-  chatDatas[groupChatKey].push_back(std::move(chat));
+  chatDatas[KivChatKey::group()].push_back(std::move(chat));
 }
 
 void KivSetting::savePrivateChat(std::shared_ptr<KivChatModel> chat) {
@@ -99,13 +99,15 @@ void KivSetting::savePrivateChat(std::shared_ptr<KivChatModel> chat) {
     return;
   }
   if (!chat->senderID) {
-    ui::log::debug("savePrivateChat: record without senderID kept under the key \"{}\"", unknownSenderKey);
+    ui::log::debug("savePrivateChat: record without senderID kept apart, as of an unknown sender");
+    chatDatas[KivChatKey::unknownSender()].push_back(std::move(chat));
+    return;
   }
-  const std::string key = chat->senderID.value_or(unknownSenderKey);
-  chatDatas[key].push_back(std::move(chat));
+  KivChatKey key = KivChatKey::participant(*chat->senderID);
+  chatDatas[std::move(key)].push_back(std::move(chat));
 }
 
-KivSetting::ChatList KivSetting::getChat(const std::string& chatType) const {
+KivSetting::ChatList KivSetting::getChat(const KivChatKey& chatType) const {
   auto it = chatDatas.find(chatType);
   return it == chatDatas.end() ? ChatList{} : it->second;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/settings/KivChatKey.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivEnumerations.h"
 #include "ui/controls/Button.h"
@@ -33,13 +34,9 @@ class KivSetting {
  public:
   using ButtonList = std::vector<std::shared_ptr<ui::Button>>;
   using ChatList = std::vector<std::shared_ptr<KivChatModel>>;
-  using ChatStore = std::map<std::string, ChatList>;
-
-  // Key of the group conversation in the chat store.
-  static inline const std::string groupChatKey = "groupchat";
-  // Key under which savePrivateChat files a record that has no senderID (it cannot be keyed by
-  // its conversation, and dropping it would lose a message the host may read back).
-  static inline const std::string unknownSenderKey = "";
+  // Conversation -> records. The group conversation and the messages of unknown sender are kinds
+  // of key of their own, so no client id can alias them (KivChatKey).
+  using ChatStore = std::map<KivChatKey, ChatList>;
 
   // The instance, created on first use (safe against two threads asking at once), never
   // destroyed.
@@ -78,10 +75,12 @@ class KivSetting {
   ButtonList getBottomOptionList();
 
   // Chat store. Null records are ignored with a debug line.
-  void saveGroupChatData(std::shared_ptr<KivChatModel> chat);  // under "groupchat"
-  // Under the record's senderID; a record without one goes under unknownSenderKey.
+  void saveGroupChatData(std::shared_ptr<KivChatModel> chat);  // under KivChatKey::group()
+  // Under the record's senderID; a record without one cannot be keyed by its conversation and
+  // goes under KivChatKey::unknownSender() (kept, since the host may read it back, but shown in
+  // no participant's conversation).
   void savePrivateChat(std::shared_ptr<KivChatModel> chat);
-  ChatList getChat(const std::string& chatType) const;  // empty when there is no such key
+  ChatList getChat(const KivChatKey& chatType) const;  // empty when there is no such key
   void cleanChatHistory();
 
   void connectionEstablishSuccess(bool connected) { isConnected = connected; }

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <mutex>
@@ -63,7 +64,14 @@ struct Entry {
   PangoLayout* layout;
   Size size;        // measured, rounded up
   double usedHeight;  // exact height of the lines shown, in points
+  size_t bytes = 0;   // estimated memory of the entry
 };
+
+// What a layout holds per byte of its text (glyph strings, log attributes, lines), measured as
+// the growth of the resident set over a few hundred long texts, and what any entry costs besides.
+constexpr size_t kLayoutBytesPerTextByte = 64;
+constexpr size_t kEntryOverheadBytes = 2048;
+size_t estimatedBytes(const Key& key) { return kEntryOverheadBytes + kLayoutBytesPerTextByte * key.text.size(); }
 
 // Process-wide Pango state and the cache. One mutex guards both, since Pango objects are not
 // safe to share between threads.
@@ -86,6 +94,8 @@ class Cache {
     }
     ++stats_.misses;
     Entry entry = build(Key{std::string(text), style, width});
+    entry.bytes = estimatedBytes(entry.key);
+    bytes_ += entry.bytes;
     entries_.push_front(std::move(entry));
     index_.emplace(entries_.front().key, entries_.begin());
     trim();
@@ -99,9 +109,13 @@ class Cache {
     if (auto it = characterCounts_.find(text); it != characterCounts_.end()) return it->second;
     const size_t count = countCharacters(text);
     // The same few texts are asked for over and over; once as many are kept as layouts may be,
-    // start afresh.
-    if (characterCounts_.size() >= capacity_) characterCounts_.clear();
+    // or their texts take a share of the layouts' memory, start afresh.
+    if (characterCounts_.size() >= capacity_ || countBytes_ + text.size() > byteCapacity_ / kLayoutBytesPerTextByte) {
+      characterCounts_.clear();
+      countBytes_ = 0;
+    }
     characterCounts_.emplace(std::string(text), count);
+    countBytes_ += text.size();
     return count;
   }
 
@@ -110,12 +124,20 @@ class Cache {
     trim();
   }
   size_t capacity() const { return capacity_; }
+  void setByteCapacity(size_t bytes) {
+    byteCapacity_ = bytes;
+    trim();
+  }
+  size_t byteCapacity() const { return byteCapacity_; }
+  size_t bytes() const { return bytes_; }
   size_t size() const { return entries_.size(); }
   void clear() {
     for (auto& e : entries_) g_object_unref(e.layout);
     entries_.clear();
     index_.clear();
     characterCounts_.clear();
+    bytes_ = 0;
+    countBytes_ = 0;
   }
   TextLayout::Stats stats() const { return stats_; }
 
@@ -133,13 +155,57 @@ class Cache {
     pango_cairo_context_set_resolution(context_, 72);
   }
 
+  // The entry just added (the front) always stays: its caller is about to use it.
   void trim() {
-    while (entries_.size() > capacity_) {
+    while (entries_.size() > capacity_ || (bytes_ > byteCapacity_ && entries_.size() > 1)) {
       Entry& last = entries_.back();
+      bytes_ -= last.bytes;
       index_.erase(last.key);
       g_object_unref(last.layout);
       entries_.pop_back();
     }
+  }
+
+  // `text` (valid UTF-8) with a zero-width space before each character after the first of every
+  // run of more than kLongRun characters that offers no line break; empty when there is no such
+  // run. Characters stay whole: the spaces go only between grapheme clusters.
+  static constexpr size_t kLongRun = 32;
+  static std::string withBreaksInLongRuns(std::string_view text) {
+    // Cheap test first: a run of kLongRun characters holds at least as many bytes with no space.
+    size_t spaceless = 0, longest = 0;
+    for (char c : text) {
+      spaceless = (c == ' ' || c == '\n' || c == '\t') ? 0 : spaceless + 1;
+      longest = std::max(longest, spaceless);
+    }
+    if (longest <= kLongRun) return {};
+
+    const glong chars = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+    pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_get_default(), attrs.data(),
+                        static_cast<int>(attrs.size()));
+    // Where each run between break opportunities starts, and whether it is long.
+    std::vector<bool> inLongRun(static_cast<size_t>(chars), false);
+    size_t runStart = 0;
+    auto closeRun = [&](size_t end) {
+      if (end - runStart > kLongRun) std::fill(inLongRun.begin() + static_cast<std::ptrdiff_t>(runStart) + 1,
+                                               inLongRun.begin() + static_cast<std::ptrdiff_t>(end), true);
+      runStart = end;
+    };
+    for (size_t i = 1; i < static_cast<size_t>(chars); ++i)
+      if (attrs[i].is_line_break || attrs[i].is_white) closeRun(i);
+    closeRun(static_cast<size_t>(chars));
+
+    static constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";  // U+200B
+    std::string out;
+    out.reserve(text.size() + text.size() / 2 * kZeroWidthSpace.size());
+    const char* p = text.data();
+    for (size_t i = 0; i < static_cast<size_t>(chars); ++i) {
+      const char* next = g_utf8_next_char(p);
+      if (inLongRun[i] && attrs[i].is_cursor_position) out += kZeroWidthSpace;
+      out.append(p, static_cast<size_t>(next - p));
+      p = next;
+    }
+    return out;
   }
 
   static size_t countCharacters(std::string_view text) {
@@ -159,7 +225,13 @@ class Cache {
     PangoFontDescription* desc = style.font.newPangoDescription();
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
-    pango_layout_set_text(layout, key.text.data(), static_cast<int>(key.text.size()));
+    // Word wrapping of a long run without a break opportunity costs Pango time quadratic in the
+    // run's length; the same run with a break allowed at each of its characters wraps the same
+    // way in linear time.
+    const std::string broken =
+        key.width >= 0 && style.lineBreakMode != LineBreakMode::byCharWrapping ? withBreaksInLongRuns(key.text) : std::string();
+    const std::string& shown = broken.empty() ? key.text : broken;
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
 
     const bool truncating = style.lineBreakMode == LineBreakMode::byTruncatingHead ||
                             style.lineBreakMode == LineBreakMode::byTruncatingMiddle ||
@@ -219,6 +291,9 @@ class Cache {
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash, KeyEqual> index_;
   std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> characterCounts_;
   size_t capacity_ = 1024;
+  size_t byteCapacity_ = 32u << 20;
+  size_t bytes_ = 0;       // sum of the entries' estimates
+  size_t countBytes_ = 0;  // text bytes held by characterCounts_
   TextLayout::Stats stats_;
 };
 
@@ -277,8 +352,23 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     cairo_rectangle(cr, rect.x(), y, rect.width(), height);
     cairo_clip(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, entry.layout);
+    // Only the lines that reach into the clip are drawn: a tall text on a screen shows a few of
+    // its lines, and drawing the others would cost as much as the ones seen.
+    double clipTop = 0, clipBottom = 0, unused = 0;
+    cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
+    PangoLayoutIter* it = pango_layout_get_iter(entry.layout);
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      const double top = y + static_cast<double>(logical.y) / PANGO_SCALE;
+      const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
+      if (top > clipBottom) break;
+      if (bottom < clipTop) continue;
+      cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                    y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
+      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
     cairo_restore(cr);
   });
 }
@@ -320,6 +410,24 @@ size_t TextLayout::cacheCapacity() {
   Cache& cache = Cache::shared();
   std::lock_guard lock(cache.mutex);
   return cache.capacity();
+}
+
+void TextLayout::setCacheByteCapacity(size_t bytes) {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  cache.setByteCapacity(bytes);
+}
+
+size_t TextLayout::cacheByteCapacity() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.byteCapacity();
+}
+
+size_t TextLayout::cacheBytes() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.bytes();
 }
 
 size_t TextLayout::cacheSize() {

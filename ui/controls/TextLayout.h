@@ -5,7 +5,9 @@
 //
 // Laying out text costs tens to hundreds of microseconds, so layouts are kept in a
 // least-recently-used cache keyed by (text, font, width, number of lines, line break mode,
-// alignment). The cache is process-wide and guarded by a mutex.
+// alignment). The cache is bounded both by its number of entries and by the memory its layouts
+// hold (estimated from their texts' lengths), so that a few long texts cannot fill the memory.
+// The cache is process-wide and guarded by a mutex.
 #include <cairo.h>
 
 #include <cstddef>
@@ -68,6 +70,12 @@ class TextLayout {
   // Cache control and statistics (benchmarks and tests).
   static void setCacheCapacity(size_t entries);  // at least 1; evicts as needed
   static size_t cacheCapacity();
+  // The memory the cached layouts may hold, in bytes; the most recent layout is kept whatever its
+  // size. Evicts as needed.
+  static void setCacheByteCapacity(size_t bytes);
+  static size_t cacheByteCapacity();
+  // The estimated memory the cached layouts hold now.
+  static size_t cacheBytes();
   static size_t cacheSize();
   static void clearCache();
   struct Stats {

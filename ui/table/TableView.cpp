@@ -436,27 +436,42 @@ void TableView::retire(const std::shared_ptr<TableViewCell>& cell, RowAnimation 
     enqueue(cell);
     return;
   }
-  leaving_.push_back(cell);
+  // No more cells fade out at once than there are rows on screen: a burst of deletions would
+  // otherwise keep every deleted row's cell alive until its fade ends, and make a new cell for
+  // each row that moves up meanwhile. The oldest one is put away at once.
+  const size_t shown = std::max<size_t>(visible_.size(), 1);
+  while (leaving_.size() >= shown) {
+    auto oldest = std::move(leaving_.front().cell);
+    leaving_.pop_front();
+    enqueue(oldest);
+  }
+  leaving_.push_back({cell, now() + animationDuration});
   const Rect to = displaced(cell->frame(), animation);
   const bool fade = !slides(animation);
-  View::animate(
-      animationDuration,
-      [&cell, to, fade] {
-        if (fade)
-          cell->setAlpha(0);
-        else
-          cell->setFrame(to);
-      },
-      [weakTable = std::weak_ptr<TableView>(std::static_pointer_cast<TableView>(shared_from_this())),
-       weakCell = std::weak_ptr<TableViewCell>(cell)](bool) {
-        auto table = weakTable.lock();
-        auto gone = weakCell.lock();
-        if (!table || !gone) return;
-        auto it = std::find(table->leaving_.begin(), table->leaving_.end(), gone);
-        if (it == table->leaving_.end()) return;  // a reload took it back already
-        table->leaving_.erase(it);
-        table->enqueue(gone);
-      });
+  View::animate(animationDuration, [&cell, to, fade] {
+    if (fade)
+      cell->setAlpha(0);
+    else
+      cell->setFrame(to);
+  });
+  scheduleLeavingSweep();
+}
+
+void TableView::scheduleLeavingSweep() {
+  if (sweepScheduled_ || leaving_.empty()) return;
+  sweepScheduled_ = true;
+  asyncAfter(leaving_.front().until - now(),
+             weakly(std::static_pointer_cast<TableView>(shared_from_this()), [](TableView& self) { self.sweepLeaving(); }));
+}
+
+void TableView::sweepLeaving() {
+  sweepScheduled_ = false;
+  while (!leaving_.empty() && leaving_.front().until <= now()) {
+    auto done = std::move(leaving_.front().cell);
+    leaving_.pop_front();
+    enqueue(done);
+  }
+  scheduleLeavingSweep();
 }
 
 void TableView::layoutSubviews() {
@@ -633,7 +648,7 @@ void TableView::placeHeaderFooterViews(bool animated) {
 void TableView::reloadData() {
   for (auto& [p, cell] : visible_) enqueue(cell);
   visible_.clear();
-  for (auto& cell : leaving_) enqueue(cell);
+  for (auto& gone : leaving_) enqueue(gone.cell);
   leaving_.clear();
   for (auto* shown : {&headers_, &footers_}) {
     for (auto& [s, v] : *shown)

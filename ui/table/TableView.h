@@ -45,6 +45,7 @@
 // with a debug-level diagnostic. Dequeuing with an identifier that was never registered is a
 // programming error: the program stops with a message, as on the platform.
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -249,6 +250,8 @@ class TableView : public ScrollView {
   void placeTableHeaderFooter();
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   void retire(const std::shared_ptr<TableViewCell>& cell, RowAnimation animation);
+  void scheduleLeavingSweep();
+  void sweepLeaving();
   std::shared_ptr<TableViewCell> cellFromDataSource(const IndexPath& indexPath);
   void applyUpdates(std::vector<Update> updates);
   void recoverWithReload(const std::string& reason);
@@ -281,7 +284,14 @@ class TableView : public ScrollView {
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
   std::map<int, std::shared_ptr<View>> headers_;
   std::map<int, std::shared_ptr<View>> footers_;
-  std::vector<std::shared_ptr<TableViewCell>> leaving_;  // animating out after a deletion
+  // Cells animating out after a deletion, oldest first, with the time their animation ends. One
+  // sweep on the main queue puts away those whose time has come, however many there are.
+  struct Leaving {
+    std::shared_ptr<TableViewCell> cell;
+    double until;
+  };
+  std::deque<Leaving> leaving_;
+  bool sweepScheduled_ = false;
   std::optional<IndexPath> selected_;
 
   int updateDepth_ = 0;

@@ -3,6 +3,7 @@
 add_library(kiv_sdk STATIC)
 add_library(Kiv::sdk ALIAS kiv_sdk)
 target_sources(kiv_sdk PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/KivPayloadReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivPlayerView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivRtcFactory.cpp)
 target_include_directories(kiv_sdk PUBLIC

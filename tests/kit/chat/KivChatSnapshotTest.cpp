@@ -75,6 +75,18 @@ TEST_F(KivChatSnapshotTest, GroupConversation) {
   expectScreen("chat-group-conversation");
 }
 
+// A message without spaces wraps between its characters, and a megabyte one shows its start and
+// says it is cut.
+TEST_F(KivChatSnapshotTest, UnbrokenAndVeryLongMessages) {
+  store(received("Ada Lovelace", "a", std::string(120, 'W'), 11, 0), true);
+  store(sent(std::string(1 << 20, 'x'), 11, 1), true);
+  store(received("Brian Kernighan", "b", "after the long ones", 11, 2), true);
+  view->openGroupChat();
+  runFor(1.0);
+  view->kivChatView->listView->scrollToRow(ui::IndexPath(2, 0), ui::ScrollPosition::bottom, false);
+  expectScreen("chat-long-messages");
+}
+
 TEST_F(KivChatSnapshotTest, PrivateChatWithTheKeyboardUp) {
   store(received("Ada Lovelace", "a", "Are you joining the review after this?", 10, 2), false);
   store(sent("Yes, a few minutes late", 10, 3, "a"), false);

@@ -41,7 +41,7 @@ class KivChatViewListViewTest : public testing::ChatTest {
   }
 
   // As the call view shows it: sized to the window, laid out, its parts made visible.
-  void openPanel(const std::string& key, std::vector<std::shared_ptr<KivChatModel>> records = {},
+  void openPanel(const KivChatKey& key, std::vector<std::shared_ptr<KivChatModel>> records = {},
                  bool withDelegate = true) {
     panel = KivChatViewListView::create(key, withDelegate ? std::weak_ptr<KivChatViewDelegate>(delegate)
                                                           : std::weak_ptr<KivChatViewDelegate>());
@@ -73,7 +73,7 @@ class KivChatViewListViewTest : public testing::ChatTest {
 };
 
 TEST_F(KivChatViewListViewTest, FreshPanelShowsThePlaceholderAndADisabledSend) {
-  openPanel("groupchat");
+  openPanel(KivChatKey::group());
   EXPECT_EQ(panel->textView->text(), "Enter Message");
   EXPECT_EQ(panel->textView->textColor(), ui::Color::lightGray());
   EXPECT_FALSE(panel->sendButton->isEnabled());
@@ -90,7 +90,7 @@ TEST_F(KivChatViewListViewTest, FreshPanelShowsThePlaceholderAndADisabledSend) {
 }
 
 TEST_F(KivChatViewListViewTest, SendIsEnabledOnlyByVisibleText) {
-  openPanel("groupchat");
+  openPanel(KivChatKey::group());
   ASSERT_TRUE(ui::testing::tapView(panel->textView));
   const std::pair<std::string, bool> cases[] = {
       {" ", false}, {"   \n\t", false}, {"\u00a0\u3000", false}, {"hi", true}, {"  a  ", true}, {"\n\nx\n", true},
@@ -105,11 +105,11 @@ TEST_F(KivChatViewListViewTest, SendIsEnabledOnlyByVisibleText) {
 }
 
 TEST_F(KivChatViewListViewTest, SendingWithoutADelegateStillStoresAndShows) {
-  openPanel("a", {}, /*withDelegate=*/false);
+  openPanel(KivChatKey::participant("a"), {}, /*withDelegate=*/false);
   typeIntoInput("see you");
   ASSERT_TRUE(ui::testing::tapView(panel->sendButton));
 
-  const auto stored = KivSetting::shared().getChat("a");
+  const auto stored = KivSetting::shared().getChat(KivChatKey::participant("a"));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]->message, "see you");
   EXPECT_EQ(stored[0]->senderID, "a");
@@ -120,7 +120,7 @@ TEST_F(KivChatViewListViewTest, SendingWithoutADelegateStillStoresAndShows) {
 }
 
 TEST_F(KivChatViewListViewTest, InputAreaFollowsTheKeyboard) {
-  openPanel("groupchat", {chatRecord(MessageType::receive, "hi", "Ada", "a")});
+  openPanel(KivChatKey::group(), {chatRecord(MessageType::receive, "hi", "Ada", "a")});
   EXPECT_DOUBLE_EQ(inputBottom(), 844 - 34 + 5);
 
   ASSERT_TRUE(ui::testing::tapView(panel->textView));  // the keyboard shows
@@ -135,7 +135,7 @@ TEST_F(KivChatViewListViewTest, InputAreaFollowsTheKeyboard) {
 }
 
 TEST_F(KivChatViewListViewTest, KeyboardNotificationsWithoutAFrameOrAfterBackChangeNothing) {
-  openPanel("groupchat");
+  openPanel(KivChatKey::group());
   const auto placement = panel->optionButtomCons;
   auto& center = ui::NotificationCenter::defaultCenter();
   center.post(ui::UIKeyboardWillShowNotification, {}, ui::UserInfo{});
@@ -157,7 +157,7 @@ TEST_F(KivChatViewListViewTest, KeyboardNotificationsWithoutAFrameOrAfterBackCha
 }
 
 TEST_F(KivChatViewListViewTest, LongMessagesGetTallerRows) {
-  openPanel("groupchat", {chatRecord(MessageType::receive, "word", "Ada", "a"),
+  openPanel(KivChatKey::group(), {chatRecord(MessageType::receive, "word", "Ada", "a"),
                           chatRecord(MessageType::receive, textOfLength(200), "Ada", "a")});
   const double lineHeight = std::ceil(ui::Font::systemFont(14).lineHeight());
   const double shortRow = panel->listView->rectForRow(ui::IndexPath(0, 0)).height();
@@ -178,20 +178,35 @@ TEST_F(KivChatViewListViewTest, UnusualTextsFitTheirBubbles) {
   };
   std::vector<std::shared_ptr<KivChatModel>> records;
   for (const auto& text : texts) records.push_back(chatRecord(MessageType::send, text));
-  openPanel("groupchat", records);
+  openPanel(KivChatKey::group(), records);
   for (int row = 0; row < static_cast<int>(records.size()); ++row) {
     SCOPED_TRACE(row);
     panel->listView->scrollToRow(ui::IndexPath(row, 0), ui::ScrollPosition::top, false);
     window->layoutIfNeeded();
     auto cell = std::dynamic_pointer_cast<KivSenderMessageTableViewCell>(panel->listView->cellForRow(ui::IndexPath(row, 0)));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->Message->text(), texts[row]);
+    EXPECT_EQ(cell->Message->text(), KivSenderMessageTableViewCell::shownText(texts[row]));
     const ui::Rect message = cell->Message->frame();
-    const ui::Size needed = ui::TextLayout::measure(texts[row], cell->Message->textStyle(), message.width());
+    const ui::Size needed = ui::TextLayout::measure(cell->Message->text(), cell->Message->textStyle(), message.width());
     EXPECT_GE(message.height(), needed.height);
     EXPECT_LE(needed.width, message.width());
     EXPECT_LE(cell->holderView->frame().maxY(), cell->bounds().maxY());
   }
+}
+
+TEST_F(KivChatViewListViewTest, AMegabyteMessageGetsARowForWhatItShows) {
+  const std::string huge(1 << 20, 'W');
+  openPanel(KivChatKey::group(), {chatRecord(MessageType::receive, huge, "Ada", "a"), chatRecord(MessageType::send, "after")});
+  auto cell = std::dynamic_pointer_cast<KivSenderMessageTableViewCell>(panel->listView->cellForRow(ui::IndexPath(0, 0)));
+  ASSERT_TRUE(cell);
+  const std::string& shown = cell->Message->text();
+  EXPECT_TRUE(shown.ends_with(KivSenderMessageTableViewCell::cutNotice));
+  const ui::Rect message = cell->Message->frame();
+  EXPECT_GE(message.height(), ui::TextLayout::measure(shown, cell->Message->textStyle(), message.width()).height);
+  EXPECT_LE(cell->holderView->frame().maxY(), cell->bounds().maxY());
+  // About 2000 characters of 19 points in 270-point lines: far from a megabyte's 80 000 lines.
+  EXPECT_LT(panel->listView->rectForRow(ui::IndexPath(0, 0)).height(), 4000);
+  EXPECT_EQ(panel->chatList[0]->message->size(), huge.size());
 }
 
 TEST_F(KivChatViewListViewTest, TenThousandMessagesMeasureOnlyWhatIsNearTheScreen) {
@@ -199,7 +214,7 @@ TEST_F(KivChatViewListViewTest, TenThousandMessagesMeasureOnlyWhatIsNearTheScree
   for (int i = 0; i < 10000; ++i) {
     records.push_back(chatRecord(i % 2 ? MessageType::send : MessageType::receive, textOfLength(static_cast<size_t>(5 + i % 120))));
   }
-  openPanel("groupchat", records);
+  openPanel(KivChatKey::group(), records);
   EXPECT_LT(panel->listView->heightQueryCount(), 60u);
   panel->listView->scrollToRow(ui::IndexPath(9999, 0), ui::ScrollPosition::bottom, false);
   window->layoutIfNeeded();
@@ -212,7 +227,7 @@ TEST_F(KivChatViewListViewTest, AppendedMessageIsTheNewLastRowInView) {
   std::vector<std::shared_ptr<KivChatModel>> records;
   // Three rows taller than the table together, so that showing the fourth needs a scroll.
   for (int i = 0; i < 3; ++i) records.push_back(chatRecord(MessageType::receive, textOfLength(900), "Ada", "a"));
-  openPanel("groupchat", records);
+  openPanel(KivChatKey::group(), records);
   auto fourth = chatRecord(MessageType::receive, "fourth", "Ada", "a");
   panel->appendMessage(fourth);
   panel->appendMessage(nullptr);  // ignored

@@ -2,6 +2,7 @@
 // records with missing fields.
 #include "kit/chat/KivSenderMessageTableViewCell.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "ChatTestSupport.h"
@@ -117,6 +118,42 @@ TEST_F(KivSenderMessageTableViewCellTest, ARecordWithoutFieldsShowsAnEmptyReceiv
   cell->layoutIfNeeded();
   EXPECT_EQ(cell->chatSendData(), nullptr);
   EXPECT_EQ(cell->Message->text(), "");
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// A message of any length: the row shows its start, cut between characters, and says it is cut;
+// the record keeps it whole.
+TEST_F(KivSenderMessageTableViewCellTest, AVeryLongMessageIsCutInTheRowAndKeptWholeInTheRecord) {
+  std::string accents;
+  while (accents.size() < 100000) accents += "e\xCC\x81";
+  std::string marks = "a";
+  while (marks.size() < 100000) marks += "\xCC\x81";
+  const std::string invalid = std::string(150000, 'W') + "\xC3";
+  const std::string& notice = KivSenderMessageTableViewCell::cutNotice;
+  for (const std::string& text : {std::string(1 << 20, 'W'), accents, marks, invalid}) {
+    auto record = chatRecord(MessageType::receive, text);
+    auto cell = rowShowing(record);
+    const std::string& shown = cell->Message->text();
+    SCOPED_TRACE(shown.substr(0, 8));
+    EXPECT_LE(shown.size(), KivSenderMessageTableViewCell::shownBytes + notice.size());
+    ASSERT_TRUE(shown.ends_with(notice));
+    const std::string start = shown.substr(0, shown.size() - notice.size());
+    EXPECT_TRUE(g_utf8_validate(start.data(), static_cast<gssize>(start.size()), nullptr));
+    EXPECT_TRUE(text.starts_with(start) || text == invalid);
+    EXPECT_EQ(record->message->size(), text.size());
+    EXPECT_DOUBLE_EQ(cell->holderView->frame().width(), 300);
+  }
+  // Characters are kept whole where they can be: each accented e with its accent.
+  const std::string shownAccents = KivSenderMessageTableViewCell::shownText(accents);
+  EXPECT_TRUE(shownAccents.substr(0, shownAccents.size() - notice.size()).ends_with("e\xCC\x81"));
+  // Up to the limit, the whole text and no notice.
+  const std::string atLimit(KivSenderMessageTableViewCell::shownBytes, 'W');
+  EXPECT_EQ(KivSenderMessageTableViewCell::shownText(atLimit), atLimit);
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ TEST_F(KivVideoViewClassChatTest, GroupMessagesRaiseTheBadgeUntilTheGroupChatOpe
   }
 
   openGroupChatFromTheBar();
-  EXPECT_EQ(view->whichCharRoom, "groupchat");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::group());
   EXPECT_EQ(rowsShown(), 3);
-  EXPECT_EQ(view->kivChatView->chatList, KivSetting::shared().getChat("groupchat"));
+  EXPECT_EQ(view->kivChatView->chatList, KivSetting::shared().getChat(KivChatKey::group()));
   EXPECT_FALSE(badgeShown());
   EXPECT_EQ(badgeText(), "0");
   EXPECT_DOUBLE_EQ(view->kivChatView->frame().width(), view->bounds().width());
@@ -108,7 +108,7 @@ TEST_F(KivVideoViewClassChatTest, GroupMessagesRaiseTheBadgeUntilTheGroupChatOpe
   EXPECT_EQ(rowsShown(), 4);
   EXPECT_EQ(view->messageCount, 0);
   EXPECT_FALSE(badgeShown());
-  EXPECT_EQ(KivSetting::shared().getChat("groupchat").size(), 4u);
+  EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::group()).size(), 4u);
 }
 
 TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {
@@ -118,7 +118,7 @@ TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {
   tapBack();
   EXPECT_EQ(panel->superview(), nullptr);
   EXPECT_EQ(view->kivChatView, panel);  // kept until the next opening
-  EXPECT_EQ(view->whichCharRoom, "non");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::none());
 
   receiveGroup("after");
   EXPECT_TRUE(badgeShown());
@@ -132,7 +132,7 @@ TEST_F(KivVideoViewClassChatTest, PrivateMessageCountsOnTheSendersRowUntilTheirC
   ASSERT_TRUE(ada);
 
   receivePrivate("psst", "a");
-  EXPECT_EQ(KivSetting::shared().getChat("a").size(), 1u);
+  EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::participant("a")).size(), 1u);
   EXPECT_EQ(ada->chatCount, 1);
   ASSERT_EQ(userUpdates.size(), 1u);
   EXPECT_EQ(userUpdates[0], ada);
@@ -141,7 +141,7 @@ TEST_F(KivVideoViewClassChatTest, PrivateMessageCountsOnTheSendersRowUntilTheirC
 
   tapBack();
   openPrivateChat("a");
-  EXPECT_EQ(view->whichCharRoom, "a");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::participant("a"));
   EXPECT_EQ(rowsShown(), 1);
   EXPECT_EQ(ada->chatCount, 0);
   ASSERT_EQ(userUpdates.size(), 2u);
@@ -169,9 +169,9 @@ TEST_F(KivVideoViewClassChatTest, PrivateChatOpensFromTheParticipantRow) {
   ASSERT_TRUE(ui::testing::tapView(adaRow->chatButton));
   runFor(1.0);  // the roster fades out and asks for the chat 0.5 s later
   ASSERT_TRUE(view->kivChatView);
-  EXPECT_EQ(view->kivChatView->clientID, "a");
+  EXPECT_EQ(view->kivChatView->clientID, KivChatKey::participant("a"));
   runFor(1.0);
-  EXPECT_EQ(view->whichCharRoom, "a");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::participant("a"));
   EXPECT_EQ(rowsShown(), 1);
   EXPECT_EQ(participantWithId("a")->chatCount, 0);
 }
@@ -179,8 +179,8 @@ TEST_F(KivVideoViewClassChatTest, PrivateChatOpensFromTheParticipantRow) {
 TEST_F(KivVideoViewClassChatTest, MessageFromSomeoneNotInTheRosterIsStoredAndCountedNowhere) {
   receivePrivate("who am I", "zz");
   const auto all = KivSetting::shared().allChatData();
-  ASSERT_EQ(all.count("zz"), 1u);
-  EXPECT_EQ(all.at("zz").size(), 1u);
+  ASSERT_EQ(all.count(KivChatKey::participant("zz")), 1u);
+  EXPECT_EQ(all.at(KivChatKey::participant("zz")).size(), 1u);
   EXPECT_TRUE(userUpdates.empty());
   EXPECT_EQ(view->messageCount, 0);
   EXPECT_FALSE(badgeShown());
@@ -194,7 +194,7 @@ TEST_F(KivVideoViewClassChatTest, SendingInTheGroupChatBroadcasts) {
 
   ASSERT_EQ(sdk->count("sendMessage"), 1u);
   EXPECT_EQ(sdk->last("sendMessage").args, json::array({"hello all", true, nullptr}));
-  const auto stored = KivSetting::shared().getChat("groupchat");
+  const auto stored = KivSetting::shared().getChat(KivChatKey::group());
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]->senderName, "M E");
   EXPECT_EQ(stored[0]->messageType, MessageType::send);
@@ -211,10 +211,10 @@ TEST_F(KivVideoViewClassChatTest, SendingInAPrivateChatAddressesTheParticipant) 
 
   ASSERT_EQ(sdk->count("sendMessage"), 1u);
   EXPECT_EQ(sdk->last("sendMessage").args, json::array({"hi Ada", false, json::array({"a"})}));
-  const auto stored = KivSetting::shared().getChat("a");
+  const auto stored = KivSetting::shared().getChat(KivChatKey::participant("a"));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]->senderID, "a");
-  EXPECT_TRUE(KivSetting::shared().getChat("groupchat").empty());
+  EXPECT_TRUE(KivSetting::shared().getChat(KivChatKey::group()).empty());
 }
 
 using KivVideoViewClassChatWithoutRoomTest = CallViewTest;
@@ -228,7 +228,7 @@ TEST_F(KivVideoViewClassChatWithoutRoomTest, SendingOnlyStoresAndShows) {
   panel->textView->insertText("anyone?");
   ASSERT_TRUE(ui::testing::tapView(panel->sendButton));
   EXPECT_EQ(sdk->count("sendMessage"), 0u);
-  EXPECT_EQ(KivSetting::shared().getChat("groupchat").size(), 1u);
+  EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::group()).size(), 1u);
   EXPECT_EQ(panel->listView->numberOfRows(0), 1);
 }
 
@@ -236,12 +236,12 @@ struct PayloadCase {
   std::string name;
   KivPayload payload;
   size_t groupStored;                  // records added under "groupchat"
-  std::optional<std::string> privateKey;  // where a private record went, if any
+  std::optional<KivChatKey> privateKey;  // where a private record went, if any
 };
 
 TEST_F(KivVideoViewClassChatTest, MalformedPayloadsNeverLoseWhatIsStored) {
   receiveGroup("kept");
-  const auto kept = KivSetting::shared().getChat("groupchat").front();
+  const auto kept = KivSetting::shared().getChat(KivChatKey::group()).front();
   const json ok = {{"sender", "Ada"}, {"message", "hi"}, {"senderId", "a"}, {"broadcast", false}};
   auto without = [&](const char* key) {
     json d = ok;
@@ -263,21 +263,23 @@ TEST_F(KivVideoViewClassChatTest, MalformedPayloadsNeverLoseWhatIsStored) {
       {"empty dictionary", json::array({json::object()}), 0, {}},
       {"no message", without("message"), 0, {}},
       {"message is a number", with("message", 42), 0, {}},
-      {"no sender", without("sender"), 0, "a"},
-      {"sender is a number", with("sender", 7), 0, "a"},
+      {"no sender", without("sender"), 0, KivChatKey::participant("a")},
+      {"sender is a number", with("sender", 7), 0, KivChatKey::participant("a")},
       {"no broadcast", without("broadcast"), 1, {}},
       {"broadcast is a text", with("broadcast", "false"), 1, {}},
-      {"no senderId", without("senderId"), 0, KivSetting::unknownSenderKey},
-      {"senderId is an array", with("senderId", json::array({"a"})), 0, KivSetting::unknownSenderKey},
+      {"no senderId", without("senderId"), 0, KivChatKey::unknownSender()},
+      // An id that is not a text is no id: the message is dropped rather than filed as unknown.
+      {"senderId is an array", with("senderId", json::array({"a"})), 0, {}},
+      {"senderId is a number", with("senderId", 8), 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = KivSetting::shared().allChatData();
-    const size_t groupBefore = KivSetting::shared().getChat("groupchat").size();
+    const size_t groupBefore = KivSetting::shared().getChat(KivChatKey::group()).size();
     const size_t privateBefore = c.privateKey ? KivSetting::shared().getChat(*c.privateKey).size() : 0;
     receive(c.payload);
-    EXPECT_EQ(KivSetting::shared().getChat("groupchat").size(), groupBefore + c.groupStored);
-    EXPECT_EQ(KivSetting::shared().getChat("groupchat").front(), kept);
+    EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::group()).size(), groupBefore + c.groupStored);
+    EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::group()).front(), kept);
     if (c.privateKey) {
       EXPECT_EQ(KivSetting::shared().getChat(*c.privateKey).size(), privateBefore + 1);
     } else if (c.groupStored == 0) {
@@ -287,6 +289,76 @@ TEST_F(KivVideoViewClassChatTest, MalformedPayloadsNeverLoseWhatIsStored) {
   // Only the well-addressed private messages counted, on Ada's row.
   EXPECT_EQ(participantWithId("a")->chatCount, 2);
   EXPECT_EQ(view->messageCount, 3);  // "kept" and the two of unknown address
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// Client ids are other participants' input: ids equal to the texts of the kit's own conversation
+// markers, and the empty id of a participant whose payload had none, are ordinary participants.
+class ChatMarkerIdTest : public KivVideoViewClassChatTest {
+ protected:
+  void SetUp() override {
+    KivVideoViewClassChatTest::SetUp();
+    view->parseEarlyJoinParticipant(json::array(
+        {participant("groupchat", "Gus Chat"), participant("non", "Nora Non"), json{{"name", "No Id"}, {"role", "participant"}}}));
+  }
+  size_t storedCount() const {
+    size_t n = 0;
+    for (const auto& [key, records] : KivSetting::shared().allChatData()) n += records.size();
+    return n;
+  }
+};
+
+TEST_F(ChatMarkerIdTest, PrivateMessagesFromGroupchatStayPrivateAndCount) {
+  receivePrivate("psst", "groupchat");
+  EXPECT_EQ(participantWithId("groupchat")->chatCount, 1);
+  EXPECT_EQ(view->messageCount, 0);
+  openGroupChatFromTheBar();
+  EXPECT_TRUE(view->kivChatView->chatList.empty()) << "the group conversation holds no private message";
+  tapBack();
+  openPrivateChat("groupchat");
+  ASSERT_EQ(view->kivChatView->chatList.size(), 1u);
+  EXPECT_EQ(view->kivChatView->chatList[0]->message, "psst");
+  EXPECT_EQ(participantWithId("groupchat")->chatCount, 0);
+}
+
+TEST_F(ChatMarkerIdTest, AGroupMessageIsNotShownInTheOpenPrivateChatWithGroupchat) {
+  openPrivateChat("groupchat");
+  receiveGroup("to everyone");
+  EXPECT_TRUE(view->kivChatView->chatList.empty());
+  EXPECT_EQ(view->messageCount, 1);
+}
+
+TEST_F(ChatMarkerIdTest, SendingToGroupchatIsAPrivateMessage) {
+  openPrivateChat("groupchat");
+  sdk->clearCalls();
+  sendFromThePanel("just you");
+  ASSERT_EQ(sdk->count("sendMessage"), 1u);
+  EXPECT_EQ(sdk->last("sendMessage").args, json::array({"just you", false, json::array({"groupchat"})}));
+}
+
+TEST_F(ChatMarkerIdTest, MessagesFromNonAreCountedWhileNoChatIsOpen) {
+  receivePrivate("one", "non");
+  receivePrivate("two", "non");
+  EXPECT_EQ(participantWithId("non")->chatCount, 2);
+  openPrivateChat("non");
+  EXPECT_EQ(view->kivChatView->chatList.size(), 2u);
+  EXPECT_EQ(participantWithId("non")->chatCount, 0);
+}
+
+TEST_F(ChatMarkerIdTest, MessagesWithoutASenderAreKeptButNeverShownAsTheEmptyIdsOwn) {
+  const size_t before = storedCount();
+  receive(json::array({json{{"sender", "Someone"}, {"message", "who sent this?"}, {"broadcast", false}}}));
+  EXPECT_EQ(storedCount(), before + 1) << "kept for the host";
+  openPrivateChat("");
+  EXPECT_TRUE(view->kivChatView->chatList.empty());
+  receive(json::array({json{{"sender", "Someone"}, {"message", "and this?"}, {"broadcast", false}}}));
+  EXPECT_TRUE(view->kivChatView->chatList.empty());
+  EXPECT_EQ(participantWithId("")->chatCount, 0);
 }
 
 }  // namespace

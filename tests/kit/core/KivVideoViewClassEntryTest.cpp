@@ -158,7 +158,7 @@ TEST_F(KivVideoViewClassEntryTest, ArchivedViewJoinsNothingAndHasNoLoader) {
   EXPECT_FALSE(view->token);
   EXPECT_EQ(view->roomMode, "group");
   EXPECT_EQ(view->currentFloorStatus, "noRequest");
-  EXPECT_EQ(view->whichCharRoom, "non");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::none());
   EXPECT_DOUBLE_EQ(view->topViewHeight, 40.0);
 }
 

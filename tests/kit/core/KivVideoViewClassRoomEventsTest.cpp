@@ -41,7 +41,7 @@ std::vector<long> tagsOf(const std::vector<std::shared_ptr<ui::Button>>& buttons
   return tags;
 }
 
-std::vector<std::string> clientIdsOf(const std::vector<Record>& records) {
+std::vector<std::string> clientIdsOf(const std::deque<Record>& records) {
   std::vector<std::string> ids;
   for (const auto& r : records) ids.push_back(r->clientId.value_or("?"));
   return ids;

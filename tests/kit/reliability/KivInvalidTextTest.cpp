@@ -52,7 +52,7 @@ class InvalidTextTest : public ::testing::Test {
 
 TEST_F(InvalidTextTest, AMessageWithBrokenTextsIsFiledAndCounted) {
   ASSERT_NO_THROW(sdk.roomDelegate()->roomDidMessageReceived(sdk.room(), message(broken, broken, "a", false)));
-  const auto stored = KivSetting::shared().getChat("a");
+  const auto stored = KivSetting::shared().getChat(KivChatKey::participant("a"));
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]->message, broken) << "the text is kept as it came";
   EXPECT_EQ(view->participantList[1]->chatCount, 1);

@@ -462,8 +462,8 @@ class StatefulCall {
   }
 
   // Whether `after` is `before` without one record whose id is `id` (or unchanged when none has it).
-  static bool lostOneWithId(const std::vector<std::shared_ptr<KivParticipantModelObject>>& before,
-                            const std::vector<std::shared_ptr<KivParticipantModelObject>>& after, const std::string& id) {
+  static bool lostOneWithId(const std::deque<std::shared_ptr<KivParticipantModelObject>>& before,
+                            const std::deque<std::shared_ptr<KivParticipantModelObject>>& after, const std::string& id) {
     if (firstWithId(before, id) == before.end()) return after == before;
     if (after.size() + 1 != before.size()) return false;
     size_t k = 0;
@@ -473,8 +473,8 @@ class StatefulCall {
                       before.begin() + static_cast<std::ptrdiff_t>(k) + 1);
   }
 
-  static std::vector<std::shared_ptr<KivParticipantModelObject>>::const_iterator firstWithId(
-      const std::vector<std::shared_ptr<KivParticipantModelObject>>& list, const std::string& id) {
+  static std::deque<std::shared_ptr<KivParticipantModelObject>>::const_iterator firstWithId(
+      const std::deque<std::shared_ptr<KivParticipantModelObject>>& list, const std::string& id) {
     return std::find_if(list.begin(), list.end(), [&](const auto& r) { return r && r->clientId == id; });
   }
 

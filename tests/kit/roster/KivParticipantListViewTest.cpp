@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "RosterTestSupport.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
@@ -320,7 +323,7 @@ TEST_F(ParticipantPanelTest, AChatTouchOpensThePrivateChatASecondLaterAndClearsT
   ASSERT_TRUE(view->kivChatView);
   EXPECT_FALSE(panel->superview()) << "the participant panel has slid away";
   runFor(1.0);  // the chat panel's own slide
-  EXPECT_EQ(view->whichCharRoom, "p1");
+  EXPECT_EQ(view->whichCharRoom, KivChatKey::participant("p1"));
   EXPECT_EQ(view->participantList[1]->chatCount, 0);
 
   view->closeChatView();
@@ -381,6 +384,93 @@ TEST_F(ParticipantPanelTest, WithoutADelegateTouchesDoNothingButThePanelStillClo
   runFor(0.5);
   EXPECT_FALSE(panel->listView->superview());
 }
+
+}  // namespace
+}  // namespace kiv::testing
+
+namespace kiv::testing {
+namespace {
+
+// A host observer registered before the panel opened (so it runs first) changes the roster from
+// inside a roster notification; the open panel must end showing the roster as it stands.
+struct ReentrantCase {
+  const char* what;
+  const char* notification;
+  // What the observer does with the call view and the notification's record.
+  std::function<void(KivVideoViewClass&, KivSdkDouble&, const Record&)> act;
+  // The event that sets it off.
+  std::function<void(KivVideoViewClass&, KivSdkDouble&)> trigger;
+};
+
+class ReentrantObserverTest : public ParticipantPanelTest, public ::testing::WithParamInterface<ReentrantCase> {};
+
+TEST_P(ReentrantObserverTest, ThePanelEndsConsistentWithTheRoster) {
+  const auto& c = GetParam();
+  joinAs("moderator", {participant("me", "Mia Ewing", "moderator"), participant("p1", "Pat One"),
+                       participant("p2", "Pam Two"), participant("m2", "Max Two", "moderator")});
+  auto token = std::make_shared<int>(0);
+  bool acted = false;
+  ui::NotificationCenter::defaultCenter().addObserver(token, c.notification, [&](const ui::Notification& n) {
+    const auto* record = std::any_cast<Record>(&n.object);
+    if (acted || !record) return;
+    acted = true;
+    c.act(*view, *sdk, *record);
+  });
+  auto panel = openPanel();
+  ASSERT_TRUE(panel && panel->listView);
+  c.trigger(*view, *sdk);
+  runFor(0.5);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(acted) << c.what;
+
+  EXPECT_TRUE(panel->participantList == view->participantList) << c.what;
+  for (int section = 0; section < 2; ++section) {
+    std::vector<Record> expected;
+    for (const auto& r : view->participantList)
+      if (KivParticipantListView::sectionOf(r->role) == section) expected.push_back(r);
+    ASSERT_EQ(panel->listView->numberOfRows(section), static_cast<int>(expected.size())) << c.what;
+    for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
+      auto cell = row(*panel, section, i);
+      if (cell) {
+        EXPECT_EQ(cell->userData(), expected[static_cast<size_t>(i)]) << c.what << " row " << i;
+      }
+    }
+    EXPECT_EQ(header(*panel, section), std::to_string(expected.size()) + (section ? " Participant's" : " Moderator's"));
+  }
+}
+
+const auto leave = [](KivVideoViewClass& v, KivSdkDouble& s, const std::string& id) {
+  v.roomUserDidDisconnected(s.room(), userEvent(participant(id, "x")));
+};
+const auto join = [](KivVideoViewClass& v, KivSdkDouble& s, const std::string& id, const std::string& role) {
+  v.roomUserDidJoined(s.room(), userEvent(participant(id, "New " + id, role)));
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Observers, ReentrantObserverTest,
+    ::testing::Values(
+        ReentrantCase{"drops the newcomer", "userConnected",
+                      [](auto& v, auto& s, const Record& r) { leave(v, s, *r->clientId); },
+                      [](auto& v, auto& s) { join(v, s, "c", "participant"); }},
+        ReentrantCase{"lets another join first", "userConnected",
+                      [](auto& v, auto& s, const Record&) { join(v, s, "d", "participant"); },
+                      [](auto& v, auto& s) { join(v, s, "c", "participant"); }},
+        ReentrantCase{"brings the leaver back", "userDisconnected",
+                      [](auto& v, auto& s, const Record& r) { join(v, s, *r->clientId, "moderator"); },
+                      [](auto& v, auto& s) { leave(v, s, "p1"); }},
+        ReentrantCase{"edits the roster itself", "userConnected",
+                      [](auto& v, auto&, const Record&) { v.participantList.erase(v.participantList.begin() + 1); },
+                      [](auto& v, auto& s) { join(v, s, "c", "participant"); }},
+        ReentrantCase{"drops someone on a mute change", "UserUpdate",
+                      [](auto& v, auto& s, const Record&) { leave(v, s, "p2"); },
+                      [](auto& v, auto& s) {
+                        v.streamDidRemoteStreamAudioMute(s.makeRemoteStream("r"), muteEvent(participant("p1", "Pat One", "participant", true)));
+                      }}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace kiv::testing

@@ -21,7 +21,7 @@ struct Shown {
   }
 };
 
-std::vector<Shown> shown(const std::vector<Record>& list) {
+std::vector<Shown> shown(const std::deque<Record>& list) {
   std::vector<Shown> out;
   for (const auto& r : list)
     out.push_back({r->clientId.value_or("<none>"), r->name.value_or("<none>"), r->role.value_or("<none>"), r->isAudioMuted,
@@ -57,12 +57,13 @@ TEST_F(RosterBookkeepingTest, MalformedUserListEntriesAreSkippedOrTakeTheDefault
       "not a dictionary",
       42,
       json::object(),                                                        // every default
-      {{"clientId", 7}, {"name", true}, {"role", json::array()}, {"audioMuted", "yes"}, {"videoMuted", 1}},
+      {{"clientId", 7}},                                                     // an id that is no text
+      {{"clientId", "p"}, {"name", true}, {"role", json::array()}, {"audioMuted", "yes"}, {"videoMuted", 1}},
       {{"clientId", "me"}, {"role", "moderator"}, {"audioMuted", true}},     // own, no name
   }));
   view->parseEarlyJoinParticipant(json::object({{"clientId", "x"}}));       // not an array
   EXPECT_EQ(shown(view->participantList), (std::vector<Shown>{{"", "", "", false, false},
-                                                              {"", "", "", false, false},
+                                                              {"p", "", "", false, false},
                                                               {"me", "M E", "moderator", true, false}}));
 }
 
@@ -121,8 +122,8 @@ TEST_F(RosterBookkeepingTest, ADepartureOutsideGroupModeDropsThatClientsFloorReq
   }
 }
 
-// Payloads that break the expected shape: ignored, or read with the defaults (a missing or
-// wrong-typed id is the empty id, which a departure without an id also names).
+// Payloads that break the expected shape: ignored, or read with the defaults (a missing id is the
+// empty id, which a departure without an id also names; an id that is not a text names no one).
 struct BadEvent {
   const char* what;
   KivPayload data;
@@ -155,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadEvent{"a dictionary, not an array", json::object({{"clientId", "x"}}), false},
                       BadEvent{"first element not a dictionary", json::array({"x"}), false},
                       BadEvent{"no clientId", json::array({json::object({{"name", "Nobody"}})}), true},
-                      BadEvent{"clientId not a text", json::array({json::object({{"clientId", 12}})}), true}),
+                      BadEvent{"clientId a number", json::array({json::object({{"clientId", 12}})}), false},
+                      BadEvent{"clientId null", json::array({json::object({{"clientId", nullptr}})}), false},
+                      BadEvent{"clientId an array", json::array({json::object({{"clientId", json::array({""})}})}),
+                               false}),
     [](const auto& info) { return kiv::testing::caseName(info.param.what); });
 
 // The four remote mute callbacks, with what the payload says.
@@ -219,6 +223,15 @@ TEST_F(RemoteMuteTest, EventsThatNameNoKnownRecordChangeNothing) {
   for (const auto& data : payloads) deliver("audioUnMute", data);
   EXPECT_TRUE(view->participantList[1]->isAudioMuted);
   EXPECT_TRUE(view->participantList[1]->isVideoMuted);
+  EXPECT_TRUE(notes.posted.empty());
+}
+
+TEST_F(RemoteMuteTest, AnIdThatIsNoTextNamesNotTheEmptyId) {
+  joinAs("moderator", {participant("me", "Me", "moderator"), participant("", "Blank", "participant", true, true)});
+  RosterNotifications notes;
+  for (const json& id : {json(12), json(nullptr), json::array({""})})
+    deliver("audioUnMute", muteEvent(json{{"clientId", id}, {"audioMuted", false}}));
+  EXPECT_TRUE(view->participantList[1]->isAudioMuted);
   EXPECT_TRUE(notes.posted.empty());
 }
 

@@ -225,18 +225,18 @@ TEST_F(KivSettingTest, ChatStoreKeepsConversationsInArrivalOrder) {
 
   const auto all = store().allChatData();
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all.at("groupchat"), (KivSetting::ChatList{g1, g2}));
-  EXPECT_EQ(all.at("a"), (KivSetting::ChatList{p1}));
-  EXPECT_EQ(store().getChat("a").front(), p1);  // the caller's object, not a copy
-  EXPECT_TRUE(store().getChat("b").empty());
-  EXPECT_FALSE(store().chatDatas.contains("b"));  // asking creates no entry
+  EXPECT_EQ(all.at(KivChatKey::group()), (KivSetting::ChatList{g1, g2}));
+  EXPECT_EQ(all.at(KivChatKey::participant("a")), (KivSetting::ChatList{p1}));
+  EXPECT_EQ(store().getChat(KivChatKey::participant("a")).front(), p1);  // the caller's object, not a copy
+  EXPECT_TRUE(store().getChat(KivChatKey::participant("b")).empty());
+  EXPECT_FALSE(store().chatDatas.contains(KivChatKey::participant("b")));  // asking creates no entry
 
   store().cleanChatHistory();
   EXPECT_TRUE(store().allChatData().empty());
-  EXPECT_TRUE(store().getChat("groupchat").empty());
+  EXPECT_TRUE(store().getChat(KivChatKey::group()).empty());
 }
 
-TEST_F(KivSettingTest, PrivateRecordWithoutSenderIsKeptUnderTheFallbackKey) {
+TEST_F(KivSettingTest, PrivateRecordWithoutSenderIsKeptApartFromEveryParticipant) {
   auto keyed = KivChatModel::create();
   keyed->senderID = "a";
   store().savePrivateChat(keyed);
@@ -246,9 +246,11 @@ TEST_F(KivSettingTest, PrivateRecordWithoutSenderIsKeptUnderTheFallbackKey) {
   ui::log::ScopedLogCapture capture(ui::log::Level::debug);
   store().savePrivateChat(orphan);
 
-  EXPECT_EQ(store().getChat(KivSetting::unknownSenderKey), (KivSetting::ChatList{orphan}));
-  EXPECT_EQ(store().getChat("a"), (KivSetting::ChatList{keyed}));
-  EXPECT_TRUE(store().getChat("groupchat").empty());
+  EXPECT_EQ(store().getChat(KivChatKey::unknownSender()), (KivSetting::ChatList{orphan}));
+  EXPECT_EQ(store().getChat(KivChatKey::participant("a")), (KivSetting::ChatList{keyed}));
+  EXPECT_TRUE(store().getChat(KivChatKey::group()).empty());
+  // Not the conversation of a participant whose payload had no client id (the empty id).
+  EXPECT_TRUE(store().getChat(KivChatKey::participant("")).empty());
   EXPECT_TRUE(capture.contains("without senderID"));
 }
 
@@ -257,7 +259,7 @@ TEST_F(KivSettingTest, NullChatRecordsAreIgnored) {
   ui::log::ScopedLogCapture capture(ui::log::Level::debug);
   store().saveGroupChatData(nullptr);
   store().savePrivateChat(nullptr);
-  EXPECT_EQ(store().getChat("groupchat").size(), 1u);
+  EXPECT_EQ(store().getChat(KivChatKey::group()).size(), 1u);
   EXPECT_EQ(store().allChatData().size(), 1u);
   EXPECT_EQ(capture.count("no record"), 2u);
 }
@@ -266,7 +268,7 @@ TEST_F(KivSettingTest, AllChatDataIsASnapshot) {
   store().saveGroupChatData(KivChatModel::create());
   const auto before = store().allChatData();
   store().cleanChatHistory();
-  EXPECT_EQ(before.at("groupchat").size(), 1u);
+  EXPECT_EQ(before.at(KivChatKey::group()).size(), 1u);
 }
 
 }  // namespace

@@ -429,12 +429,14 @@ TEST_F(ConferenceTest, AScenarioReplaysToTheSameCallbacksAtTheSameTimes) {
 // --- Refused joins ---
 
 TEST_F(ConferenceTest, ABadTokenIsRefusedWithAnErrorThatDoesNotRepeatIt) {
-  for (const std::string token : {"sim:no-such-room?name=SECRET", "not-a-sim-token-SECRET", "sim:group?role=SECRET"}) {
+  for (const std::string token : {"sim:no-such-room?name=SECRET", "not-a-sim-token-SECRET", "sim:group?role=SECRET",
+                                  "sim:SECRET-room", "sim:SECRET?role=moderator"}) {
     ui::log::ScopedLogCapture logs;
     join(token);
     ui::MainQueue::main().runFor(60);
     ASSERT_EQ(phone->names(), std::vector<std::string>{"roomDidError"}) << token;
-    EXPECT_EQ(phone->received[0].payload[0]["desc"].get<std::string>().find("SECRET"), std::string::npos);
+    EXPECT_EQ(phone->received[0].payload[0]["desc"].get<std::string>().find("SECRET"), std::string::npos)
+        << phone->received[0].payload[0]["desc"];
     for (const auto& line : logs.lines()) EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
   }
 }

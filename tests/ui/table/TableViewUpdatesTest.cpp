@@ -151,6 +151,35 @@ TEST_F(TableViewUpdatesTest, DeletedRowFadesOutThenItsCellIsReused) {
   expectCellsMatchRows(*table);
 }
 
+// A burst of deletions at the top while the clock stands still (one after the other, as a room
+// empties): no more cells fade out than the screen shows, the ones put away early are reused for
+// the rows moving up, and one main-queue item finishes every fade.
+TEST_F(TableViewUpdatesTest, ABurstOfDeletionsKeepsNoMoreFadingCellsThanTheScreenShows) {
+  source->fill(0, 3000);
+  auto table = makeTable();
+  const size_t shown = table->visibleCells().size();
+  const size_t created = table->createdCellCount();
+  const size_t pendingBefore = MainQueue::main().pendingCount();
+  for (int i = 0; i < 2000; ++i) {
+    source->sections[0].erase(source->sections[0].begin());
+    table->deleteRows({{0, 0}}, RowAnimation::fade);
+    table->layoutIfNeeded();
+  }
+  size_t onScreen = 0;
+  for (const auto& view : table->subviews())
+    if (std::dynamic_pointer_cast<TableViewCell>(view)) ++onScreen;
+  EXPECT_LE(onScreen, 2 * shown + 1) << "the rows shown and at most as many fading";
+  EXPECT_LE(table->createdCellCount(), created + shown + 2);
+  EXPECT_LE(MainQueue::main().pendingCount(), pendingBefore + 1);
+  expectCellsMatchRows(*table);
+  MainQueue::main().runFor(TableView::animationDuration);
+  onScreen = 0;
+  for (const auto& view : table->subviews())
+    if (std::dynamic_pointer_cast<TableViewCell>(view)) ++onScreen;
+  EXPECT_EQ(onScreen, table->visibleCells().size()) << "every fade ended";
+  expectCellsMatchRows(*table);
+}
+
 TEST_F(TableViewUpdatesTest, UpdatesInTwoSectionsNestedBatchesAndCompletion) {
   source->fill(0, 1, 0);
   source->fill(1, 2, 10);
