@@ -1,5 +1,7 @@
 #include "kit/chat/KivSenderMessageTableViewCell.h"
 
+#include <glib.h>
+
 #include "kit/core/KivInitials.h"
 #include "kit/settings/KivChatModel.h"
 #include "ui/controls/DateFormatter.h"

@@ -239,7 +239,7 @@ TEST_F(KivVideoViewClassReconnectKeepsTest, AnOpenChatStaysOpenAndFollowsTheNewC
   connectGroup({participant("me", "Me"), participant("a", "Ada")});
   runFor(0.1);
   ASSERT_TRUE(shows(view->kivChatView));
-  EXPECT_EQ(view->whichCharRoom, "groupchat");
+  EXPECT_EQ(view->whichCharRoom, kiv::KivChatKey::group());
   room().roomDidMessageReceived(sdk->room(), message("Ada", "after", "a", true));
   ASSERT_EQ(view->kivChatView->chatList.size(), 2u);
   EXPECT_EQ(view->kivChatView->chatList[1]->message, "after");
