@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji
   nlohmann-json3-dev libspdlog-dev libcli11-dev librapidcheck-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   # The Janus backend and its server harness.
   janus libsoup-3.0-dev libgstreamer1.0-dev libgstreamer-plugins-bad1.0-dev gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-good gstreamer1.0-nice iproute2 openssl curl python3
