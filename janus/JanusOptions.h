@@ -7,6 +7,22 @@
 
 namespace kiv::janus {
 
+// What a call publishes. With no descriptions, two synthetic cameras (a moving pattern with the
+// user's name, a running clock and a frame number; switchCamera swaps them) and a tone whose pitch
+// follows the name. A host hands in its own source as GStreamer descriptions of a raw video and a
+// raw audio source, e.g. "v4l2src device=/dev/video0" or "pulsesrc"; what they make is converted
+// and scaled to the size below.
+struct MediaSource {
+  bool enabled = true;      // false: the call joins without media (roster and chat only)
+  std::string video;        // a GStreamer bin description ending in raw video; empty: synthetic
+  std::string audio;        // likewise for raw audio
+  int width = 320;
+  int height = 180;
+  int fps = 15;
+  int videoBitrate = 300;   // kbit/s
+  std::string name;         // drawn on the synthetic camera (the call sets the user's name)
+};
+
 struct JanusOptions {
   // The only local address the ICE agent gathers on; empty for every address. By default
   // $KIV_JANUS_ICE_IP (the test harness sets it).
@@ -20,6 +36,7 @@ struct JanusOptions {
   size_t maxMessageBytes = 8000;
   std::vector<std::string> devices{"Earpiece", "Speaker", "Bluetooth Headset"};
   std::string selectedDevice = "Earpiece";
+  MediaSource media;
   // Seconds since the epoch, for the token's expiry (tests move it).
   std::function<std::int64_t()> now;
 
