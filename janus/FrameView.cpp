@@ -73,11 +73,24 @@ void FrameView::drawContent(cairo_t* cr, const ui::Rect& r, double) const {
   }
   cairo_restore(cr);
   if (caption_ && !name_.empty()) {
+    // A pill at the top left, with the name (and the muted mark), over whatever the picture shows.
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans Bold");
+    pango_font_description_set_absolute_size(font, 12 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, (name_ + (audioMuted_ ? "  (muted)" : "")).c_str(), -1);
+    pango_layout_set_width(layout, static_cast<int>(std::max(10.0, r.width() - 24) * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-    cairo_rectangle(cr, r.x(), r.y() + r.height() - 24, r.width(), 24);
+    cairo_rectangle(cr, r.x() + 6, r.y() + 6, tw + 12, th + 6);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    drawCentredText(cr, name_ + (audioMuted_ ? "  (muted)" : ""), r.x() + 6, r.y() + r.height() - 20, r.width() - 12, 12);
+    cairo_move_to(cr, r.x() + 12, r.y() + 9);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
   }
 }
 

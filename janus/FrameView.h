@@ -2,7 +2,7 @@
 // The Janus backend's player view: it paints the latest decoded picture of one stream, scaled to
 // fill the view and cropped to keep its aspect (as a phone's video view does). With no picture
 // (before the first, or with the camera off) it shows the owner's initials. A caption with the
-// name and a muted-microphone mark is drawn over the picture when the view has a name.
+// name and a muted-microphone mark is drawn over the picture's top left when asked for.
 #include <memory>
 #include <string>
 

@@ -1,7 +1,6 @@
 #include "janus/RemoteView.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kiv::janus {
 
@@ -66,8 +65,19 @@ void RemoteView::layoutSubviews() {
     }
     return;
   }
+  // The grid that shows the most of a 16:9 picture in each tile.
   const int n = static_cast<int>(tiles_.size());
-  const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  int cols = 1;
+  double best = -1;
+  for (int c = 1; c <= n; ++c) {
+    const int r = (n + c - 1) / c;
+    const double w = b.width() / c, h = b.height() / r;
+    const double shown = std::min(w, h * 16 / 9) * std::min(h, w * 9 / 16);
+    if (shown > best + 1e-9) {
+      best = shown;
+      cols = c;
+    }
+  }
   const int rows = (n + cols - 1) / cols;
   const double w = b.width() / cols, h = b.height() / rows;
   for (int i = 0; i < n; ++i)
