@@ -48,7 +48,7 @@ std::shared_ptr<AudioMeter> Call::audioFrom(const std::string& clientId) const {
 }
 
 void Call::startPublishing() {
-  if (!options_.media.enabled || publisher_ || phase_ != Phase::connected) return;
+  if (!options_.media.enabled || !options_.media.publish || publisher_ || phase_ != Phase::connected) return;
   MediaSource source = options_.media;
   if (source.name.empty()) source.name = me_.name;
   preview_ = FrameSlot::create([weak = weak_from_this()](std::shared_ptr<VideoFrame> frame) {

@@ -14,6 +14,7 @@ namespace kiv::janus {
 // and scaled to the size below.
 struct MediaSource {
   bool enabled = true;      // false: the call joins without media (roster and chat only)
+  bool publish = true;      // false: it only receives
   std::string video;        // a GStreamer bin description ending in raw video; empty: synthetic
   std::string audio;        // likewise for raw audio
   int width = 320;
