@@ -14,6 +14,7 @@
 //                    slot before the main thread took them
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -162,6 +163,7 @@ void BM_ReceiveStreams(benchmark::State& state) {
     auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     const double processCpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
     std::uint64_t dropped = 0;
+    for (const auto& p : call->parties()) dropped += call->framesDroppedFrom(p.clientId);
     for (auto& c : children) stopPublisher(c);
     std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double q) { return latencies.empty() ? -1.0 : latencies[static_cast<size_t>(q * (latencies.size() - 1))]; };

@@ -48,6 +48,7 @@ std::shared_ptr<Call> Call::create(std::shared_ptr<NetLoop> loop, JanusOptions o
   auto call = std::shared_ptr<Call>(new Call(std::move(loop), std::move(options)));
   call->room_ = std::make_shared<JanusRoom>(call);
   call->talkerView_ = RemoteView::create();
+  call->useAudioOutputs();
   return call;
 }
 

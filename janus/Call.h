@@ -96,6 +96,8 @@ class Call : public std::enable_shared_from_this<Call> {
   // its received audio, the talker view, the local preview's pictures.
   std::uint64_t framesFrom(const std::string& clientId) const;
   std::shared_ptr<AudioMeter> audioFrom(const std::string& clientId) const;
+  // Pictures of that publisher replaced in their slot before the main thread took them.
+  std::uint64_t framesDroppedFrom(const std::string& clientId) const;
   std::shared_ptr<RemoteView> talkerView() const { return talkerView_; }
   std::uint64_t previewFrames() const { return previewFrames_; }
   const std::vector<std::string>& activeTalkers() const { return talkers_; }
@@ -176,6 +178,8 @@ class Call : public std::enable_shared_from_this<Call> {
   void moderate(const std::string& target, Media media, bool mute);
   void watchTalkers();
   void onFrame(const std::string& clientId, std::shared_ptr<VideoFrame> frame);
+  void useAudioOutputs();
+  void replayAudio();
 
   // Delivery to the kit.
   template <class F>
@@ -212,6 +216,7 @@ class Call : public std::enable_shared_from_this<Call> {
   std::uint64_t previewFrames_ = 0;
   std::vector<std::string> talkers_;
   bool watchingTalkers_ = false;
+  bool realOutputs_ = false;  // the devices are the machine's audio outputs
 };
 
 }  // namespace kiv::janus

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "janus/AudioMeter.h"
+#include "janus/AudioOutputs.h"
 #include "janus/CallDelivery.h"
 #include "janus/FrameSlot.h"
 #include "janus/FrameView.h"
@@ -42,9 +43,34 @@ std::uint64_t Call::framesFrom(const std::string& clientId) const {
   return it == feeds_.end() ? 0 : it->second.frames;
 }
 
+std::uint64_t Call::framesDroppedFrom(const std::string& clientId) const {
+  auto it = feeds_.find(clientId);
+  return it == feeds_.end() || !it->second.slot ? 0 : it->second.slot->framesDropped();
+}
+
 std::shared_ptr<AudioMeter> Call::audioFrom(const std::string& clientId) const {
   auto it = feeds_.find(clientId);
   return it == feeds_.end() ? nullptr : it->second.audio;
+}
+
+void Call::useAudioOutputs() {
+  if (!options_.media.enabled || !options_.audioOutputs) return;
+  const auto& names = audioOutputNames();
+  if (names.empty()) return;
+  options_.devices = names;
+  selectedDevice_ = names.front();
+  realOutputs_ = true;
+}
+
+// The received audio moves to the newly selected output: each feed is received again.
+void Call::replayAudio() {
+  if (!realOutputs_ || phase_ != Phase::connected) return;
+  std::vector<std::string> ids;
+  for (const auto& [id, feed] : feeds_) ids.push_back(id);
+  for (const auto& id : ids) {
+    unsubscribe(id);
+    subscribeTo(id);
+  }
 }
 
 void Call::startPublishing() {
@@ -122,7 +148,7 @@ void Call::subscribeTo(const std::string& clientId) {
     json join = {{"request", "join"},  {"ptype", "subscriber"},  {"room", self->token_->room},
                  {"pin", self->token_->pin}, {"streams", json::array({{{"feed", clientId}}})}};
     feed.link = self->connection_->subscribeMedia(
-        handle, self->options_.iceAddress, feed.slot, feed.audio, join,
+        handle, self->options_.iceAddress, feed.slot, feed.audio, self->realOutputs_ ? self->selectedDevice_ : "", join,
         [weak, clientId](const json& answer, const std::string& error) {
           auto self = weak.lock();
           if (!self || self->phase_ != Phase::connected) return;

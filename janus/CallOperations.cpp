@@ -59,6 +59,7 @@ void Call::switchMediaDevice(const std::string& name) {
     return;
   }
   selectedDevice_ = name;
+  replayAudio();
   ui::async([weak = weak_from_this(), name] {
     auto self = weak.lock();
     if (self && self->phase_ != Phase::ended) self->toRoomDelegate([&](KivRoomDelegate& d) { d.didNotifyDeviceUpdate(name); });

@@ -120,9 +120,9 @@ std::shared_ptr<MediaLink> Connection::publishMedia(Handle handle, const std::st
 
 std::shared_ptr<MediaLink> Connection::subscribeMedia(Handle handle, const std::string& iceAddress,
                                                       std::shared_ptr<FrameSlot> video,
-                                                      std::shared_ptr<AudioMeter> audio, json body, Reply reply,
-                                                      Failed failed) {
-  auto link = MediaLink::subscriber(loop_->context(), iceAddress, std::move(video), std::move(audio),
+                                                      std::shared_ptr<AudioMeter> audio, std::string output, json body,
+                                                      Reply reply, Failed failed) {
+  auto link = MediaLink::subscriber(loop_->context(), iceAddress, std::move(video), std::move(audio), std::move(output),
                                     hooks(handle, std::move(failed)).callbacks);
   auto back = toMain(std::function<void(const json&, const std::string&)>(std::move(reply)));
   loop_->invoke([s = signalling_, handle, link, body = std::move(body), back]() mutable {

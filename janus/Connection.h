@@ -47,7 +47,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
                                           Failed failed);
   std::shared_ptr<MediaLink> subscribeMedia(Handle handle, const std::string& iceAddress,
                                             std::shared_ptr<FrameSlot> video, std::shared_ptr<AudioMeter> audio,
-                                            nlohmann::json body, Reply reply, Failed failed);
+                                            std::string output, nlohmann::json body, Reply reply, Failed failed);
   void withLink(const std::shared_ptr<MediaLink>& link, std::function<void(MediaLink&)> work);
   // Stops the link on the loop thread, where its last reference goes.
   void closeLink(std::shared_ptr<MediaLink> link);

@@ -35,8 +35,11 @@ struct JanusOptions {
   double moderatorWait = 1.5;
   // The longest chat text sent (bytes of UTF-8); longer ones are refused with roomDidEventError.
   size_t maxMessageBytes = 8000;
+  // The audio devices when the machine has no audio output (or audioOutputs is off); with
+  // outputs, the devices are those outputs (janus/AudioOutputs.h) and the first is selected.
   std::vector<std::string> devices{"Earpiece", "Speaker", "Bluetooth Headset"};
   std::string selectedDevice = "Earpiece";
+  bool audioOutputs = true;
   MediaSource media;
   // Seconds since the epoch, for the token's expiry (tests move it).
   std::function<std::int64_t()> now;

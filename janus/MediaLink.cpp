@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "janus/AudioMeter.h"
+#include "janus/AudioOutputs.h"
 #include "janus/FrameSlot.h"
 #include "janus/FrameStamp.h"
 #include "ui/core/Log.h"
@@ -119,6 +120,7 @@ GstFlowReturn onAudioSample(GstAppSink* sink, gpointer data) {
 struct Outputs {
   std::shared_ptr<FrameSlot> video;
   std::shared_ptr<AudioMeter> audio;
+  std::string output;
 };
 
 template <class T>
@@ -151,10 +153,11 @@ std::shared_ptr<MediaLink> MediaLink::publisher(GMainContext* context, std::stri
 
 std::shared_ptr<MediaLink> MediaLink::subscriber(GMainContext* context, std::string iceAddress,
                                                  std::shared_ptr<FrameSlot> video, std::shared_ptr<AudioMeter> audio,
-                                                 Callbacks callbacks) {
+                                                 std::string output, Callbacks callbacks) {
   auto link = std::shared_ptr<MediaLink>(new MediaLink(context, std::move(iceAddress), std::move(callbacks)));
   link->slot_ = std::move(video);
   link->meter_ = std::move(audio);
+  link->output_ = std::move(output);
   return link;
 }
 
@@ -342,7 +345,7 @@ bool MediaLink::startSubscriber(std::string* error) {
   if (!startWebrtc(error)) return false;
   // Decoders are added from the pad's own thread, as GStreamer expects; they only need the
   // outputs, which the handler data holds.
-  g_signal_connect_data(webrtc_, "pad-added", G_CALLBACK(onPadAdded), new Outputs{slot_, meter_},
+  g_signal_connect_data(webrtc_, "pad-added", G_CALLBACK(onPadAdded), new Outputs{slot_, meter_, output_},
                         [](gpointer data, GClosure*) { delete static_cast<Outputs*>(data); }, GConnectFlags(0));
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
     *error = "the media pipeline did not start";
@@ -362,16 +365,26 @@ void MediaLink::onPadAdded(GstElement* webrtc, GstPad* pad, gpointer data) {
   const bool audio = media && std::string(media) == "audio";
   if (caps) gst_caps_unref(caps);
   if (!video && !audio) return;
-  const char* description =
+  GstElement* speaker = audio && !outputs->output.empty() ? makeAudioOutput(outputs->output) : nullptr;
+  std::string description =
       video ? "queue ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=BGRx ! "
               "appsink name=out sync=false max-buffers=1 drop=true"
-            : "queue ! rtpopusdepay ! opusdec ! audioconvert ! audio/x-raw,format=S16LE ! appsink name=out sync=false";
+            : "queue ! rtpopusdepay ! opusdec ! audioconvert ! audio/x-raw,format=S16LE ! tee name=split "
+              "split. ! queue ! appsink name=out sync=false";
+  if (speaker) description += " split. ! queue ! audioconvert ! audioresample name=toplay";
   GError* gerror = nullptr;
-  GstElement* bin = gst_parse_bin_from_description(description, TRUE, &gerror);
+  GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &gerror);
   if (!bin || gerror) {
     ui::log::warn("janus: a decoder could not be made: {}", gerror ? gerror->message : "unknown error");
     if (gerror) g_error_free(gerror);
+    if (speaker) gst_object_unref(gst_object_ref_sink(speaker));
     return;
+  }
+  if (speaker) {
+    GstElement* toplay = gst_bin_get_by_name(GST_BIN(bin), "toplay");
+    gst_bin_add(GST_BIN(bin), speaker);
+    if (!gst_element_link(toplay, speaker)) ui::log::warn("janus: the audio output {} refused the audio", outputs->output);
+    gst_object_unref(toplay);
   }
   GstElement* out = gst_bin_get_by_name(GST_BIN(bin), "out");
   if (video && outputs->video) feed(out, onVideoSample, outputs->video);

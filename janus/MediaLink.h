@@ -38,9 +38,10 @@ class MediaLink : public std::enable_shared_from_this<MediaLink> {
   // The local side: `preview` gets what the camera shows (after the overlay).
   static std::shared_ptr<MediaLink> publisher(GMainContext* context, std::string iceAddress, MediaSource source,
                                               std::shared_ptr<FrameSlot> preview, Callbacks callbacks);
+  // `output` names the audio output (AudioOutputs.h) the received audio also plays on; empty: none.
   static std::shared_ptr<MediaLink> subscriber(GMainContext* context, std::string iceAddress,
                                                std::shared_ptr<FrameSlot> video, std::shared_ptr<AudioMeter> audio,
-                                               Callbacks callbacks);
+                                               std::string output, Callbacks callbacks);
   ~MediaLink();
   MediaLink(const MediaLink&) = delete;
   MediaLink& operator=(const MediaLink&) = delete;
@@ -76,6 +77,7 @@ class MediaLink : public std::enable_shared_from_this<MediaLink> {
   MediaSource source_;
   std::shared_ptr<FrameSlot> slot_;
   std::shared_ptr<AudioMeter> meter_;
+  std::string output_;
   GstElement* pipeline_ = nullptr;
   GstElement* webrtc_ = nullptr;
   GObject* iceAgent_ = nullptr;

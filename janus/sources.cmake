@@ -1,5 +1,6 @@
 target_sources(kiv_janus PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AudioMeter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioOutputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CallOperations.cpp
