@@ -1,5 +1,7 @@
 #pragma once
 // Settings of the Janus backend. The defaults suit a server on this machine.
+#include <cairo.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,7 +13,7 @@ namespace kiv::janus {
 // user's name, a running clock and a frame number; switchCamera swaps them) and a tone whose pitch
 // follows the name. A host hands in its own source as GStreamer descriptions of a raw video and a
 // raw audio source, e.g. "v4l2src device=/dev/video0" or "pulsesrc"; what they make is converted
-// and scaled to the size below.
+// and scaled to the size below. Or it draws each picture itself in `drawVideo`.
 struct MediaSource {
   bool enabled = true;      // false: the call joins without media (roster and chat only)
   bool publish = true;      // false: it only receives
@@ -22,6 +24,9 @@ struct MediaSource {
   int fps = 15;
   int videoBitrate = 300;   // kbit/s
   std::string name;         // drawn on the synthetic camera (the call sets the user's name)
+  // The host's camera as a frame callback: draws picture number `frame` (width x height pixels)
+  // with Cairo, on a GStreamer streaming thread, `fps` times a second. Used when `video` is empty.
+  std::function<void(cairo_t* cr, int width, int height, std::uint64_t frame)> drawVideo;
 };
 
 struct JanusOptions {

@@ -52,8 +52,11 @@ void connectHook(gpointer instance, const char* signal, F handler, const std::sh
 }
 
 // What the synthetic camera draws over its pattern, on the streaming thread.
+// or what the host's frame callback draws.
 struct Overlay {
   std::string name;
+  std::function<void(cairo_t*, int, int, std::uint64_t)> host;
+  bool synthetic = true;  // a host's GStreamer camera gets nothing drawn over it
   std::atomic<std::uint64_t> frames{0};
 };
 
@@ -62,6 +65,13 @@ void drawOverlay(GstElement*, cairo_t* cr, guint64, guint64, gpointer data) {
   cairo_surface_t* target = cairo_get_target(cr);
   const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
   const std::uint64_t n = overlay->frames.fetch_add(1);
+  if (overlay->host) {
+    cairo_save(cr);
+    overlay->host(cr, w, h, n);
+    cairo_restore(cr);
+    return;
+  }
+  if (!overlay->synthetic) return;
   const std::int64_t now = g_get_real_time();
   const std::time_t seconds = static_cast<std::time_t>(now / 1000000);
   std::tm tm{};
@@ -216,7 +226,9 @@ bool MediaLink::startPublisher(std::string* error) {
   const MediaSource& s = source_;
   const std::string caps = sizeCaps(s);
   std::string cameras;
-  if (s.video.empty()) {
+  if (s.video.empty() && s.drawVideo) {
+    cameras = "videotestsrc is-live=true pattern=black ! " + caps + " ! camera.sink_0 ";
+  } else if (s.video.empty()) {
     cameras = "videotestsrc is-live=true pattern=ball motion=sweep ! " + caps + " ! camera.sink_0 " +
               "videotestsrc is-live=true pattern=smpte animation-mode=running-time horizontal-speed=2 ! " + caps +
               " ! camera.sink_1 ";
@@ -249,6 +261,8 @@ bool MediaLink::startPublisher(std::string* error) {
   GstElement* overlay = gst_bin_get_by_name(GST_BIN(pipeline_), "overlay");
   auto* drawn = new Overlay{};
   drawn->name = s.name;
+  if (s.video.empty()) drawn->host = s.drawVideo;
+  drawn->synthetic = s.video.empty() && !s.drawVideo;
   g_signal_connect_data(overlay, "draw", G_CALLBACK(drawOverlay), drawn,
                         [](gpointer data, GClosure*) { delete static_cast<Overlay*>(data); }, GConnectFlags(0));
   gst_object_unref(overlay);

@@ -97,5 +97,43 @@ TEST_F(JanusMediaTest, TheLocalPreviewShowsTheOwnCameraAndSwitchCameraChangesIt)
   ASSERT_TRUE(runUntil([&] { return (colourAt(0.02, 0.3) & 0xe0e0e0) == 0; }, 3));
 }
 
+// A host's own camera: a GStreamer description, or a frame callback that draws each picture.
+TEST_F(JanusMediaTest, AHostsOwnCameraIsWhatTheOthersSee) {
+  struct Case {
+    const char* what;
+    std::function<void(MediaSource&)> setUp;
+    std::uint32_t colour;  // BGRx of the picture's centre, top bits only
+  };
+  const std::vector<Case> cases = {
+      {"description", [](MediaSource& s) { s.video = "videotestsrc is-live=true pattern=red"; }, 0xe00000},
+      {"frame callback",
+       [](MediaSource& s) {
+         s.drawVideo = [](cairo_t* cr, int w, int h, std::uint64_t) {
+           cairo_set_source_rgb(cr, 0, 1, 0);
+           cairo_rectangle(cr, 0, 0, w, h);
+           cairo_fill(cr);
+         };
+       },
+       0x00e000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string room = freshRoom("host");
+    JanusOptions own;
+    c.setUp(own.media);
+    auto ada = connected(issue(room, "Ada", "moderator"), own);
+    auto bo = connected(issue(room, "Bo", "participant"));
+    ASSERT_TRUE(runUntil([&] { return framesFrom(bo, ada) >= 5; }, 8));
+    auto tile = bo->call()->talkerView()->viewOf(ada->id());
+    ASSERT_TRUE(tile && tile->picture());
+    const auto& p = *tile->picture();
+    EXPECT_EQ(p.pixel(p.width() / 2, p.height() / 2) & 0xe0e0e0, c.colour);
+    EXPECT_FALSE(readStamp(p).has_value()) << "nothing drawn over a host's camera";
+    ada->room->disconnect();
+    bo->room->disconnect();
+    runFor(0.3);
+  }
+}
+
 }  // namespace
 }  // namespace kiv::janus::testing
