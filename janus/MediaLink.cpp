@@ -12,43 +12,22 @@
 #include "janus/AudioOutputs.h"
 #include "janus/FrameSlot.h"
 #include "janus/FrameStamp.h"
+#include "janus/LoopHooks.h"
 #include "ui/core/Log.h"
 
 namespace kiv::janus {
 namespace {
 
-struct Hook {
-  std::weak_ptr<MediaLink> link;
-  GMainContext* context;
-};
-
-struct Later {
-  std::weak_ptr<MediaLink> link;
-  std::function<void(MediaLink&)> work;
-};
+using Hook = hooks::Hook<MediaLink>;
 
 void post(GMainContext* context, std::weak_ptr<MediaLink> link, std::function<void(MediaLink&)> work) {
-  g_main_context_invoke_full(
-      context, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* later = static_cast<Later*>(data);
-        if (auto link = later->link.lock()) later->work(*link);
-        return G_SOURCE_REMOVE;
-      },
-      new Later{std::move(link), std::move(work)}, [](gpointer data) { delete static_cast<Later*>(data); });
+  hooks::post(context, std::move(link), std::move(work));
 }
 
 template <class F>
 void connectHook(gpointer instance, const char* signal, F handler, const std::shared_ptr<MediaLink>& link,
                  GMainContext* context) {
-  g_signal_connect_data(
-      instance, signal, G_CALLBACK(handler), new Hook{link, g_main_context_ref(context)},
-      [](gpointer data, GClosure*) {
-        auto* hook = static_cast<Hook*>(data);
-        g_main_context_unref(hook->context);
-        delete hook;
-      },
-      GConnectFlags(0));
+  hooks::connect(instance, signal, handler, link, context);
 }
 
 // What the synthetic camera draws over its pattern, on the streaming thread.
@@ -180,12 +159,7 @@ bool MediaLink::startWebrtc(std::string* error) {
     return false;
   }
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-  g_object_get(webrtc_, "ice-agent", &iceAgent_, nullptr);
-  if (iceAgent_ && !iceAddress_.empty()) {
-    gboolean added = FALSE;
-    g_signal_emit_by_name(iceAgent_, "add-local-ip-address", iceAddress_.c_str(), &added);
-    if (!added) ui::log::warn("janus: the ICE agent refused the local address {}", iceAddress_);
-  }
+  iceAgent_ = hooks::iceAgentOn(webrtc_, iceAddress_);
   auto self = shared_from_this();
   connectHook(
       webrtc_, "on-ice-candidate",

@@ -12,6 +12,7 @@ target_sources(kiv_janus PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/JanusRtc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JanusStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivJanus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoopHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetLoop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerLink.cpp

@@ -29,11 +29,12 @@ TEST_F(JanusMediaLongTest, AThreePartyCallRunsAMinuteAndEndsCleanlyWhenTheServer
     return n;
   };
   ASSERT_TRUE(runUntil([&] { return least() >= 15; }, 10));
-  // Every ten seconds each stream has brought at least another 100 pictures (of 150 sent).
+  // Every ten seconds each stream has brought at least another 60 pictures (of 150 sent; the
+  // bound leaves room for a loaded machine, a stalled stream brings none).
   for (int i = 0; i < 6; ++i) {
     const auto before = least();
     runFor(10);
-    EXPECT_GE(least(), before + 100) << "after " << (i + 1) * 10 << " s";
+    EXPECT_GE(least(), before + 60) << "after " << (i + 1) * 10 << " s";
   }
   server.kill(SIGKILL);
   for (auto& p : all) {

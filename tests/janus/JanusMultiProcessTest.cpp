@@ -140,22 +140,32 @@ class Party {
   std::vector<std::string> lines_;
 };
 
+// Ada (a moderator, who opens the room in `adaMode`), then Bo and Cy, each a process of its own.
+struct ThreeParties {
+  std::unique_ptr<Party> ada, bo, cy;
+  // False (and a test failure) when one of them did not connect.
+  bool join(const std::string& room, const std::string& adaMode, const std::string& url) {
+    auto connect = [](Party& p) {
+      auto line = p.await("connected ", 20);
+      EXPECT_TRUE(line) << "a phone connects";
+      if (line) p.id = line->substr(10);
+      return line.has_value();
+    };
+    ada = std::make_unique<Party>("ada", issue(room, "Ada", "moderator", adaMode, 600, url));
+    if (!connect(*ada)) return false;
+    bo = std::make_unique<Party>("bo", issue(room, "Bo", "participant", "group", 600, url));
+    cy = std::make_unique<Party>("cy", issue(room, "Cy", "participant", "group", 600, url));
+    return connect(*bo) && connect(*cy);
+  }
+};
+
 TEST(JanusMultiProcessTest, AModeratorAndTwoParticipantsInThreeProcessesHoldOneCall) {
   Server::shared();
   PrivateServer server;
   ASSERT_TRUE(server.start());
-  const std::string room = freshRoom("multi");
-  Party ada("ada", issue(room, "Ada", "moderator", "lecture", 600, server.url()));
-  auto connectedLine = ada.await("connected ", 20);
-  ASSERT_TRUE(connectedLine);
-  ada.id = connectedLine->substr(10);
-  Party bo("bo", issue(room, "Bo", "participant", "group", 600, server.url()));
-  Party cy("cy", issue(room, "Cy", "participant", "group", 600, server.url()));
-  for (Party* p : {&bo, &cy}) {
-    auto line = p->await("connected ", 20);
-    ASSERT_TRUE(line);
-    p->id = line->substr(10);
-  }
+  ThreeParties three;
+  ASSERT_TRUE(three.join(freshRoom("multi"), "lecture", server.url()));
+  Party &ada = *three.ada, &bo = *three.bo, &cy = *three.cy;
   for (Party* p : {&ada, &bo, &cy}) ASSERT_TRUE(p->await("rows 3", 15)) << "every phone shows three rows";
 
   ada.send("chat hello everyone");
@@ -216,18 +226,9 @@ TEST(JanusMultiProcessTest, ThreeProcessesSeeEachOthersVideoOnTheirCallScreens) 
   Server::shared();
   PrivateServer server;
   ASSERT_TRUE(server.start());
-  const std::string room = freshRoom("media");
-  Party ada("ada", issue(room, "Ada", "moderator", "group", 600, server.url()));
-  auto adaLine = ada.await("connected ", 20);
-  ASSERT_TRUE(adaLine);
-  ada.id = adaLine->substr(10);
-  Party bo("bo", issue(room, "Bo", "participant", "group", 600, server.url()));
-  Party cy("cy", issue(room, "Cy", "participant", "group", 600, server.url()));
-  for (Party* p : {&bo, &cy}) {
-    auto line = p->await("connected ", 20);
-    ASSERT_TRUE(line);
-    p->id = line->substr(10);
-  }
+  ThreeParties three;
+  ASSERT_TRUE(three.join(freshRoom("media"), "group", server.url()));
+  Party &ada = *three.ada, &bo = *three.bo, &cy = *three.cy;
   std::vector<Party*> all{&ada, &bo, &cy};
   const auto joined = std::chrono::steady_clock::now();
 
