@@ -230,6 +230,9 @@ void Call::watchTalkers() {
     for (const auto& [level, id] : loud) talkers.push_back(id);
     if (talkers != self->talkers_) {
       self->talkers_ = talkers;
+      for (const auto& p : self->parties_)
+        if (auto view = self->talkerView_->viewOf(p.clientId))
+          view->setSpeaking(std::find(talkers.begin(), talkers.end(), p.clientId) != talkers.end());
       json list = json::array();
       for (const auto& id : talkers)
         if (const Party* p = self->party(id)) list.push_back(self->dict(*p));

@@ -72,6 +72,12 @@ void FrameView::drawContent(cairo_t* cr, const ui::Rect& r, double) const {
     drawCentredText(cr, initialsOf(name_), r.x(), r.y() + r.height() / 2 - big * 0.7, r.width(), big);
   }
   cairo_restore(cr);
+  if (speaking_) {
+    cairo_set_source_rgb(cr, 0.2, 0.85, 0.35);
+    cairo_set_line_width(cr, 3);
+    cairo_rectangle(cr, r.x() + 1.5, r.y() + 1.5, r.width() - 3, r.height() - 3);
+    cairo_stroke(cr);
+  }
   if (caption_ && !name_.empty()) {
     // A pill at the top left, with the name (and the muted mark), over whatever the picture shows.
     PangoLayout* layout = pango_cairo_create_layout(cr);

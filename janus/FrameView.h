@@ -26,6 +26,9 @@ class FrameView : public KivPlayerView {
   const std::string& name() const { return name_; }
   void setCaption(bool caption) { caption_ = caption; }
   void setAudioMuted(bool muted) { audioMuted_ = muted; }
+  // An active talker's tile is framed in green.
+  void setSpeaking(bool speaking) { speaking_ = speaking; }
+  bool isSpeaking() const { return speaking_; }
 
   bool drawsContent() const override { return true; }
   void drawContent(cairo_t* cr, const ui::Rect& bounds, double time) const override;
@@ -36,6 +39,7 @@ class FrameView : public KivPlayerView {
   std::string name_;
   bool caption_ = false;
   bool audioMuted_ = false;
+  bool speaking_ = false;
 };
 
 // The first letter of each word of `name`, whole UTF-8 sequences, at most 8 bytes.
