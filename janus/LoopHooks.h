@@ -45,6 +45,13 @@ void connect(gpointer instance, const char* signal, F handler, const std::shared
       GConnectFlags(0));
 }
 
+// Drops the last reference to a stopped pipeline on `context`'s thread half a second later, once
+// GStreamer's clock thread has let go of what its elements had scheduled there (elements finalised
+// on that thread were seen to crash inside GObject while their signal closures went). What is
+// still waiting when the loop ends goes in releaseAll(), which NetLoop calls after its thread.
+void releaseLater(GMainContext* context, GstElement* pipeline);
+void releaseAll();
+
 // The ICE agent of `webrtc` (a new reference, or null), told to gather on `address` only when one
 // is given.
 GObject* iceAgentOn(GstElement* webrtc, const std::string& address);

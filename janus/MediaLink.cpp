@@ -460,7 +460,7 @@ void MediaLink::close() {
   if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
   if (iceAgent_) g_object_unref(iceAgent_);
   if (webrtc_) gst_object_unref(webrtc_);
-  if (pipeline_) gst_object_unref(pipeline_);
+  if (pipeline_) hooks::releaseLater(context_, pipeline_);
   iceAgent_ = nullptr;
   webrtc_ = pipeline_ = nullptr;
 }
