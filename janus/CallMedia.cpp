@@ -13,6 +13,7 @@
 #include "janus/JanusStream.h"
 #include "janus/MediaLink.h"
 #include "janus/RemoteView.h"
+#include "janus/Replies.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
@@ -26,15 +27,6 @@ namespace {
 // Received audio louder than this (RMS, full scale 1) counts as talking.
 constexpr double kTalkingLevel = 0.01;
 constexpr double kTalkerInterval = 0.5;
-
-std::string failureOf(const json& answer, const std::string& error) {
-  if (!error.empty()) return error;
-  if (answer.value("janus", "") == "error") return answer["error"].is_object() ? answer["error"].value("reason", "error") : "error";
-  auto pd = answer.find("plugindata");
-  if (pd != answer.end() && pd->is_object() && (*pd)["data"].is_object() && (*pd)["data"].contains("error_code"))
-    return (*pd)["data"].value("error", std::string("error"));
-  return {};
-}
 
 }  // namespace
 
@@ -91,7 +83,7 @@ void Call::startPublishing() {
       [weak = weak_from_this()](const json& answer, const std::string& error) {
         auto self = weak.lock();
         if (!self || self->phase_ != Phase::connected) return;
-        std::string failure = failureOf(answer, error);
+        std::string failure = errorOf(answer, error);
         if (!failure.empty()) ui::log::warn("janus: the camera and microphone could not be published: {}", failure);
         else ui::log::debug("janus: publishing");
       },
@@ -152,7 +144,7 @@ void Call::subscribeTo(const std::string& clientId) {
         [weak, clientId](const json& answer, const std::string& error) {
           auto self = weak.lock();
           if (!self || self->phase_ != Phase::connected) return;
-          std::string failure = failureOf(answer, error);
+          std::string failure = errorOf(answer, error);
           if (!failure.empty()) ui::log::warn("janus: a participant's media could not be received: {}", failure);
         },
         [weak, clientId](const std::string& reason) {
@@ -202,7 +194,7 @@ void Call::moderate(const std::string& target, Media media, bool mute) {
                        {{"request", "moderate"}, {"room", token_->room}, {"secret", token_->roomSecret}, {"id", target},
                         {"mid", mid}, {"mute", mute}},
                        [](const json& answer, const std::string& error) {
-                         std::string failure = failureOf(answer, error);
+                         std::string failure = errorOf(answer, error);
                          if (!failure.empty()) ui::log::warn("janus: the server did not mute the track: {}", failure);
                        });
 }
