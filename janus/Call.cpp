@@ -261,9 +261,7 @@ void Call::connect() {
     toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidAddedStream(room_, p.stream); });
   }
   if (phase_ != Phase::connected) return;
-  std::vector<RemoteView::Tile> tiles;
-  for (const auto& p : parties_) tiles.push_back({p.clientId, p.name, p.audioMuted, p.videoMuted});
-  talkerView_->setTiles(tiles);
+  refreshTiles();
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidActiveTalkerView(room_, talkerView_); });
   if (phase_ != Phase::connected) return;
   startPublishing();
@@ -526,9 +524,7 @@ void Call::showParty(const std::string& clientId) {
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomUserDidJoined(room_, payload); });
   if (phase_ != Phase::connected) return;
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidAddedStream(room_, stream); });
-  std::vector<RemoteView::Tile> tiles;
-  for (const auto& q : parties_) tiles.push_back({q.clientId, q.name, q.audioMuted, q.videoMuted});
-  talkerView_->setTiles(tiles);
+  refreshTiles();
 }
 
 void Call::removeParty(const std::string& clientId) {
@@ -540,11 +536,15 @@ void Call::removeParty(const std::string& clientId) {
   unsubscribe(clientId);
   if (auto hand = handOf(clientId); hand != hands_.end()) hands_.erase(hand);
   vouched_.erase(std::remove(vouched_.begin(), vouched_.end(), clientId), vouched_.end());
+  refreshTiles();
+  if (shown && phase_ == Phase::connected)
+    toRoomDelegate([&](KivRoomDelegate& d) { d.roomUserDidDisconnected(room_, payload); });
+}
+
+void Call::refreshTiles() {
   std::vector<RemoteView::Tile> tiles;
   for (const auto& q : parties_) tiles.push_back({q.clientId, q.name, q.audioMuted, q.videoMuted});
   talkerView_->setTiles(tiles);
-  if (shown && phase_ == Phase::connected)
-    toRoomDelegate([&](KivRoomDelegate& d) { d.roomUserDidDisconnected(room_, payload); });
 }
 
 void Call::applyDisplay(Party& p, const json& display) {
@@ -554,6 +554,8 @@ void Call::applyDisplay(Party& p, const json& display) {
   const bool audioChanged = audio != p.audioMuted, videoChanged = video != p.videoMuted;
   p.audioMuted = audio;
   p.videoMuted = video;
+  // The tile shows the initials while the camera is off, and the mark while the microphone is.
+  if (audioChanged || videoChanged) refreshTiles();
   if (!p.shown || phase_ != Phase::connected) return;
   json payload = json::array({{{"user", dict(p)}}});
   auto stream = p.stream;

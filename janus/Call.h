@@ -152,6 +152,7 @@ class Call : public std::enable_shared_from_this<Call> {
   void showParty(const std::string& clientId);
   void removeParty(const std::string& clientId);
   void applyDisplay(Party& party, const nlohmann::json& display);
+  void refreshTiles();
   nlohmann::json dict(const Party& party) const;
   nlohmann::json myDict() const;
   nlohmann::json handDict(const std::string& clientId) const;

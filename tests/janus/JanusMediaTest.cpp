@@ -56,6 +56,7 @@ TEST_F(JanusMediaTest, PhonesSeeAndHearEachOtherAndMutesStopTheTracks) {
   runFor(1.0);
   EXPECT_LE(framesFrom(ada, bo), stopped + 1);
   EXPECT_TRUE(runUntil([&] { return ada->count("streamDidRemoteStreamVideoMute") == 1; }, 2));
+  EXPECT_FALSE(tile->picture()) << "the tile shows the initials while the camera is off";
   bo->stream->muteSelfVideo(false);
   EXPECT_TRUE(runUntil([&] { return framesFrom(ada, bo) >= stopped + 10; }, 3));
 
