@@ -23,7 +23,7 @@
 #include "apps/demo/StepPlayer.h"
 #include "apps/demo/Storyboard.h"
 #include "janus/KivJanus.h"
-#include "janus/Token.h"
+#include "janus/tools/LocalServer.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "kit/settings/KivParticipantModelObject.h"
@@ -37,103 +37,6 @@ namespace kiv::demo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program to its end; its exit status, or -1 when it could not be started.
-int runProgram(const std::vector<std::string>& args, bool quiet) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::map<std::string, std::string> readState(const std::string& path) {
-  std::map<std::string, std::string> values;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    if (auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-  return values;
-}
-
-// The server: the one a state file names, or one started (and stopped) here with the harness.
-class Server {
- public:
-  ~Server() {
-    // Back in the namespace this process came from first: the harness's stop kills every process
-    // left in the server's namespace.
-    if (home_ >= 0) {
-      if (setns(home_, CLONE_NEWNET) != 0) std::fprintf(stderr, "kiv-demo: cannot leave the server's namespace\n");
-      close(home_);
-    }
-    if (!ownDir_.empty()) {
-      runProgram({harness_, "stop", ownDir_}, true);
-      std::error_code ignored;
-      fs::remove_all(ownDir_, ignored);
-    }
-  }
-  // The reason when there is no server to use.
-  std::optional<std::string> open(const JanusDemoOptions& options) {
-    std::string state = options.stateFile;
-    if (state.empty()) {
-      harness_ = options.harness;
-      char pattern[] = "/tmp/kiv-demo-server-XXXXXX";
-      if (!mkdtemp(pattern)) return "no folder for the server's state";
-      ownDir_ = pattern;
-      if (runProgram({harness_, "start", ownDir_}, true) != 0)
-        return "the harness " + harness_ + " could not start a server (it needs root and the janus package)";
-      state = ownDir_ + "/state.env";
-    }
-    values_ = readState(state);
-    if (values_.empty()) return "no server state in " + state;
-    std::string error;
-    auto secret = janus::readTokenSecret(get("KIV_JANUS_CONFIG"), &error);
-    if (!secret) return "the server's token secret: " + error;
-    secret_ = *secret;
-    // Into the server's network namespace before any thread starts (threads and children follow).
-    const std::string ns = "/run/netns/" + get("KIV_JANUS_NETNS");
-    home_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int fd = ::open(ns.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
-    if (fd >= 0) close(fd);
-    if (!entered) return "cannot enter the server's network namespace " + ns + " (root is needed)";
-    setenv("KIV_JANUS_ICE_IP", get("KIV_JANUS_ICE_IP").c_str(), 1);
-    return std::nullopt;
-  }
-  std::string get(const std::string& key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? std::string() : it->second;
-  }
-  std::string issue(const std::string& room, const std::string& name, const std::string& role) const {
-    janus::Token token;
-    token.server = get("KIV_JANUS_URL");
-    token.room = room;
-    token.name = name;
-    token.role = role;
-    token.mode = "lecture";
-    token.roomName = "Physics 101";
-    token.recordings = get("KIV_JANUS_RECORDINGS");
-    token.expiry = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
-    token.deriveFrom(secret_);
-    return token.sign(secret_);
-  }
-
- private:
-  std::string harness_;
-  std::string ownDir_;
-  int home_ = -1;  // the network namespace this process started in
-  std::map<std::string, std::string> values_;
-  std::string secret_;
-};
 
 // A scripted peer: kiv-janus-party in a process of its own, commanded through its standard input.
 class Peer {
@@ -190,7 +93,7 @@ class Stage {
   Stage(const DemoOptions& options, DemoResult& result, OutputFolder& folder, Storyboard& storyboard)
       : options_(options), result_(result), folder_(folder), storyboard_(storyboard), log_(result.log) {}
 
-  void play(const Server& server, const JanusDemoOptions& janus);
+  void play(const janus::LocalServer& server, const JanusDemoOptions& janus);
 
  private:
   bool waitFor(const std::function<bool()>& done, double seconds);
@@ -266,7 +169,7 @@ void Stage::tap(const std::string& target) {
     problem(describeStep(step) + ": " + missed);
 }
 
-void Stage::play(const Server& server, const JanusDemoOptions& janus) {
+void Stage::play(const janus::LocalServer& server, const JanusDemoOptions& janus) {
   PassOutcome outcome;
   outcome.title = "A lecture on a Janus server";
   outcome.role = "moderator";
@@ -280,7 +183,7 @@ void Stage::play(const Server& server, const JanusDemoOptions& janus) {
   });
   window_ = ui::Window::create({390, 844}, {47, 0, 34, 0});
   host_ = std::make_shared<PhoneHost>(log_);
-  const std::string token = server.issue(room, "Ada King", "moderator");
+  const std::string token = server.issue(room, "Ada King", "moderator", "lecture", "Physics 101");
   log_->setSecret(token);
   log_->add(SdkLog::Kind::note, "pass 1", outcome.title + ": Ada King as moderator, peers in other processes");
   ui::MainQueue::main().runDueRealTime();
@@ -302,7 +205,7 @@ void Stage::play(const Server& server, const JanusDemoOptions& janus) {
 
     for (const char* name : {"Bo Li", "Cy Lee", "Dee Park"}) {
       const std::string file = tokens + "/" + std::to_string(peers.size()) + ".token";
-      std::ofstream(file) << server.issue(room, name, "participant") << "\n";
+      std::ofstream(file) << server.issue(room, name, "participant", "lecture", "Physics 101") << "\n";
       chmod(file.c_str(), 0600);
       peers.push_back(std::make_unique<Peer>(name, janus.party, file));
       if (!peers.back()->started()) problem("the peer program " + janus.party + " could not be started");
@@ -360,13 +263,7 @@ void Stage::play(const Server& server, const JanusDemoOptions& janus) {
 
 }  // namespace
 
-std::string defaultHarness() {
-#ifdef KIV_DEMO_JANUS_HARNESS
-  return KIV_DEMO_JANUS_HARNESS;
-#else
-  return "kiv-janus-harness";
-#endif
-}
+std::string defaultHarness() { return janus::LocalServer::defaultHarness(); }
 
 std::string defaultParty() {
   // Beside the running program (the build folder or the install's bin folder).
@@ -390,8 +287,8 @@ DemoResult runJanusDemo(const DemoOptions& options, const JanusDemoOptions& janu
     return result;
   }
   {
-    Server server;
-    if (auto why = server.open(janus)) {
+    janus::LocalServer server;
+    if (auto why = server.open(janus.stateFile, janus.harness)) {
       result.problems.push_back("no server: " + *why);
     } else {
       Stage stage(options, result, folder, storyboard);
