@@ -188,11 +188,7 @@ void Stage::play(const janus::LocalServer& server, const JanusDemoOptions& janus
   log_->add(SdkLog::Kind::note, "pass 1", outcome.title + ": Ada King as moderator, peers in other processes");
   ui::MainQueue::main().runDueRealTime();
   start_ = ui::now();
-  call_ = KivVideoViewClass::create(token, host_);
-  call_->setFrame(window_->bounds());
-  call_->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  window_->addSubview(call_);
-  host_->attach(window_, call_);
+  call_ = host_->host(window_, token);
 
   std::vector<std::unique_ptr<Peer>> peers;
   auto rowCount = [&] { return call_ ? call_->participantList.size() : 0u; };
