@@ -499,6 +499,11 @@ void Conference::sendMessage(const std::string& actor, const std::string& text, 
                              const std::vector<std::string>& recipients) {
   Party* p = find(actor);
   if (closed_ || !p || !p->present) return;
+  if (text.size() > options_.maxMessageBytes) {
+    send({actor}, "roomDidEventError",
+         json::array({{{"desc", "The message is too long to send (at most " + std::to_string(options_.maxMessageBytes) + " bytes)"}}}));
+    return;
+  }
   std::vector<std::string> to;
   if (broadcast) {
     to = presentIds(actor);

@@ -378,6 +378,25 @@ TYPED_TEST_P(CallBehaviour, GroupChatReachesEveryoneElseAndAPrivateMessageOnlyIt
   EXPECT_EQ(cy->count("roomDidMessageReceived"), 2u);
 }
 
+TYPED_TEST_P(CallBehaviour, AMessageLongerThanTheRoomTakesIsRefusedToItsSenderAndReachesNobody) {
+  this->meet();
+  auto *ada = this->ada, *bo = this->bo, *cy = this->cy;
+  bo->room().sendMessage(std::string(600 * 1024, 'x'), true, std::nullopt);
+  bo->room().sendMessage(std::string(600 * 1024, 'y'), false, std::vector<std::string>{cy->id()});
+  ASSERT_TRUE(this->got(bo, "roomDidEventError", 2));
+  EXPECT_TRUE(bo->named("roomDidEventError")[0].payload[0]["desc"].is_string());
+  // The call goes on: a small one still arrives, and it is the only one.
+  bo->room().sendMessage("small", true, std::nullopt);
+  ASSERT_TRUE(this->got(ada, "roomDidMessageReceived"));
+  ASSERT_TRUE(this->got(cy, "roomDidMessageReceived"));
+  this->settle();
+  for (auto* p : {ada, cy}) {
+    EXPECT_EQ(p->count("roomDidMessageReceived"), 1u);
+    EXPECT_EQ(p->named("roomDidMessageReceived")[0].payload[0]["message"], "small");
+  }
+  EXPECT_EQ(bo->count("didRoomDisconnect"), 0u);
+}
+
 TYPED_TEST_P(CallBehaviour, RecordingIsAnnouncedToEveryoneAndAParticipantCannotSwitchIt) {
   this->meet();
   auto *ada = this->ada, *bo = this->bo, *cy = this->cy;
@@ -425,6 +444,7 @@ REGISTER_TYPED_TEST_SUITE_P(CallBehaviour, TheNewcomerGetsTheRoomItsPeopleAndThe
                             TheFloorIsRequestedGrantedFinishedDeniedCancelledAndReleased,
                             NoFloorInAGroupRoomNorForAModerator,
                             GroupChatReachesEveryoneElseAndAPrivateMessageOnlyItsRecipients,
+                            AMessageLongerThanTheRoomTakesIsRefusedToItsSenderAndReachesNobody,
                             RecordingIsAnnouncedToEveryoneAndAParticipantCannotSwitchIt,
                             LayoutAndDeviceChangesStayWithTheUser);
 
