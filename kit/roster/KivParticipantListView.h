@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/KivListIndex.h"
+#include "kit/common/KivListIndex.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Label.h"
 #include "ui/table/TableView.h"
 
@@ -132,7 +133,7 @@ class KivParticipantListView : public ui::View,
   // Kept in step with participantList and the sections: a departure or an update finds its rows
   // without reading every record.
   RowIndex listIndex_;
-  std::array<RowIndex, 2> sectionIndex_{RowIndex(true), RowIndex(true)};
+  std::array<RowIndex, 2> sectionIndex_;
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   bool closed_ = false;  // hideView or a chat touch ran
 };
