@@ -541,21 +541,37 @@ void BM_OpenChat(benchmark::State& state) {
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // One group message received into the open chat of m messages: filed, appended, scrolled to.
+// The conversation keeps its size: after every kBatch messages (outside the timing) the chat is
+// closed, the messages received are taken out of the store and the chat is opened again, so it
+// holds m to m + kBatch messages throughout.
 void BM_ReceiveIntoOpenChat(benchmark::State& state) {
+  constexpr long kBatch = 32;
   const long m = state.range(0);
   ChatPhone phone(m);
   phone.openGroupChat();
-  long i = m;
+  long i = m, received = 0, most = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    if (received == kBatch) {
+      phone.view->closeChatView();
+      phone.settle();
+      auto& stored = KivSetting::shared().chatDatas[kiv::KivChatKey::group()];
+      stored.resize(static_cast<size_t>(m));
+      phone.openGroupChat();
+      received = 0;
+    }
     const kiv::KivPayload e = groupMessage(i++);
     state.ResumeTiming();
     phone.room().roomDidMessageReceived(phone.sdk->room(), e);
     phone.frame();
     runFor(0.35);  // the row's slide and the scroll end
     phone.frame();
+    ++received;
+    state.PauseTiming();
+    most = std::max<long>(most, phone.table()->numberOfRows(0));
+    state.ResumeTiming();
   }
-  state.counters["rows"] = static_cast<double>(phone.table()->numberOfRows(0));
+  state.counters["rows_most"] = static_cast<double>(most);
 }
 BENCHMARK(BM_ReceiveIntoOpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
