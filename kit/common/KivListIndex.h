@@ -91,20 +91,11 @@ class KivListIndex {
     for (int attempt = 0; attempt < 2; ++attempt) {
       out.clear();
       sync(list);
-      bool stale = false;
-      table_.each(hash, [&](uint64_t seq) {
-        const size_t i = placeOf(seq);
-        if (!seen(list, i)) {
-          stale = true;
-          return true;
-        }
+      const bool current = eachListed(list, hash, [&](size_t i) {
         if ((*list[i]).*Key == id) out.push_back(i);
         return false;
       });
-      if (stale) {
-        rebuild(list);
-        continue;
-      }
+      if (!current) continue;
       if (out.empty() && attempt == 0 && missNeedsRebuild(list)) continue;
       std::sort(out.begin(), out.end());
       return;
@@ -116,19 +107,12 @@ class KivListIndex {
     if (!record) return std::nullopt;
     sync(list);
     std::optional<size_t> found;
-    bool stale = false;
-    table_.each(hashOf(record->*Key), [&](uint64_t seq) {
-      const size_t i = placeOf(seq);
-      if (!seen(list, i)) {
-        stale = true;
-        return true;
-      }
+    eachListed(list, hashOf(record->*Key), [&](size_t i) {
       if (list[i].get() != record) return false;
       found = i;
       return true;
     });
     if (found) return found;
-    if (stale) rebuild(list);
     // Its id changed since it was listed, or the list was changed without the index.
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == record; });
     if (it == list.end()) return std::nullopt;
@@ -312,25 +296,34 @@ class KivListIndex {
     return true;
   }
 
+  // Calls `f(i)` for each place whose record was listed under `hash` (in no particular order)
+  // until it returns true, each place first checked to hold the record the index saw there.
+  // False, with the list indexed again, when one did not.
+  template <class L, class F>
+  bool eachListed(const L& list, uint64_t hash, F&& f) {
+    bool stale = false;
+    table_.each(hash, [&](uint64_t seq) {
+      const size_t i = placeOf(seq);
+      if (!seen(list, i)) {
+        stale = true;
+        return true;
+      }
+      return f(i);
+    });
+    if (stale) rebuild(list);
+    return !stale;
+  }
+
   template <class L, class Matches>
   std::optional<size_t> firstWhere(const L& list, uint64_t hash, Matches&& matches) {
     for (int attempt = 0; attempt < 2; ++attempt) {
       sync(list);
       std::optional<size_t> found;
-      bool stale = false;
-      table_.each(hash, [&](uint64_t seq) {
-        const size_t i = placeOf(seq);
-        if (!seen(list, i)) {
-          stale = true;
-          return true;
-        }
+      const bool current = eachListed(list, hash, [&](size_t i) {
         if ((!found || i < *found) && matches(*list[i])) found = i;
         return false;
       });
-      if (stale) {
-        rebuild(list);
-        continue;
-      }
+      if (!current) continue;
       if (found) return found;
       if (attempt == 0 && missNeedsRebuild(list)) continue;
       return std::nullopt;
