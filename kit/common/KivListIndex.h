@@ -60,6 +60,20 @@ class KivListIndex {
     }
     fillTable();
   }
+  // Indexes the list by taking `other`'s entries when it indexes exactly this list (the same
+  // records at the same places), which copies its arrays instead of reading every record; else
+  // indexes the list afresh. Keeps this index's own way with misses.
+  template <class L>
+  void rebuildLike(const L& list, const KivListIndex& other) {
+    if (other.count() != list.size() || !std::equal(list.begin(), list.end(), other.addresses_.begin(),
+                                                    [](const auto& r, const Record* seen) { return r.get() == seen; })) {
+      rebuild(list);
+      return;
+    }
+    const bool checkMisses = checkMisses_;
+    *this = other;
+    checkMisses_ = checkMisses;
+  }
   // After records were pushed at the end of the list.
   template <class L>
   void appended(const L& list) {

@@ -174,7 +174,7 @@ void KivVideoViewClass::didTapUserList() {
     return;
   }
   const std::string role = getUserRole() ? "moderator" : "participant";
-  auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId());
+  auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId(), rosterIndex_.get());
   kivparticipantView = panel;
   attachSidePanel(*this, panel);
   std::weak_ptr<KivParticipantListView> weakPanel = panel;

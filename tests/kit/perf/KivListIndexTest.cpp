@@ -185,6 +185,33 @@ TEST(KivListIndexTest, AgreesWithAScanWhileTheListIsChangedBehindItsBack) {
   }
 }
 
+// An index copied from another one answers for its own list: the copy is taken only when the
+// other indexes exactly that list, and each keeps its own way with misses.
+TEST(KivListIndexTest, ACopiedIndexAnswersForItsOwnList) {
+  List list{record("a"), record("b"), record("a"), nullptr, record(std::nullopt)};
+  Participants checking(/*checkMisses=*/true);
+  checking.rebuild(list);
+  Participants copy;
+  copy.rebuildLike(list, checking);
+  for (const auto& id : {std::optional<std::string>("a"), std::optional<std::string>("b"), std::optional<std::string>()}) {
+    EXPECT_EQ(copy.first(list, id), scanFirst(list, id));
+  }
+  EXPECT_EQ(copy.position(list, list[2].get()), 2u);
+
+  List other = list;
+  other[1] = record("c");  // the same length, another record at one place
+  Participants fresh;
+  fresh.rebuildLike(other, checking);
+  EXPECT_EQ(fresh.first(other, std::string("c")), 1u);
+  EXPECT_EQ(fresh.first(other, std::string("b")), std::nullopt);
+
+  // The copy does not take the other's checking of misses: a record replaced behind its back
+  // by one with a new id is not looked for on a miss (the checking index finds it).
+  list[0] = record("new");
+  EXPECT_EQ(copy.first(list, std::string("new")), std::nullopt);
+  EXPECT_EQ(checking.first(list, std::string("new")), 0u);
+}
+
 // A list used as a queue: records leave from the front far past the point where the index drops
 // what it kept for them.
 TEST(KivListIndexTest, AQueueThatLosesItsFrontStaysIndexed) {
