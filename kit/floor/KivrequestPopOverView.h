@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/KivListIndex.h"
+#include "kit/common/KivListIndex.h"
 #include "kit/floor/KivFloorRequestDelegate.h"
 #include "kit/floor/KivRequestPopOverDelegates.h"
 #include "kit/settings/KivRequestModel.h"
