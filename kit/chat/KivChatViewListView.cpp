@@ -69,8 +69,6 @@ KivChatViewListView::KivChatViewListView()
   backBTN->setAlpha(0);
 }
 
-KivChatViewListView::~KivChatViewListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
-
 std::shared_ptr<KivChatViewListView> KivChatViewListView::self() {
   return std::static_pointer_cast<KivChatViewListView>(shared_from_this());
 }
@@ -164,14 +162,16 @@ void KivChatViewListView::layoutChatView() {
                         ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.sendMessage(); }));
 
   auto& center = ui::NotificationCenter::defaultCenter();
-  center.addObserver(std::weak_ptr<const void>(me), ui::UIKeyboardWillShowNotification,
-                     ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
-                       panel.handleKeyboardWillShowWithNotification(n);
-                     }));
-  center.addObserver(std::weak_ptr<const void>(me), ui::UIKeyboardWillHideNotification,
-                     ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
-                       panel.handleKeyboardWillHideWithNotification(n);
-                     }));
+  keyboardSubscriptions_.push_back(center.addObserver(
+      std::weak_ptr<const void>(me), ui::UIKeyboardWillShowNotification,
+      ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
+        panel.handleKeyboardWillShowWithNotification(n);
+      })));
+  keyboardSubscriptions_.push_back(center.addObserver(
+      std::weak_ptr<const void>(me), ui::UIKeyboardWillHideNotification,
+      ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
+        panel.handleKeyboardWillHideWithNotification(n);
+      })));
 
   addSubview(backBTN);
   backBTN->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -21,12 +21,12 @@
 #include "kit/chat/KivChatViewDelegate.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/TextView.h"
+#include "ui/core/NotificationCenter.h"
 #include "kit/settings/KivChatKey.h"
 #include "ui/table/TableView.h"
 
 namespace ui {
 class Constraint;
-struct Notification;
 }  // namespace ui
 
 namespace kiv {
@@ -49,7 +49,6 @@ class KivChatViewListView : public ui::View,
   // A panel restored from an archive: initial values, no conversation key, no delegate, no
   // layout step (it never gets a table or an input area).
   static std::shared_ptr<KivChatViewListView> createFromArchive();
-  ~KivChatViewListView() override;
 
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
@@ -110,6 +109,8 @@ class KivChatViewListView : public ui::View,
   void scrollToLastRow();
   const KivChatModel* recordAt(const ui::IndexPath& indexPath) const;
   std::shared_ptr<KivChatViewListView> self();
+
+  std::vector<ui::Subscription> keyboardSubscriptions_;
 };
 
 }  // namespace kiv

@@ -53,12 +53,11 @@ std::shared_ptr<KivBottomOptionView> KivBottomOptionView::createFromArchive() {
 void KivBottomOptionView::setUp() {
   setBackgroundColor(bgColorComponent);
   auto& center = ui::NotificationCenter::defaultCenter();
-  center.removeObserver(static_cast<const ui::View*>(this));
-  center.addObserver(weak_from_this(), notificationName(customeNotification::BottomViewColorUpdate),
+  colorSubscription_ = center.addObserver(weak_from_this(), notificationName(customeNotification::BottomViewColorUpdate),
                      ui::weakly(self(), [](KivBottomOptionView& bar, const ui::Notification& n) {
                        bar.updateColorWithNotification(n);
                      }));
-  center.addObserver(weak_from_this(), notificationName(customeNotification::BottomViewConfigurList),
+  listSubscription_ = center.addObserver(weak_from_this(), notificationName(customeNotification::BottomViewConfigurList),
                      ui::weakly(self(), [](KivBottomOptionView& bar, const ui::Notification& n) {
                        bar.updateLIstWithNotification(n);
                      }));

@@ -22,6 +22,7 @@
 #include "ui/controls/Label.h"
 #include "ui/core/Color.h"
 #include "ui/core/Geometry.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
 
 namespace ui {
@@ -88,6 +89,9 @@ class KivBottomOptionView : public ui::View {
  private:
   void setUp();
   std::shared_ptr<KivBottomOptionView> self();
+
+  ui::Subscription colorSubscription_;
+  ui::Subscription listSubscription_;
 };
 
 }  // namespace kiv

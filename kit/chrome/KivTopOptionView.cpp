@@ -53,12 +53,11 @@ std::shared_ptr<KivTopOptionView> KivTopOptionView::createFromArchive() { return
 void KivTopOptionView::setUp() {
   setBackgroundColor(bgColorComponent);
   auto& center = ui::NotificationCenter::defaultCenter();
-  center.removeObserver(static_cast<const ui::View*>(this));
-  center.addObserver(weak_from_this(), notificationName(customeNotification::TopViewColorUpdate),
+  colorSubscription_ = center.addObserver(weak_from_this(), notificationName(customeNotification::TopViewColorUpdate),
                      ui::weakly(self(), [](KivTopOptionView& bar, const ui::Notification& n) {
                        bar.updateColorWithNotification(n);
                      }));
-  center.addObserver(weak_from_this(), notificationName(customeNotification::TopViewConfigurList),
+  listSubscription_ = center.addObserver(weak_from_this(), notificationName(customeNotification::TopViewConfigurList),
                      ui::weakly(self(), [](KivTopOptionView& bar, const ui::Notification& n) {
                        bar.updateLIstWithNotification(n);
                      }));

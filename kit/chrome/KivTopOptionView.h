@@ -17,6 +17,7 @@
 #include "ui/controls/Label.h"
 #include "ui/core/Color.h"
 #include "ui/core/Geometry.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
 
 namespace ui {
@@ -74,6 +75,9 @@ class KivTopOptionView : public ui::View {
  private:
   void setUp();
   std::shared_ptr<KivTopOptionView> self();
+
+  ui::Subscription colorSubscription_;
+  ui::Subscription listSubscription_;
 };
 
 }  // namespace kiv

@@ -42,7 +42,7 @@ void KivMenuView::setUp() {
   addGestureRecognizer(ui::TapGestureRecognizer::create(
       std::weak_ptr<const ui::View>(me),
       ui::weakly(me, [](KivMenuView& panel, ui::GestureRecognizer&) { panel.tapToHideMenuView(); })));
-  ui::NotificationCenter::defaultCenter().addObserver(
+  menuSubscription_ = ui::NotificationCenter::defaultCenter().addObserver(
       std::weak_ptr<const ui::View>(me), updateMenuNotification,
       ui::weakly(me, [](KivMenuView& panel, const ui::Notification& n) { panel.updateCellWithNotification(n); }));
   // By then the call view has given the panel its size.

@@ -16,11 +16,8 @@
 
 #include "kit/menu/KivMenuViewDelegate.h"
 #include "kit/menu/KivMoreDelegate.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
@@ -77,6 +74,8 @@ class KivMenuView : public ui::View,
  private:
   void setUp();
   std::shared_ptr<KivMenuView> self();
+
+  ui::Subscription menuSubscription_;  // "updateMenu"
 };
 
 }  // namespace kiv

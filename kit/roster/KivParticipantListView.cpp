@@ -32,8 +32,6 @@ Record recordOf(const ui::Notification& notification) {
 
 KivParticipantListView::KivParticipantListView() = default;
 
-KivParticipantListView::~KivParticipantListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
-
 std::shared_ptr<KivParticipantListView> KivParticipantListView::self() {
   return std::static_pointer_cast<KivParticipantListView>(shared_from_this());
 }
@@ -89,16 +87,17 @@ void KivParticipantListView::setUp() {
 
   auto& center = ui::NotificationCenter::defaultCenter();
   const std::weak_ptr<const void> observer = me;
-  center.addObserver(observer, UserUpdateNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.updateCellWithNotification(n);
-                     }));
-  center.addObserver(observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.newUserConnectedWithNotification(n);
-                     }));
-  center.addObserver(observer, userDisconnectedNotification,
-                     ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.userDisconnectedWithNotification(n);
-                     }));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, UserUpdateNotification,
+      ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) { panel.updateCellWithNotification(n); })));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+        panel.newUserConnectedWithNotification(n);
+      })));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, userDisconnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+        panel.userDisconnectedWithNotification(n);
+      })));
   // By then the call view has sized the panel.
   ui::asyncAfter(0.1, ui::weakly(me, [](KivParticipantListView& panel) { panel.createListView(); }));
 }
@@ -145,7 +144,7 @@ void KivParticipantListView::hideView() {
 
 void KivParticipantListView::stopObserving() {
   closed_ = true;
-  ui::NotificationCenter::defaultCenter().removeObserver(this);
+  rosterSubscriptions_.clear();
 }
 
 void KivParticipantListView::fadeOutTable(std::function<void()> then) {

@@ -22,11 +22,8 @@
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
 #include "ui/controls/Label.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
@@ -53,7 +50,6 @@ class KivParticipantListView : public ui::View,
       std::optional<std::string> clientID);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
   static std::shared_ptr<KivParticipantListView> createFromArchive();
-  ~KivParticipantListView() override;
 
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
@@ -135,6 +131,7 @@ class KivParticipantListView : public ui::View,
   std::array<RowIndex, 2> sectionIndex_{RowIndex(true), RowIndex(true)};
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   bool closed_ = false;  // hideView or a chat touch ran
+  std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };
 
 }  // namespace kiv

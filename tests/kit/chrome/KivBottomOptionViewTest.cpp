@@ -216,9 +216,9 @@ TEST_F(KivBottomOptionViewTest, ColourNotificationRecoloursAndOtherObjectsAreIgn
 TEST_F(KivBottomOptionViewTest, SettingUpAgainKeepsOneRegistrationPerName) {
   auto bar = makeDefaultBar();
   auto& center = ui::NotificationCenter::defaultCenter();
-  EXPECT_EQ(center.registrationCount(bar.get(), "BottomViewColorUpdate"), 1u);
-  EXPECT_EQ(center.registrationCount(bar.get(), "BottomViewConfigurList"), 1u);
-  EXPECT_EQ(center.registrationCount(bar.get()), 2u);
+  EXPECT_EQ(center.registrationCount(bar, "BottomViewColorUpdate"), 1u);
+  EXPECT_EQ(center.registrationCount(bar, "BottomViewConfigurList"), 1u);
+  EXPECT_EQ(center.registrationCount(bar), 2u);
 }
 
 // The bar as the call view places it: pinned 5 below the safe-area bottom, centred, sized by
