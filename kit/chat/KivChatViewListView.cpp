@@ -8,13 +8,12 @@
 #include <cmath>
 
 #include "kit/chat/KivSenderMessageTableViewCell.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
 #include "ui/controls/Font.h"
 #include "ui/controls/TextLayout.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -88,13 +87,12 @@ std::shared_ptr<KivChatViewListView> KivChatViewListView::createFromArchive() {
 
 void KivChatViewListView::setUp() {
   backBTN->setImage(loadImage("backBtn"), ui::ControlState::normal);
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
-  auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivChatViewListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
-  // By then the call view has sized the panel.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivChatViewListView& panel) { panel.layoutChatView(); }));
+  setUpPanel();
+}
+
+std::vector<std::shared_ptr<ui::View>> KivChatViewListView::contents() const {
+  if (!listView) return {};
+  return {listView, optionView, backBTN};
 }
 
 void KivChatViewListView::layoutChatView() {
@@ -104,7 +102,7 @@ void KivChatViewListView::layoutChatView() {
 
   listView = ui::TableView::create({area.x(), area.y(), area.width(), area.height() - 60}, ui::TableViewStyle::grouped);
   addSubview(listView);
-  listView->setAlpha(0);  // revealed when the call view's opening finishes
+  listView->setAlpha(0);  // shown by reveal, when the call view's opening finishes
   listView->setBackgroundColor(ui::Color::white());
   listView->setContentInset({20, 0, 0, 0});
   listView->setSeparatorStyle(ui::SeparatorStyle::none);
@@ -192,9 +190,7 @@ void KivChatViewListView::tapToHideView() { textView->endEditing(true); }
 
 void KivChatViewListView::tapToNatigateBack() {
   if (auto d = delegate.lock()) d->closeChatView();
-  if (listView) listView->removeFromSuperview();
-  if (optionView) optionView->removeFromSuperview();
-  backBTN->removeFromSuperview();
+  conceal();
 }
 
 void KivChatViewListView::sendMessage() {

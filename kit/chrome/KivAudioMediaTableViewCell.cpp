@@ -1,7 +1,7 @@
 #include "kit/chrome/KivAudioMediaTableViewCell.h"
 
 #include "kit/chrome/KivAudioMediaListView.h"
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/settings/KivAudioMediaModel.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Log.h"

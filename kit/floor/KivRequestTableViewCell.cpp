@@ -1,6 +1,6 @@
 #include "kit/floor/KivRequestTableViewCell.h"
 
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/settings/KivRequestModel.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Log.h"

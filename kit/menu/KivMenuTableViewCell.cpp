@@ -1,6 +1,6 @@
 #include "kit/menu/KivMenuTableViewCell.h"
 
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/common/KivPanelView.h"
 #include "kit/menu/KivMenuViewDelegate.h"
 #include "kit/menu/KivMoreDelegate.h"
 #include "ui/core/NotificationCenter.h"
@@ -23,7 +24,7 @@ namespace kiv {
 
 class KivMenuOptionObject;
 
-class KivMenuView : public ui::View,
+class KivMenuView : public KivPanelView,
                     public ui::TableViewDataSource,
                     public ui::TableViewDelegate,
                     public KivMoreDelegate {
@@ -45,12 +46,13 @@ class KivMenuView : public ui::View,
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivMenuViewDelegate> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the panel's table (KivPanelView).
   std::vector<std::shared_ptr<KivMenuOptionObject>> menuOption;
 
   // Builds the table (run 0.1 s after creation, once the owner has sized the panel).
   void createListView();
-  // Backdrop tap: tells the delegate to close (when alive) and takes the table out.
+  // Backdrop tap: tells the delegate to close (when alive) and takes the table out; a table not
+  // built yet is not built any more.
   void tapToHideMenuView();
   // "updateMenu": reloads (fade) every row whose entry has the posted entry's tag (two entries
   // without a tag count as alike). An object that is not an entry, a table not built yet, or one
@@ -70,6 +72,10 @@ class KivMenuView : public ui::View,
   std::string className() const override { return "KivMenuView"; }
 
   KivMenuView();  // use create()
+
+ protected:
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideMenuView(); }
 
  private:
   void setUp();

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <any>
 
-#include "kit/core/KivPanelTransition.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Font.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -79,11 +77,7 @@ void KivParticipantListView::reload(std::deque<Record> roster) {
 
 void KivParticipantListView::setUp() {
   placeRecords();
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivParticipantListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
 
   auto& center = ui::NotificationCenter::defaultCenter();
   const std::weak_ptr<const void> observer = me;
@@ -98,16 +92,11 @@ void KivParticipantListView::setUp() {
       observer, userDisconnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
         panel.userDisconnectedWithNotification(n);
       })));
-  // By then the call view has sized the panel.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivParticipantListView& panel) { panel.createListView(); }));
+  setUpPanel();
 }
 
 void KivParticipantListView::createListView() {
-  if (closed_) {
-    ui::log::debug("participant panel closed before its table was built");
-    return;
-  }
-  if (listView) return;
+  if (isConcealed() || listView) return;
   const ui::Rect area = bounds();
   const double width = area.width() > 400 ? 350 : area.width() - 20;
   listView = ui::TableView::create({area.origin, {width, area.height()}}, ui::TableViewStyle::grouped);
@@ -130,34 +119,16 @@ void KivParticipantListView::createListView() {
   listView->setBackgroundColor(ui::Color::gray());
 }
 
-void KivParticipantListView::showListView() {
-  if (listView) listView->setAlpha(1);
-}
-
 void KivParticipantListView::tapToHideView() { hideView(); }
 
 void KivParticipantListView::hideView() {
   if (auto d = delegate.lock()) d->closeParticipantList();
-  stopObserving();
-  fadeOutTable({});
+  close({});
 }
 
-void KivParticipantListView::stopObserving() {
-  closed_ = true;
+void KivParticipantListView::close(std::function<void()> then) {
   rosterSubscriptions_.clear();
-}
-
-void KivParticipantListView::fadeOutTable(std::function<void()> then) {
-  std::weak_ptr<ui::TableView> table = listView;
-  panelSpring(
-      0.5,
-      [table] {
-        if (auto t = table.lock()) t->setAlpha(0);
-      },
-      [table, then = std::move(then)](bool) {
-        if (auto t = table.lock()) t->removeFromSuperview();
-        if (then) then();
-      });
+  conceal(0.5, std::move(then));
 }
 
 // --- Notifications ---
@@ -323,10 +294,9 @@ void KivParticipantListView::disconnectButtonTapped(const std::string& clientId)
 
 void KivParticipantListView::chatButtonTapped(const std::string& clientId) {
   if (auto d = delegate.lock()) d->closeParticipantList();
-  stopObserving();
   // The delegate is asked even if this panel is gone by then: the chat was asked for.
   std::weak_ptr<KivParticipantViewDelegate> weakDelegate = delegate;
-  fadeOutTable([weakDelegate, clientId] {
+  close([weakDelegate, clientId] {
     ui::asyncAfter(0.5, [weakDelegate, clientId] {
       if (auto d = weakDelegate.lock()) d->openPrivateChat(clientId);
     });

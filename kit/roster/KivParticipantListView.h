@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/common/KivPanelView.h"
 #include "kit/core/KivListIndex.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
@@ -29,7 +30,7 @@ namespace kiv {
 
 class KivParticipantModelObject;
 
-class KivParticipantListView : public ui::View,
+class KivParticipantListView : public KivPanelView,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public KivParticipantDelegate,
@@ -54,7 +55,7 @@ class KivParticipantListView : public ui::View,
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivParticipantViewDelegate> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the panel's table (KivPanelView).
   // The panel's copy of the roster, grown and shrunk by the notifications. Read it; the panel
   // keeps its sections in step with it and does not expect others to change it.
   std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
@@ -63,13 +64,13 @@ class KivParticipantListView : public ui::View,
   std::optional<std::string> clientID;
 
   // Whether the panel still follows the roster notifications (not yet closed).
-  bool isObserving() const { return !closed_; }
+  bool isObserving() const { return !isConcealed(); }
   // Shows `roster` afresh: the list, both sections and the table (without animation). For a
   // roster that changed in ways the notifications did not tell in order.
   void reload(std::deque<std::shared_ptr<KivParticipantModelObject>> roster);
 
   // Makes the table fully opaque; nothing before the table exists.
-  void showListView();
+  void showListView() { reveal(); }
   // Tap action of the panel.
   void tapToHideView();
   // Tells the delegate to close the panel, stops observing, fades the table out over 0.5 s and
@@ -111,14 +112,18 @@ class KivParticipantListView : public ui::View,
 
   KivParticipantListView();  // use create()
 
+ protected:
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideView(); }
+
  private:
   void setUp();
   // Sorts participantList into the two sections and indexes all three afresh.
   void placeRecords();
   void createListView();
-  void stopObserving();
-  // Fades the table out over 0.5 s and removes it; then runs `then` (may be empty).
-  void fadeOutTable(std::function<void()> then);
+  // Stops following the roster and fades the table out over 0.5 s; then runs `then` (may be
+  // empty).
+  void close(std::function<void()> then);
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
@@ -130,7 +135,6 @@ class KivParticipantListView : public ui::View,
   RowIndex listIndex_;
   std::array<RowIndex, 2> sectionIndex_{RowIndex(true), RowIndex(true)};
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
-  bool closed_ = false;  // hideView or a chat touch ran
   std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };
 

@@ -1,6 +1,6 @@
 #include "kit/roster/KivRosterTableViewCell.h"
 
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/core/KivInitials.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivResources.h"
