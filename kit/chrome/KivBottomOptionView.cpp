@@ -4,26 +4,22 @@
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
-#include "ui/controls/Font.h"
 #include "ui/core/Log.h"
 
 namespace kiv {
 
 namespace {
 
-std::shared_ptr<ui::Label> makeBadge() {
-  auto badge = ui::Label::create();
-  badge->setTextColor(ui::Color::white());
-  badge->setFont(ui::Font::boldSystemFont(12));
-  badge->setTextAlignment(ui::TextAlignment::center);
-  badge->setBackgroundColor(ui::Color::red());
+// The unread group-chat badge: hidden until a count arrives.
+std::shared_ptr<ui::Label> makeChatBadge() {
+  auto badge = KivOptionBarView::makeBadge();
   badge->setHidden(true);
   return badge;
 }
 
 }  // namespace
 
-KivBottomOptionView::KivBottomOptionView() : nameLabel(makeBadge()) {}
+KivBottomOptionView::KivBottomOptionView() : nameLabel(makeChatBadge()) {}
 
 KivBottomOptionView::~KivBottomOptionView() = default;
 
@@ -72,12 +68,7 @@ void KivBottomOptionView::wireButton(const std::shared_ptr<ui::Button>& button, 
     case BottomOptions::groupChat:
       chrome::wireTouchDown(me, *button, "sendGroupChat:", [](KivBottomOptionView& b, ui::Button& s) { b.sendGroupChat(s); });
       // The badge sits behind the buttons, overlapping the chat button's top-right corner.
-      addSubview(nameLabel);
-      sendSubviewToBack(nameLabel.get());
-      nameLabel->setFrame({x + button->frame().width() - 5, 2, 30, 30});
-      nameLabel->setText("0");
-      nameLabel->setClipsToBounds(true);
-      nameLabel->setCornerRadius(15);
+      placeBadge(nameLabel, *button, x);
       break;
     default:
       break;  // a host button: shown with the host's own actions only

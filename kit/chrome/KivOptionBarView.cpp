@@ -3,6 +3,7 @@
 #include <any>
 
 #include "kit/chrome/KivOptionBarRules.h"
+#include "ui/controls/Font.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 
@@ -19,6 +20,24 @@ void KivOptionBarView::setUpBar(customeNotification colorUpdate, customeNotifica
       me, notificationName(listUpdate),
       ui::weakly(me, [](KivOptionBarView& bar, const ui::Notification& n) { bar.updateLIstWithNotification(n); }));
   ui::asyncAfter(0.1, ui::weakly(me, [](KivOptionBarView& bar) { bar.layOutButtons(); }));
+}
+
+std::shared_ptr<ui::Label> KivOptionBarView::makeBadge() {
+  auto badge = ui::Label::create();
+  badge->setTextColor(ui::Color::white());
+  badge->setFont(ui::Font::boldSystemFont(12));
+  badge->setTextAlignment(ui::TextAlignment::center);
+  badge->setBackgroundColor(ui::Color::red());
+  return badge;
+}
+
+void KivOptionBarView::placeBadge(const std::shared_ptr<ui::Label>& badge, const ui::Button& button, double x) {
+  addSubview(badge);
+  sendSubviewToBack(badge.get());
+  badge->setFrame({x + button.frame().width() - 5, 2, 30, 30});
+  badge->setText("0");
+  badge->setClipsToBounds(true);
+  badge->setCornerRadius(15);
 }
 
 void KivOptionBarView::layOutButtons() {

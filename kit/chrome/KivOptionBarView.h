@@ -15,6 +15,7 @@
 
 #include "kit/settings/KivEnumerations.h"
 #include "ui/controls/Button.h"
+#include "ui/controls/Label.h"
 #include "ui/core/Color.h"
 #include "ui/core/Geometry.h"
 #include "ui/core/NotificationCenter.h"
@@ -34,6 +35,9 @@ class KivOptionBarView : public ui::View {
   void updateColorWithNotification(const ui::Notification& notification);
   void updateLIstWithNotification(const ui::Notification& notification);
 
+  // A bar's badge: white bold 12-point text centred on red.
+  static std::shared_ptr<ui::Label> makeBadge();
+
  protected:
   KivOptionBarView() = default;
 
@@ -46,6 +50,9 @@ class KivOptionBarView : public ui::View {
   // Detaches every button of optionList from the bar (and the bar's actions from them) and
   // empties the list.
   void removeButtons();
+  // Puts `badge` behind the buttons as a 30-point disc reading "0", overlapping the top-right
+  // corner of `button`, which stands at `x` in the row.
+  void placeBadge(const std::shared_ptr<ui::Label>& badge, const ui::Button& button, double x);
   // Width by the bar rule for `buttonCount` buttons, height 50, centred across the call view at
   // barY; replaces the bar's own width and height constraints and lays out at once.
   void resizeToButtonCount(size_t buttonCount);

@@ -3,19 +3,15 @@
 #include "kit/chrome/KivOptionBarRules.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivSetting.h"
-#include "ui/controls/Font.h"
 #include "ui/core/Log.h"
 
 namespace kiv {
 
 namespace {
 
-std::shared_ptr<ui::Label> makeBadge() {
-  auto badge = ui::Label::create();
-  badge->setTextColor(ui::Color::white());
-  badge->setFont(ui::Font::boldSystemFont(12));
-  badge->setTextAlignment(ui::TextAlignment::center);
-  badge->setBackgroundColor(ui::Color::red());
+// The request-list badge: a red disc reading "0" until the call view writes the count.
+std::shared_ptr<ui::Label> makeRequestBadge() {
+  auto badge = KivOptionBarView::makeBadge();
   badge->setText("0");
   badge->setFrame({0, 0, 30, 30});
   badge->setClipsToBounds(true);
@@ -25,7 +21,7 @@ std::shared_ptr<ui::Label> makeBadge() {
 
 }  // namespace
 
-KivTopOptionView::KivTopOptionView() : nameLabel(makeBadge()) {}
+KivTopOptionView::KivTopOptionView() : nameLabel(makeRequestBadge()) {}
 
 KivTopOptionView::~KivTopOptionView() = default;
 
@@ -61,12 +57,7 @@ void KivTopOptionView::wireButton(const std::shared_ptr<ui::Button>& button, dou
       break;
     case TopOptions::requestList:
       // The badge sits behind every other subview, overlapping the button's top-right corner.
-      addSubview(nameLabel);
-      sendSubviewToBack(nameLabel.get());
-      nameLabel->setFrame({x + button->frame().width() - 5, 2, 30, 30});
-      nameLabel->setText("0");
-      nameLabel->setCornerRadius(15);
-      nameLabel->setClipsToBounds(true);
+      placeBadge(nameLabel, *button, x);
       chrome::wireTouchDown(me, *button, "checkRequestList:", [](KivTopOptionView& b, ui::Button& s) { b.checkRequestList(s); });
       break;
     default:
