@@ -30,7 +30,6 @@
 #include "kit/chrome/KivBottomOptionDelegate.h"
 #include "kit/chrome/KivMediaDelegate.h"
 #include "kit/chrome/KivTopOptionDelegate.h"
-#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/sdk/KivPayload.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
 #include "kit/core/sdk/KivStreamDelegate.h"
@@ -69,6 +68,7 @@ class KivRosterIndex;
 class KivRtc;
 class KivStream;
 class KivTopOptionView;
+class KivVideoStateDelegate;  // kit/core/KivVideoStateDelegate.h, the host's side
 class KivrequestPopOverView;
 
 class KivVideoViewClass : public ui::View,

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "janus/KivJanus.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivRoomDelegate.h"

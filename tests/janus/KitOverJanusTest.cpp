@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "janus/KivJanus.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "tests/janus/JanusTestSupport.h"
