@@ -74,7 +74,7 @@ std::shared_ptr<KivChatViewListView> KivChatViewListView::self() {
 
 std::shared_ptr<KivChatViewListView> KivChatViewListView::create(KivChatKey clientID,
                                                                  std::weak_ptr<KivChatViewDelegate> delegate) {
-  auto panel = std::make_shared<KivChatViewListView>();
+  auto panel = std::shared_ptr<KivChatViewListView>(new KivChatViewListView());
   panel->clientID = std::move(clientID);
   panel->delegate = std::move(delegate);
   panel->setUp();
@@ -82,7 +82,7 @@ std::shared_ptr<KivChatViewListView> KivChatViewListView::create(KivChatKey clie
 }
 
 std::shared_ptr<KivChatViewListView> KivChatViewListView::createFromArchive() {
-  return std::make_shared<KivChatViewListView>();
+  return std::shared_ptr<KivChatViewListView>(new KivChatViewListView());
 }
 
 void KivChatViewListView::setUp() {

@@ -98,9 +98,9 @@ class KivChatViewListView : public KivPanelView,
 
   std::string className() const override { return "KivChatViewListView"; }
 
-  KivChatViewListView();  // use create()
-
  protected:
+  // Made only through create().
+  KivChatViewListView();
   void buildContents() override { layoutChatView(); }
   void backdropTapped() override { tapToHideView(); }
   // The table, the input area and the back button, once the layout step has made them.

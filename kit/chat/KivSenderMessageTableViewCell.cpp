@@ -21,7 +21,7 @@ const ui::DateFormatter& timeFormatter() {
 
 std::shared_ptr<KivSenderMessageTableViewCell> KivSenderMessageTableViewCell::create(ui::CellStyle style,
                                                                                      const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivSenderMessageTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivSenderMessageTableViewCell>(new KivSenderMessageTableViewCell(style, reuseIdentifier));
   cell->buildSubviews();
   return cell;
 }

@@ -15,7 +15,7 @@ std::shared_ptr<KivAudioMediaListView> KivAudioMediaListView::self() {
 
 std::shared_ptr<KivAudioMediaListView> KivAudioMediaListView::create(
     std::weak_ptr<KivMediaDelegate> delegate, std::vector<std::shared_ptr<KivAudioMediaModel>> entries) {
-  auto picker = std::make_shared<KivAudioMediaListView>();
+  auto picker = std::shared_ptr<KivAudioMediaListView>(new KivAudioMediaListView());
   picker->delegate = std::move(delegate);
   picker->audioMediaOptions = std::move(entries);
   picker->setUpPanel();
@@ -23,7 +23,7 @@ std::shared_ptr<KivAudioMediaListView> KivAudioMediaListView::create(
 }
 
 std::shared_ptr<KivAudioMediaListView> KivAudioMediaListView::createFromArchive() {
-  return std::make_shared<KivAudioMediaListView>();
+  return std::shared_ptr<KivAudioMediaListView>(new KivAudioMediaListView());
 }
 
 void KivAudioMediaListView::createListView() {

@@ -53,9 +53,9 @@ class KivAudioMediaListView : public KivPanelView,
 
   std::string className() const override { return "KivAudioMediaListView"; }
 
-  KivAudioMediaListView();  // use create()
-
  protected:
+  // Made only through create().
+  KivAudioMediaListView();
   void buildContents() override { createListView(); }
   void backdropTapped() override { tapToHideAudioViewView(); }
 

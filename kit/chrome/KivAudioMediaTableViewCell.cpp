@@ -20,7 +20,7 @@ KivAudioMediaTableViewCell::KivAudioMediaTableViewCell(ui::CellStyle style, std:
 
 std::shared_ptr<KivAudioMediaTableViewCell> KivAudioMediaTableViewCell::create(ui::CellStyle style,
                                                                                const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivAudioMediaTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivAudioMediaTableViewCell>(new KivAudioMediaTableViewCell(style, reuseIdentifier));
   cell->setUp();
   return cell;
 }

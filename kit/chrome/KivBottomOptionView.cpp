@@ -30,7 +30,7 @@ std::shared_ptr<KivBottomOptionView> KivBottomOptionView::self() {
 std::shared_ptr<KivBottomOptionView> KivBottomOptionView::create(ButtonList optionList,
                                                                  std::optional<ui::Color> bgColorComponent,
                                                                  std::weak_ptr<KivBottomOptionDelegate> delegate) {
-  auto bar = std::make_shared<KivBottomOptionView>();
+  auto bar = std::shared_ptr<KivBottomOptionView>(new KivBottomOptionView());
   bar->optionList = std::move(optionList);
   bar->bgColorComponent = bgColorComponent;
   bar->delegate = std::move(delegate);
@@ -39,7 +39,7 @@ std::shared_ptr<KivBottomOptionView> KivBottomOptionView::create(ButtonList opti
 }
 
 std::shared_ptr<KivBottomOptionView> KivBottomOptionView::createFromArchive() {
-  return std::make_shared<KivBottomOptionView>();
+  return std::shared_ptr<KivBottomOptionView>(new KivBottomOptionView());
 }
 
 void KivBottomOptionView::wireButton(const std::shared_ptr<ui::Button>& button, double x) {

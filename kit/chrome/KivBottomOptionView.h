@@ -69,9 +69,9 @@ class KivBottomOptionView : public KivOptionBarView {
 
   std::string className() const override { return "KivBottomOptionView"; }
 
-  KivBottomOptionView();  // use create()
-
  protected:
+  // Made only through create().
+  KivBottomOptionView();
   void wireButton(const std::shared_ptr<ui::Button>& button, double x) override;
   double barY(const ui::Rect& area, double height) const override;
   size_t configuredButtonCount() const override;

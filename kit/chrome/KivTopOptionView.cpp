@@ -32,7 +32,7 @@ std::shared_ptr<KivTopOptionView> KivTopOptionView::self() {
 std::shared_ptr<KivTopOptionView> KivTopOptionView::create(ButtonList optionList,
                                                            std::optional<ui::Color> bgColorComponent,
                                                            std::weak_ptr<KivTopOptionDelegate> delegate) {
-  auto bar = std::make_shared<KivTopOptionView>();
+  auto bar = std::shared_ptr<KivTopOptionView>(new KivTopOptionView());
   bar->optionList = std::move(optionList);
   bar->bgColorComponent = bgColorComponent;
   bar->delegate = std::move(delegate);
@@ -40,7 +40,7 @@ std::shared_ptr<KivTopOptionView> KivTopOptionView::create(ButtonList optionList
   return bar;
 }
 
-std::shared_ptr<KivTopOptionView> KivTopOptionView::createFromArchive() { return std::make_shared<KivTopOptionView>(); }
+std::shared_ptr<KivTopOptionView> KivTopOptionView::createFromArchive() { return std::shared_ptr<KivTopOptionView>(new KivTopOptionView()); }
 
 void KivTopOptionView::wireButton(const std::shared_ptr<ui::Button>& button, double x) {
   auto me = self();

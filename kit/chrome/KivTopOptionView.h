@@ -55,9 +55,9 @@ class KivTopOptionView : public KivOptionBarView {
 
   std::string className() const override { return "KivTopOptionView"; }
 
-  KivTopOptionView();  // use create()
-
  protected:
+  // Made only through create().
+  KivTopOptionView();
   void wireButton(const std::shared_ptr<ui::Button>& button, double x) override;
   double barY(const ui::Rect& area, double height) const override;
   size_t configuredButtonCount() const override;

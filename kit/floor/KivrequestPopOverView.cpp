@@ -26,7 +26,7 @@ double KivrequestPopOverView::listWidth(double panelWidth) { return centredPanel
 
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector<Request> requests,
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {
-  auto panel = std::make_shared<KivrequestPopOverView>();
+  auto panel = std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
   panel->requestsList.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
   panel->index_.rebuild(panel->requestsList);
   panel->delegate = std::move(delegate);
@@ -35,7 +35,7 @@ std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector
 }
 
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::createFromArchive() {
-  return std::make_shared<KivrequestPopOverView>();
+  return std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
 }
 
 void KivrequestPopOverView::createListView() {

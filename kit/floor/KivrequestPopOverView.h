@@ -86,9 +86,9 @@ class KivrequestPopOverView : public KivPanelView,
 
   std::string className() const override { return "KivrequestPopOverView"; }
 
-  KivrequestPopOverView();  // use create()
-
  protected:
+  // Made only through create().
+  KivrequestPopOverView();
   void buildContents() override { createListView(); }
   void backdropTapped() override { tapToHideView(); }
 

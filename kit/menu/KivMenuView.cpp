@@ -22,14 +22,14 @@ double KivMenuView::listHeight(size_t entryCount) {
 double KivMenuView::listWidth(double panelWidth) { return centredPanelTableWidth(panelWidth); }
 
 std::shared_ptr<KivMenuView> KivMenuView::create(std::vector<Entry> menuOption, std::weak_ptr<KivMenuViewDelegate> delegate) {
-  auto panel = std::make_shared<KivMenuView>();
+  auto panel = std::shared_ptr<KivMenuView>(new KivMenuView());
   panel->menuOption = std::move(menuOption);
   panel->delegate = std::move(delegate);
   panel->setUp();
   return panel;
 }
 
-std::shared_ptr<KivMenuView> KivMenuView::createFromArchive() { return std::make_shared<KivMenuView>(); }
+std::shared_ptr<KivMenuView> KivMenuView::createFromArchive() { return std::shared_ptr<KivMenuView>(new KivMenuView()); }
 
 void KivMenuView::setUp() {
   auto me = self();

@@ -71,9 +71,9 @@ class KivMenuView : public KivPanelView,
 
   std::string className() const override { return "KivMenuView"; }
 
-  KivMenuView();  // use create()
-
  protected:
+  // Made only through create().
+  KivMenuView();
   void buildContents() override { createListView(); }
   void backdropTapped() override { tapToHideMenuView(); }
 

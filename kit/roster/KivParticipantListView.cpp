@@ -44,7 +44,7 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
                                                                        std::weak_ptr<KivParticipantViewDelegate> delegate,
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
-  auto panel = std::make_shared<KivParticipantListView>();
+  auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
   panel->participantList = std::move(participants);
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
@@ -54,7 +54,7 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
 }
 
 std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchive() {
-  return std::make_shared<KivParticipantListView>();
+  return std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
 }
 
 void KivParticipantListView::placeRecords() {

@@ -110,9 +110,9 @@ class KivParticipantListView : public KivPanelView,
 
   std::string className() const override { return "KivParticipantListView"; }
 
-  KivParticipantListView();  // use create()
-
  protected:
+  // Made only through create().
+  KivParticipantListView();
   void buildContents() override { createListView(); }
   void backdropTapped() override { tapToHideView(); }
 
