@@ -42,16 +42,10 @@ void GestureRecognizer::setEnabled(bool enabled) {
   if (!enabled && (state_ == GestureState::began || state_ == GestureState::changed)) setState(GestureState::cancelled);
 }
 
-View* GestureRecognizer::view() const {
-  if (!sharedView_) return rawView_;
-  auto v = view_.lock();
-  return v.get();
-}
+View* GestureRecognizer::view() const { return view_.lock().get(); }
 
-void GestureRecognizer::attach(std::weak_ptr<View> view, View* raw) {
-  sharedView_ = !view.expired();
+void GestureRecognizer::attach(std::weak_ptr<View> view) {
   view_ = std::move(view);
-  rawView_ = raw;
   reset();
 }
 

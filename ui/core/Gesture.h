@@ -74,7 +74,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
  private:
   friend class View;
   friend class Window;
-  void attach(std::weak_ptr<View> view, View* raw);
+  void attach(std::weak_ptr<View> view);
   void reset();
 
   struct Registration {
@@ -84,8 +84,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   };
   std::vector<Registration> registrations_;
   std::weak_ptr<View> view_;
-  View* rawView_ = nullptr;  // for views not owned by a shared_ptr (cleared when the view goes)
-  bool sharedView_ = false;
   GestureState state_ = GestureState::possible;
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;

@@ -73,7 +73,7 @@ bool slides(RowAnimation animation) {
 std::shared_ptr<TableView> TableView::create(TableViewStyle style) { return create(Rect::zero(), style); }
 
 std::shared_ptr<TableView> TableView::create(const Rect& frame, TableViewStyle style) {
-  auto table = std::make_shared<TableView>(style);
+  auto table = std::shared_ptr<TableView>(new TableView(style));
   table->setFrame(frame);
   table->installPanGesture();
   return table;

@@ -104,7 +104,6 @@ class TableView : public ScrollView {
 
   static std::shared_ptr<TableView> create(TableViewStyle style = TableViewStyle::plain);
   static std::shared_ptr<TableView> create(const Rect& frame, TableViewStyle style);
-  explicit TableView(TableViewStyle style);
   ~TableView() override;
 
   TableViewStyle style() const { return style_; }
@@ -206,6 +205,8 @@ class TableView : public ScrollView {
   std::string className() const override { return "TableView"; }
 
  protected:
+  // Made only through create() (or a subclass's).
+  explicit TableView(TableViewStyle style);
   void contentOffsetDidChange() override;
   void contentOffsetWillAnimate(Point from, Point to, double duration) override;
   void boundsSizeDidChange(Size oldSize) override;
