@@ -254,7 +254,15 @@ class TableView : public ScrollView {
   void scheduleLeavingSweep();
   void sweepLeaving();
   std::shared_ptr<TableViewCell> cellFromDataSource(const IndexPath& indexPath);
+  // Batch updates, phase by phase (ui/table/TableViewBatchUpdates.cpp).
+  struct BatchPlan;
   void applyUpdates(std::vector<Update> updates);
+  std::optional<std::string> planBatch(const std::vector<Update>& updates, BatchPlan& plan) const;
+  std::optional<std::string> checkBatch(TableViewDataSource& source, BatchPlan& plan);
+  std::vector<Section> editRowModel(const BatchPlan& plan, Transition& transition);
+  std::vector<Section> rebuildRowModel(const BatchPlan& plan, Transition& transition);
+  void moveCellsForBatch(const BatchPlan& plan);
+  void finishBatch(const Transition& transition);
   void recoverWithReload(const std::string& reason);
   // Recomputes extraPrefix_ from sections_.
   void rebuildExtraPrefix();
