@@ -96,7 +96,7 @@ std::vector<std::shared_ptr<ui::View>> KivChatViewListView::contents() const {
 }
 
 void KivChatViewListView::layoutChatView() {
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the layout step was due, or done
   const ui::Rect area = bounds();
   auto me = self();
 

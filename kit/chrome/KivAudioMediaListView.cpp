@@ -27,12 +27,7 @@ std::shared_ptr<KivAudioMediaListView> KivAudioMediaListView::createFromArchive(
 }
 
 void KivAudioMediaListView::createListView() {
-  if (isConcealed()) {
-    // Closed before the table was due: a table now would only appear on a picker going away.
-    ui::log::debug("audio device picker closed before its table was built");
-    return;
-  }
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const size_t n = audioMediaOptions.size();
   makeCentredTable({centredPanelTableWidth(bounds().width()), n > 4 ? 350 : 72 * static_cast<double>(n)});
   listView->registerCell<KivAudioMediaTableViewCell>(cellId);

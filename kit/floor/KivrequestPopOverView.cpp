@@ -39,11 +39,7 @@ std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::createFromArchive(
 }
 
 void KivrequestPopOverView::createListView() {
-  if (isConcealed()) {
-    ui::log::debug("request panel closed before its table was built");
-    return;
-  }
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = frame();
   listHeight_ = makeCentredTable({listWidth(area.width()), listHeight(requestsList.size())});
   listView->registerCell<KivRequestTableViewCell>(cellId);

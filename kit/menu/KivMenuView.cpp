@@ -40,7 +40,7 @@ void KivMenuView::setUp() {
 }
 
 void KivMenuView::createListView() {
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = frame();
   const ui::Size size{listWidth(area.width()), listHeight(menuOption.size())};
   makeCentredTable(size);

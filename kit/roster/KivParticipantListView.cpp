@@ -96,7 +96,7 @@ void KivParticipantListView::setUp() {
 }
 
 void KivParticipantListView::createListView() {
-  if (isConcealed() || listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = bounds();
   const double width = area.width() > 400 ? 350 : area.width() - 20;
   listView = ui::TableView::create({area.origin, {width, area.height()}}, ui::TableViewStyle::grouped);
