@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "kit/core/KivInitials.h"
+#include "kit/common/KivInitials.h"
 #include "kit/settings/KivChatModel.h"
 #include "ui/controls/DateFormatter.h"
 #include "ui/controls/Font.h"

@@ -4,5 +4,3 @@ target_sources(kiv_uikit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassRoomEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassBottomActions.cpp)
-# the initials of a display name, for the participant and message rows
-target_sources(kiv_uikit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KivInitials.cpp)
