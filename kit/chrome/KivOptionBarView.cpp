@@ -58,7 +58,7 @@ void KivOptionBarView::layOutButtons() {
 }
 
 void KivOptionBarView::removeButtons() {
-  const auto* target = static_cast<const ui::View*>(this);
+  const std::weak_ptr<const void> target = weak_from_this();
   for (const auto& button : optionList) {
     if (!button) continue;
     button->removeTarget(target, ui::ControlEvent::touchDown);

@@ -36,7 +36,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // Registers `action` for `target`; it runs at each state change the recogniser reports
   // (recognised for a tap; began, changed, ended, cancelled for a pan) while the target lives.
   void addTarget(const std::weak_ptr<const void>& target, Action action);
-  void removeTarget(const void* target);  // every action of that target
+  // Every action of that target (named by any pointer to it).
+  void removeTarget(const std::weak_ptr<const void>& target);
   size_t targetCount() const;             // live targets only
 
   GestureState state() const { return state_; }
@@ -79,7 +80,6 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 
   struct Registration {
     std::weak_ptr<const void> target;
-    const void* key;
     Action action;
   };
   std::vector<Registration> registrations_;

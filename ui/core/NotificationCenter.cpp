@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/core/Log.h"
+#include "ui/core/SameOwner.h"
 
 namespace ui {
 
@@ -27,9 +28,8 @@ struct NotificationCenter::Impl {
     return std::any_of(registrations.begin(), registrations.end(),
                        [id](const Registration& r) { return r.id == id; });
   }
-  // Whether `r` belongs to `observer`: the same owning object, whatever pointer names it.
   static bool sameOwner(const Registration& r, const std::weak_ptr<const void>& observer) {
-    return !r.observer.owner_before(observer) && !observer.owner_before(r.observer);
+    return ui::sameOwner(r.observer, observer);
   }
 };
 

@@ -122,7 +122,7 @@ TEST_F(KivBottomOptionViewTest, HostButtonWithAnUnknownTagIsShownWithoutAnAction
   runFor(0.1);
   EXPECT_EQ(host->superview().get(), bar.get());
   EXPECT_EQ(host->frame(), ui::Rect(10, 5, 40, 40));
-  EXPECT_FALSE(host->hasTarget(bar.get(), "selfMuteAudio:"));
+  EXPECT_FALSE(host->hasTarget(bar, "selfMuteAudio:"));
   EXPECT_EQ(host->targetCount(), 1u) << "only the host's own action";
   host->sendActions(ui::ControlEvent::touchDown);
   EXPECT_TRUE(delegate->calls.empty());
