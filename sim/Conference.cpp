@@ -180,6 +180,7 @@ void Conference::connect() {
                    {"raisedHands", raised}};
   deliverNow({localId()}, "roomDidConnect", metadata, {});
   deliverNow(presentIds(localId()), "roomUserDidJoined", json::array({dict(me)}), {});
+  send(presentIds(localId()), "roomDidAddedStream", {{"streamId", me.stream->streamId()}}, me.stream->streamId());
 
   for (const auto& p : parties_)
     if (p.present && !p.local) send({localId()}, "roomDidAddedStream", {{"streamId", p.stream->streamId()}}, p.stream->streamId());
@@ -229,8 +230,8 @@ void Conference::publish(const std::string& actor, const std::shared_ptr<SimStre
     ui::log::debug("sim: publish ignored (not connected, or not the local stream)");
     return;
   }
+  // The others were given this stream when the user arrived.
   send({actor}, "roomDidPublishStream", {{"streamId", stream->streamId()}}, stream->streamId());
-  send(presentIds(actor), "roomDidAddedStream", {{"streamId", stream->streamId()}}, stream->streamId());
 }
 
 void Conference::subscribe(const std::string& actor, const std::shared_ptr<SimStream>& stream) {
@@ -274,22 +275,26 @@ void Conference::muteSelf(const std::string& actor, Media media, bool mute) {
     send({actor}, "roomDidEventError", json::array({{{"desc", "The moderator has muted the room"}}}));
     return;
   }
-  (media == Media::audio ? p->audioMuted : p->videoMuted) = mute;
+  bool& state = media == Media::audio ? p->audioMuted : p->videoMuted;
+  const bool changed = state != mute;
+  state = mute;
   if (p->local && media == Media::video) localStream_->setVideoMuted(mute);
   if (!mute && media == Media::audio && !p->local) setActiveTalker(actor);
-  announceMute(*p, media, false);
+  announceMute(*p, media, false, changed);
   refreshTalkerView();
 }
 
-// The party's own phone hears of its new state; everyone else sees the remote-stream event.
-void Conference::announceMute(const Party& p, Media media, bool fromModerator) {
+// The party's own phone hears of its new state; everyone else sees the remote-stream event when
+// the state changed (they learn it from the party's published state, which a repeat leaves as is).
+void Conference::announceMute(const Party& p, Media media, bool fromModerator, bool changed) {
   bool muted = media == Media::audio ? p.audioMuted : p.videoMuted;
   send({p.clientId}, mediaCallback(media), {{"msg", ownMediaMessage(media, muted)}});
   if (fromModerator && media == Media::video)
     send({p.clientId}, muted ? Callback("streamDidHardVideoMute") : Callback("streamDidHardVideoUnMute"),
          json::array({{{"user", dict(p)}}}), p.stream->streamId());
-  send(presentIds(p.clientId), remoteMuteCallback(media, muted), json::array({{{"user", dict(p)}}}),
-       p.stream->streamId());
+  if (changed)
+    send(presentIds(p.clientId), remoteMuteCallback(media, muted), json::array({{{"user", dict(p)}}}),
+         p.stream->streamId());
 }
 
 // --- Arrivals and departures -----------------------------------------------------------------
@@ -299,7 +304,7 @@ void Conference::joinRoom(const std::string& who) {
   if (closed_ || !p || p->local || p->present) return;
   p->present = true;
   send(presentIds(who), "roomUserDidJoined", json::array({dict(*p)}));
-  send({localId()}, "roomDidAddedStream", {{"streamId", p->stream->streamId()}}, p->stream->streamId());
+  send(presentIds(who), "roomDidAddedStream", {{"streamId", p->stream->streamId()}}, p->stream->streamId());
   refreshTalkerView();
 }
 
@@ -308,11 +313,14 @@ void Conference::leaveRoom(const std::string& who) {
   if (closed_ || !p || p->local || !p->present) return;
   p->present = false;
   std::erase_if(hands_, [&](const Hand& h) { return h.clientId == who; });
+  send({who}, "didRoomDisconnect", json::array({{{"msg", "You left the room"}, {"cause", "disconnect"}}}));
   send(presentIds(), "roomUserDidDisconnected", json::array({dict(*p)}));
   refreshTalkerView();
 }
 
-void Conference::disconnect(const std::string& actor) {
+void Conference::disconnect(const std::string& actor) { endLocal(actor, "disconnect", "You left the room"); }
+
+void Conference::endLocal(const std::string& actor, const std::string& cause, const std::string& message) {
   Party* p = find(actor);
   if (closed_ || !p || !p->local) return;
   p->present = false;
@@ -320,7 +328,7 @@ void Conference::disconnect(const std::string& actor) {
   connected_ = false;
   closed_ = true;  // before sending: these are the farewell
   if (wasConnected) send(presentIds(), "roomUserDidDisconnected", json::array({dict(*p)}));
-  send({actor}, "didRoomDisconnect", json::array({{{"msg", "Room disconnected"}, {"cause", "disconnect"}}}));
+  send({actor}, "didRoomDisconnect", json::array({{{"msg", message}, {"cause", cause}}}));
 }
 
 void Conference::dropUsers(const std::string& actor, const std::vector<std::string>& clientIds) {
@@ -335,12 +343,12 @@ void Conference::dropUsers(const std::string& actor, const std::vector<std::stri
       continue;
     }
     if (p->local) {
-      disconnect(id);
-      return;
+      endLocal(id, "drop", "A moderator removed you from the room");
+      return;  // the room is gone for this phone
     }
     p->present = false;
     std::erase_if(hands_, [&](const Hand& h) { return h.clientId == id; });
-    send({id}, "didRoomDisconnect", json::array({{{"msg", "Dropped by the moderator"}, {"cause", "drop"}}}));
+    send({id}, "didRoomDisconnect", json::array({{{"msg", "A moderator removed you from the room"}, {"cause", "drop"}}}));
     send(presentIds(), "roomUserDidDisconnected", json::array({dict(*p)}));
   }
   refreshTalkerView();
@@ -363,7 +371,7 @@ void Conference::hardMuteRoom(const std::string& actor, bool mute) {
   for (auto& p : parties_) {
     if (!p.present || p.role == "moderator" || p.audioMuted) continue;
     p.audioMuted = true;
-    announceMute(p, Media::audio, true);
+    announceMute(p, Media::audio, true, true);
   }
   refreshTalkerView();
 }
@@ -374,9 +382,11 @@ void Conference::hardMuteUser(const std::string& actor, const std::string& targe
     ui::log::debug("sim: hard mute of one user ignored (not a moderator, or no such participant)");
     return;
   }
-  (media == Media::audio ? p->audioMuted : p->videoMuted) = mute;
+  bool& state = media == Media::audio ? p->audioMuted : p->videoMuted;
+  const bool changed = state != mute;
+  state = mute;
   if (p->local && media == Media::video) localStream_->setVideoMuted(mute);
-  announceMute(*p, media, true);
+  announceMute(*p, media, true, changed);
   refreshTalkerView();
 }
 
@@ -489,6 +499,11 @@ void Conference::sendMessage(const std::string& actor, const std::string& text, 
                              const std::vector<std::string>& recipients) {
   Party* p = find(actor);
   if (closed_ || !p || !p->present) return;
+  if (text.size() > options_.maxMessageBytes) {
+    send({actor}, "roomDidEventError",
+         json::array({{{"desc", "The message is too long to send (at most " + std::to_string(options_.maxMessageBytes) + " bytes)"}}}));
+    return;
+  }
   std::vector<std::string> to;
   if (broadcast) {
     to = presentIds(actor);

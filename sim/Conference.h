@@ -119,7 +119,9 @@ class Conference : public std::enable_shared_from_this<Conference> {
 
   void connect();
   void runEvent(const ScenarioEvent& event);
-  void announceMute(const Party& party, Media media, bool fromModerator);
+  void announceMute(const Party& party, Media media, bool fromModerator, bool changed);
+  // The local user's call ends (it left, or a moderator dropped it): the others see it go.
+  void endLocal(const std::string& actor, const std::string& cause, const std::string& message);
   void refreshTalkerView();
   void setActiveTalker(const std::string& clientId);
 
