@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/Scenario.h"
+#include "sim/SimCallback.h"
 #include "sim/SimOptions.h"
 #include "sim/Token.h"
 
@@ -125,11 +126,11 @@ class Conference : public std::enable_shared_from_this<Conference> {
   void setActiveTalker(const std::string& clientId);
 
   // Schedules `callback` with `payload` for each receiver, `delay` seconds from now.
-  void send(const std::vector<std::string>& to, const std::string& callback, nlohmann::json payload,
-            std::string streamId = {}, std::optional<double> delay = std::nullopt);
-  void deliverNow(const std::vector<std::string>& to, const std::string& callback, const nlohmann::json& payload,
+  void send(const std::vector<std::string>& to, Callback callback, nlohmann::json payload, std::string streamId = {},
+            std::optional<double> delay = std::nullopt);
+  void deliverNow(const std::vector<std::string>& to, Callback callback, const nlohmann::json& payload,
                   const std::string& streamId);
-  void callLocal(const std::string& callback, const nlohmann::json& payload, const std::string& streamId);
+  void callLocal(Callback callback, const nlohmann::json& payload, const std::string& streamId);
 
   SimOptions options_;
   std::optional<Scenario> scenario_;

@@ -20,6 +20,7 @@
 #include "janus/Call.h"
 #include "janus/KivJanus.h"
 #include "janus/RemoteView.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
