@@ -1,5 +1,5 @@
 // Three processes, each a headless phone hosting the kit's call view on the Janus backend
-// (kiv_janus_party), hold one call on a server of this test: rows, group and private chat, a
+// (kiv-janus-party, apps/demo), hold one call on a server of this test: rows, group and private chat, a
 // moderator's mute, the floor, recording, a drop, and the server killed at the end. Each process
 // ends its call with the disconnect and exits 0 (under ASan, leaks fail the exit).
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "janus/FrameView.h"
 #include "janus/KivJanus.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "tests/janus/JanusTestSupport.h"

@@ -1,14 +1,16 @@
-// kiv_janus_party: one headless phone of the multi-process test. It hosts the kit's call view on
-// the Janus backend with the token in the file given, takes commands on standard input and
-// writes what its call view shows and hears on standard output, one line each:
+// kiv-janus-party: one headless phone on a Janus server, a scripted peer of `kiv-demo --backend
+// janus` and of the multi-process test. It hosts the kit's call view on the Janus backend with the
+// token in the file given, takes commands on standard input and writes what its call view shows
+// and hears on standard output, one line each:
 //
-//   in:  chat TEXT | whisper ID TEXT | muteAudio ID | raise | grant ID | record | drop ID |
-//        frames | video on|off | png PATH
+//   in:  chat TEXT | whisper ID TEXT | muteAudio ID | mute | unmute | raise | grant ID | record |
+//        drop ID | leave | frames | video on|off | png PATH
 //   out: connected ID | rows N | message SENDERID BROADCAST TEXT | audio MSG | granted |
 //        record on | disconnected CAUSE | frames ID=N ... (pictures received from each) |
 //        tile ID X Y W H (each remote tile in the PNG, in pixels) then png PATH
 //
-// It exits 0 once its call has ended (the host heard the disconnect), 1 on a join error.
+// It exits 0 once its call has ended (the host heard the disconnect), 1 on a join error. It runs
+// where the server's ICE address is reachable ($KIV_JANUS_ICE_IP; inside the harness's namespace).
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "janus/Call.h"
 #include "janus/KivJanus.h"
 #include "janus/RemoteView.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
@@ -28,6 +31,11 @@
 // GLib's first quark block, left behind on purpose, is matched by the "_dl_init" suppression only
 // on a full unwind (as in the test support library).
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// Fontconfig's caches, GLib's constructor block and OpenSSL's per-thread state (GStreamer's DTLS)
+// live until exit; a leak-checking build should not report them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\n";
+}
 
 namespace {
 
@@ -126,7 +134,7 @@ class SpyRtc final : public kiv::KivRtc {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: kiv_janus_party TOKEN_FILE\n";
+    std::cerr << "usage: kiv-janus-party TOKEN_FILE\n";
     return 2;
   }
   std::string token;
@@ -167,6 +175,10 @@ int main(int argc, char** argv) {
         } else if (op == "drop") {
           in >> arg;
           call->room->dropUser({arg});
+        } else if (op == "mute" || op == "unmute") {
+          if (call->localStream) call->localStream->muteSelfAudio(op == "mute");
+        } else if (op == "leave") {
+          call->room->disconnect();
         } else if (op == "frames") {
           std::string line = "frames";
           if (auto media = kiv::janus::lastCall())
