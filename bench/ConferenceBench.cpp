@@ -110,7 +110,11 @@ struct JanusRoom {
 
   std::shared_ptr<Probe> join(const std::string& name, const std::string& role) {
     auto probe = std::make_shared<Probe>();
-    probe->join(std::make_shared<kiv::janus::JanusRtc>(), server->issue(id, name, role), probe);
+    // Signalling only: with media, 50 phones in one process would each receive 49 videos
+    // (bench/MediaBench.cpp measures the media).
+    kiv::janus::JanusOptions options;
+    options.media.enabled = false;
+    probe->join(std::make_shared<kiv::janus::JanusRtc>(options), server->issue(id, name, role), probe);
     return probe;
   }
   bool open(int n) {
