@@ -54,6 +54,10 @@ struct Component {
   std::vector<Param> params;
   std::vector<Record*> records;
   std::vector<uint32_t> owners;  // solver variable -> member index * 4 + axis
+  // Member variables not yet checked for a stay, and the variables whose values changed since
+  // the frames were last queued.
+  std::vector<Solver::Variable> unsettled;
+  std::vector<Solver::Variable> changed;
   size_t index = 0;              // in Impl::components
   uint64_t rootPass = 0;         // the write pass that last checked the root of the members
   bool inRoot = false;
@@ -283,6 +287,7 @@ struct LayoutEngine::Impl {
   // Keeps a member's last values in its LayoutState (before its solver is dropped).
   static void saveValues(Component* comp) {
     if (!comp->solver.isConsistent()) return;
+    settleStays(comp);
     for (View* member : comp->members) {
       if (!member) continue;
       auto& st = state(*member);
@@ -300,7 +305,13 @@ struct LayoutEngine::Impl {
       if (comp->owners.size() <= var) comp->owners.resize(var + 1, layout::kNone);
       comp->owners[var] = memberIndex * 4 + axis;
       st.variables[axis] = var;
-      st.stays[axis] = comp->solver.addEdit(var, st.values[axis], layout::kStayStrength).value_or(layout::kNone);
+      // A variable that had a stay in the component it comes from (a merge, a rebuild) keeps
+      // it, ahead of the constraints; the others are checked at the next pass.
+      if (st.stays[axis] != layout::kNone) {
+        st.stays[axis] = comp->solver.addEdit(var, st.values[axis], layout::kStayStrength).value_or(layout::kNone);
+      } else {
+        comp->unsettled.push_back(var);
+      }
     }
     addIntrinsic(comp, view);
     touch(comp);
@@ -347,6 +358,32 @@ struct LayoutEngine::Impl {
         if (id != layout::kNone && !comp->solver.setConstant(id, -value)) queueRebuild(comp);
       }
     }
+  }
+
+  // A member variable that the constraints leave free keeps its current value through a weak
+  // stay. Only those get one: a stay on a variable that constraints determine would only add
+  // error terms for the solver to carry through every row that depends on it. The variables
+  // checked are the new ones and those whose rows changed since the last check.
+  static void settleStays(Component* comp) {
+    Solver& solver = comp->solver;
+    if (!solver.isConsistent()) return;
+    const size_t checkedFrom = comp->changed.size();
+    solver.takeChanged(comp->changed);
+    auto settle = [&](Solver::Variable var) {
+      if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) return;
+      const uint32_t owner = comp->owners[var];
+      View* member = comp->members[owner / 4];
+      if (!member) return;
+      auto& st = state(*member);
+      const int axis = static_cast<int>(owner % 4);
+      if (st.stays[axis] != layout::kNone || !solver.canMoveFreely(var)) return;
+      st.stays[axis] = solver.addEdit(var, st.values[axis], layout::kStayStrength).value_or(layout::kNone);
+    };
+    for (Solver::Variable var : comp->unsettled) settle(var);
+    comp->unsettled.clear();
+    const size_t checkedTo = comp->changed.size();
+    for (size_t i = checkedFrom; i < checkedTo; ++i) settle(comp->changed[i]);
+    solver.takeChanged(comp->changed);
   }
 
   Solver::Variable variableFor(Component* comp, View& view, int axis) {
@@ -546,8 +583,9 @@ struct LayoutEngine::Impl {
   void collectChanged() {
     for (Component* comp : touched) {
       comp->touched = false;
-      scratchChanged.clear();
-      comp->solver.takeChanged(scratchChanged);
+      settleStays(comp);
+      scratchChanged.swap(comp->changed);
+      comp->changed.clear();
       for (Solver::Variable var : scratchChanged) {
         if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) continue;
         const uint32_t owner = comp->owners[var];

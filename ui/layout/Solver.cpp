@@ -460,6 +460,22 @@ bool Solver::setConstant(ConstraintId id, double constant) {
   return dualOptimize();
 }
 
+bool Solver::canMoveFreely(Variable variable) const {
+  if (variable >= rowOf_.size() || kinds_[variable] != Kind::external) return false;
+  if (rowOf_[variable] < 0) return true;
+  for (const Cell& cell : rows_[static_cast<size_t>(rowOf_[variable])].cells) {
+    switch (kinds_[cell.symbol]) {
+      case Kind::external: return true;
+      case Kind::slack:
+      case Kind::error:
+        if (nearZero(objective_[cell.symbol])) return true;
+        break;
+      case Kind::dummy: break;
+    }
+  }
+  return false;
+}
+
 void Solver::takeChanged(std::vector<Variable>& out) {
   for (Variable variable : changed_) isChanged_[variable] = 0;
   out.insert(out.end(), changed_.begin(), changed_.end());

@@ -65,6 +65,11 @@ class Solver {
     if (variable >= rowOf_.size() || rowOf_[variable] < 0) return 0;
     return rows_[static_cast<size_t>(rowOf_[variable])].constant;
   }
+  // Whether the variable's value could change without making the solution worse: it is
+  // parametric, or its row holds a parametric external variable or a restricted symbol that the
+  // objective does not weigh (an inequality's slack with room). Such a variable needs a
+  // preference (a stay) to have a definite value.
+  bool canMoveFreely(Variable variable) const;
   // Appends the variables whose value may have changed since the last call, and forgets them.
   void takeChanged(std::vector<Variable>& out);
 
