@@ -65,7 +65,35 @@ double Solver::removeCell(std::vector<Cell>& cells, uint32_t symbol) {
 
 void Solver::addRow(Row& into, const Row& row, double factor) {
   into.constant += factor * row.constant;
-  for (const Cell& cell : row.cells) addCell(into.cells, cell.symbol, factor * cell.coefficient);
+  addCells(into.cells, row.cells, factor, kNone);
+}
+
+// into += factor * cells, in time linear in both (small rows by a plain scan). `slot` is the
+// row's slot when it is installed, for the column index of the cells it gains.
+void Solver::addCells(std::vector<Cell>& into, const std::vector<Cell>& cells, double factor, uint32_t slot) {
+  if (into.size() * cells.size() <= 64) {
+    for (const Cell& cell : cells) {
+      const size_t before = into.size();
+      addCell(into, cell.symbol, factor * cell.coefficient);
+      if (slot != kNone && into.size() > before) column_[cell.symbol].push_back(slot);
+    }
+    return;
+  }
+  if (position_.size() < kinds_.size()) position_.resize(kinds_.size(), 0);
+  for (size_t i = 0; i < into.size(); ++i) position_[into[i].symbol] = static_cast<uint32_t>(i + 1);
+  for (const Cell& cell : cells) {
+    const double coefficient = factor * cell.coefficient;
+    if (uint32_t at = position_[cell.symbol]; at != 0) {
+      into[at - 1].coefficient += coefficient;
+    } else if (!nearZero(coefficient)) {
+      into.push_back({cell.symbol, coefficient});
+      position_[cell.symbol] = static_cast<uint32_t>(into.size());
+      if (slot != kNone) column_[cell.symbol].push_back(slot);
+    }
+  }
+  for (const Cell& cell : into) position_[cell.symbol] = 0;
+  into.erase(std::remove_if(into.begin(), into.end(), [](const Cell& cell) { return nearZero(cell.coefficient); }),
+             into.end());
 }
 
 // The row reads 0 = constant + cells; rewrite it as symbol = ... (the symbol's cell goes).
@@ -74,15 +102,6 @@ void Solver::solveFor(Row& row, uint32_t symbol) {
   double factor = -1.0 / coefficient;
   row.constant *= factor;
   for (Cell& cell : row.cells) cell.coefficient *= factor;
-}
-
-// addCell on an installed row, keeping the column index.
-void Solver::rowAdd(uint32_t slot, uint32_t symbol, double coefficient) {
-  std::vector<Cell>& cells = rows_[slot].cells;
-  const size_t before = cells.size();
-  addCell(cells, symbol, coefficient);
-  // Only a new cell grows the row; it is the one that needs a column entry.
-  if (cells.size() > before) column_[symbol].push_back(slot);
 }
 
 uint32_t Solver::install(Row&& row, uint32_t basic) {
@@ -167,7 +186,7 @@ void Solver::substitute(uint32_t symbol, uint32_t slot) {
     Row& row = rows_[other];
     removeCell(row.cells, symbol);
     row.constant += coefficient * definition.constant;
-    for (const Cell& cell : definition.cells) rowAdd(other, cell.symbol, coefficient * cell.coefficient);
+    addCells(row.cells, definition.cells, coefficient, other);
     markChanged(row.basic);
     markInfeasible(row);
   });
@@ -492,6 +511,7 @@ void Solver::clear() {
   rows_.clear();
   freeRows_.clear();
   stamp_.clear();
+  position_.clear();
   tick_ = 0;
   records_.clear();
   infeasible_.clear();

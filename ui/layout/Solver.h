@@ -106,9 +106,9 @@ class Solver {
   static void addCell(std::vector<Cell>& cells, uint32_t symbol, double coefficient);
   // Removes the symbol's cell (order not kept); its coefficient, or 0 when there was none.
   static double removeCell(std::vector<Cell>& cells, uint32_t symbol);
-  static void addRow(Row& into, const Row& row, double factor);
+  void addRow(Row& into, const Row& row, double factor);
+  void addCells(std::vector<Cell>& into, const std::vector<Cell>& cells, double factor, uint32_t slot);
   static void solveFor(Row& row, uint32_t symbol);
-  void rowAdd(uint32_t slot, uint32_t symbol, double coefficient);
   uint32_t install(Row&& row, uint32_t basic);
   Row takeRow(uint32_t slot);
   template <class F>
@@ -133,7 +133,8 @@ class Solver {
   std::vector<uint8_t> isNegative_;
   std::vector<Row> rows_;
   std::vector<uint32_t> freeRows_;
-  std::vector<uint32_t> stamp_;  // per slot, to visit each row once
+  std::vector<uint32_t> stamp_;     // per slot, to visit each row once
+  std::vector<uint32_t> position_;  // per symbol, 1 + its index in the row being added to (0: none)
   uint32_t tick_ = 0;
   std::vector<Record> records_;
   std::vector<uint32_t> infeasible_;
