@@ -8,10 +8,10 @@
 // component that reads it.
 //
 // Adding a constraint merges the components it links (the smaller into the larger) and adds one
-// row. Changing a constant is a dual-simplex edit when the solver keeps a marker for the
-// constraint (inequalities, optional priorities); otherwise, and after a removal, the component
-// is rebuilt from its constraints in activation order at the next layout pass, which keeps the
-// earlier constraints when a required one conflicts and gives broken ones another try.
+// row. Changing a constant is an edit in the solver; when that fails (the required constraints
+// no longer hold together), and after a removal, the component is rebuilt from its constraints
+// in activation order at the next layout pass, which keeps the earlier constraints when a
+// required one conflicts and gives broken ones another try.
 #include "ui/layout/LayoutEngine.h"
 
 #include <algorithm>
