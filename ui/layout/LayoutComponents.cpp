@@ -205,7 +205,7 @@ void LayoutEngine::Impl::intrinsicChanged(Component* comp, View& view) {
 // A member variable that the constraints leave free keeps its current value through a weak
 // stay. Only those get one: a stay on a variable that constraints determine would only add
 // error terms for the solver to carry through every row that depends on it. The variables
-// checked are the new ones and those whose rows changed since the last check.
+// checked are the new ones and, when rows were added, removed or pivoted, the changed ones.
 void LayoutEngine::Impl::settleStays(Component* comp) {
   Solver& solver = comp->solver;
   if (!solver.isConsistent()) return;
@@ -223,9 +223,13 @@ void LayoutEngine::Impl::settleStays(Component* comp) {
   };
   for (Solver::Variable var : comp->unsettled) settle(var);
   comp->unsettled.clear();
-  const size_t checkedTo = comp->changed.size();
-  for (size_t i = checkedFrom; i < checkedTo; ++i) settle(comp->changed[i]);
+  // Edits that moved only constants leave every variable as free as it was.
+  if (solver.shapeVersion() != comp->settledShape) {
+    const size_t checkedTo = comp->changed.size();
+    for (size_t i = checkedFrom; i < checkedTo; ++i) settle(comp->changed[i]);
+  }
   solver.takeChanged(comp->changed);
+  comp->settledShape = solver.shapeVersion();
 }
 
 Solver::Variable LayoutEngine::Impl::variableFor(Component* comp, View& view, int axis) {

@@ -50,6 +50,7 @@ struct Component {
   // the frames were last queued.
   std::vector<Solver::Variable> unsettled;
   std::vector<Solver::Variable> changed;
+  uint64_t settledShape = 0;  // the solver's shapeVersion() when the stays were last checked
   size_t index = 0;              // in Impl::components
   uint64_t rootPass = 0;         // the write pass that last checked the root of the members
   bool inRoot = false;

@@ -181,6 +181,7 @@ uint32_t Solver::install(Row&& row, uint32_t basic) {
   }
   rows_[slot] = std::move(row);
   rows_[slot].basic = basic;
+  ++shapeVersion_;
   note(Op::install, slot, 0, 1);
   rowOf_[basic] = static_cast<int32_t>(slot);
   for (const Cell& cell : rows_[slot].cells) column_[cell.symbol].push_back(slot);
@@ -191,6 +192,7 @@ uint32_t Solver::install(Row&& row, uint32_t basic) {
 Solver::Row Solver::takeRow(uint32_t slot) {
   Row row = std::move(rows_[slot]);
   rows_[slot] = Row{};
+  ++shapeVersion_;
   note(Op::take, slot, 0, 1);
   rowOf_[row.basic] = -1;
   freeRows_.push_back(slot);
@@ -280,6 +282,7 @@ void Solver::substitute(uint32_t symbol, uint32_t slot) {
 void Solver::pivot(uint32_t slot, uint32_t entering) {
   Row& row = rows_[slot];
   uint32_t leaving = row.basic;
+  ++shapeVersion_;
   row.cells.push_back({leaving, -1.0});
   solveFor(row, entering, slot);
   row.basic = entering;

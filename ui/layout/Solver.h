@@ -74,6 +74,9 @@ class Solver {
   // objective does not weigh (an inequality's slack with room). Such a variable needs a
   // preference (a stay) to have a definite value.
   bool canMoveFreely(Variable variable) const;
+  // Counts the changes to the tableau's rows other than their constants (rows added, removed,
+  // pivoted): while it stays, canMoveFreely() gives the same answers.
+  uint64_t shapeVersion() const { return shapeVersion_; }
   // Appends the variables whose value may have changed since the last call, and forgets them.
   void takeChanged(std::vector<Variable>& out);
 
@@ -161,6 +164,7 @@ class Solver {
   Row artificial_;
   bool artificialActive_ = false;
   bool consistent_ = true;
+  uint64_t shapeVersion_ = 0;
 };
 
 }  // namespace ui
