@@ -14,7 +14,8 @@ views, top = previous bottom + 8, left and right 16 from the container's edges, 
 required 44 (or, for the intrinsic stack, height >= 44 at 750 and <= 44 at 250, kiwi's medium
 strength scaled by the priority). The container of the constrained stacks is placed by
 constraints added after the stack's own. kiwi cannot change a constant: its row for a changed
-height removes the constraint and adds the new one. After each solve it reads the values the
+height is the faster of removing the constraint and adding the new one, and holding that
+height by a strong edit variable instead. After each solve it reads the values the
 change moved (all four per view for added stacks and width edits, the views below the changed
 height otherwise), as the engine writes those frames.
 """
@@ -107,11 +108,13 @@ def kiwi_add(n, kind):
 
 
 def kiwi_height_constant(n):
+    """The faster of kiwi's two ways: the constraint removed and added again with the new
+    constant, or the height held by a strong edit variable instead of a constraint."""
     stack = Stack(n, "constrained")
     middle = n // 2
     state = {"tall": False}
 
-    def run():
+    def replace():
         state["tall"] = not state["tall"]
         view = stack.views[middle]
         stack.solver.removeConstraint(stack.heights[middle])
@@ -120,7 +123,17 @@ def kiwi_height_constant(n):
         stack.heights[middle] = c
         stack.solver.updateVariables()
         stack.read(middle)
-    return timed(run, budget=0.3, most=2000)
+    replaced = timed(replace, budget=0.3, most=2000)
+    stack.solver.removeConstraint(stack.heights[middle])
+    height = stack.views[middle][3]
+    stack.solver.addEditVariable(height, "strong")
+
+    def edit():
+        state["tall"] = not state["tall"]
+        stack.solver.suggestValue(height, 60.0 if state["tall"] else ROW)
+        stack.solver.updateVariables()
+        stack.read(middle)
+    return min(replaced, timed(edit, budget=0.3, most=2000))
 
 
 def kiwi_width_edit(n, kind):
@@ -175,14 +188,24 @@ def run_ours(bench, sizes):
     return result
 
 
+def number(v):
+    return f"{v:.0f}" if v >= 100 else f"{v:.1f}" if v >= 10 else f"{v:.2f}"
+
+
 def show(t):
     if t is None:
         return "—"
-    if t >= 1:
-        return f"{t:.2f} s"
-    if t >= 1e-3:
-        return f"{t * 1e3:.3g} ms"
-    return f"{t * 1e6:.3g} µs"
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
+        if t >= scale:
+            return f"{number(t / scale)} {unit}"
+    return f"{number(t / 1e-9)} ns"
+
+
+def ratio(a, b):
+    if not a or not b:
+        return "—"
+    r = a / b
+    return f"{r:,.0f}x" if r >= 100 else f"{number(r)}x"
 
 
 def main():
@@ -204,16 +227,13 @@ def main():
             k = None if skip else kiwi_fn(n)
             o = ours.get(f"{view}/{n}")
             r = ours.get(f"{solver}/{n}")
-            ratio = f"{k / o:.3g}x" if k and o else "—"
-            over = f"{o / r:.2g}x" if o and r else "—"
-            print(f"| {label} | {n} | {show(k)} | {show(o)} | {ratio} | {show(r)} | {over} |", flush=True)
+            print(f"| {label} | {n} | {show(k)} | {show(o)} | {ratio(k, o)} | {show(r)} | {ratio(o, r)} |", flush=True)
     print("\n| ours | n | required | edit | required / edit |")
     print("|---|---|---|---|---|")
     for label, required, edit in EDIT_PAIRS:
         for n in sizes:
             a, b = ours.get(f"{required}/{n}"), ours.get(f"{edit}/{n}")
-            ratio = f"{a / b:.2g}x" if a and b else "—"
-            print(f"| {label} | {n} | {show(a)} | {show(b)} | {ratio} |")
+            print(f"| {label} | {n} | {show(a)} | {show(b)} | {ratio(a, b)} |")
     return 0
 
 
