@@ -160,7 +160,11 @@ void LayoutEngine::Impl::registerMember(Component* comp, View& view) {
 }
 
 // A natural size enters as two optional constraints per axis: not smaller (compression
-// resistance), not larger (hugging).
+// resistance), not larger (hugging). While no constraint disagrees with it, both hold and the
+// size is exact, so it enters as a required equality instead: the rows of a chain that depends
+// on it then stay short (the optional pair's slack and error terms would follow every view
+// below it). A required constraint that fails beside it, or an optional one left unmet, turns
+// the component's natural sizes back into the pairs (dropNaturalEqualities).
 void LayoutEngine::Impl::addIntrinsic(Component* comp, View& view) {
   auto& st = state(view);
   const Size size = view.intrinsicContentSize();
@@ -171,6 +175,14 @@ void LayoutEngine::Impl::addIntrinsic(Component* comp, View& view) {
     st.intrinsic[2 * dimension] = st.intrinsic[2 * dimension + 1] = layout::kNone;
     if (value < 0) continue;
     const Solver::Expression expression{{{st.variables[layout::kWidthAxis + dimension], 1}}, -value};
+    if (st.naturalAsEquality) {
+      if (auto id = comp->solver.add(expression, Solver::Relation::equal, Solver::kRequired)) {
+        st.intrinsic[2 * dimension] = *id;
+        ++comp->naturalEqualities;
+        continue;
+      }
+      st.naturalAsEquality = false;
+    }
     st.intrinsic[2 * dimension] =
         comp->solver.add(expression, Solver::Relation::greaterOrEqual, layout::strengthFor(layout::kCompressionResistance))
             .value_or(layout::kNone);
@@ -178,6 +190,14 @@ void LayoutEngine::Impl::addIntrinsic(Component* comp, View& view) {
         comp->solver.add(expression, Solver::Relation::lessOrEqual, layout::strengthFor(layout::kHugging))
             .value_or(layout::kNone);
   }
+}
+
+void LayoutEngine::Impl::dropNaturalEqualities(Component* comp) {
+  for (View* member : comp->members) {
+    if (member) state(*member).naturalAsEquality = false;
+  }
+  comp->naturalEqualities = 0;
+  queueRebuild(comp);
 }
 
 // Follows a changed natural size: an edit when the view keeps having one, else a rebuild.
@@ -275,6 +295,9 @@ void LayoutEngine::Impl::addToSolver(Record& r) {
   touch(comp);
   if (r.id) {
     c.broken_ = false;
+    if (r.priority < kPriorityRequired) ++comp->optionalRecords;
+  } else if (comp->naturalEqualities > 0) {
+    dropNaturalEqualities(comp);  // it may fail only beside exact natural sizes: tried again without
   } else if (!c.broken_) {
     c.broken_ = true;
     log::debug("Unable to simultaneously satisfy constraints. Will attempt to recover by breaking {}", c.describe());

@@ -51,6 +51,8 @@ struct Component {
   std::vector<Solver::Variable> unsettled;
   std::vector<Solver::Variable> changed;
   uint64_t settledShape = 0;  // the solver's shapeVersion() when the stays were last checked
+  size_t naturalEqualities = 0;  // natural sizes held by required equalities
+  size_t optionalRecords = 0;    // records added with an optional priority
   size_t index = 0;              // in Impl::components
   uint64_t rootPass = 0;         // the write pass that last checked the root of the members
   bool inRoot = false;
@@ -130,6 +132,8 @@ struct LayoutEngine::Impl {
   // A view joins a component: its four variables, its natural size.
   void registerMember(Component* comp, View& view);
   static void addIntrinsic(Component* comp, View& view);
+  // The component's natural sizes go back to the optional pairs (a rebuild).
+  void dropNaturalEqualities(Component* comp);
   void intrinsicChanged(Component* comp, View& view);
   // The solver variable of a view's axis: a member's own, or a pinned copy of a view whose
   // frame is set by code.
@@ -156,9 +160,12 @@ struct LayoutEngine::Impl {
   void applyPins();
   // 3. Components waiting for a rebuild (a removal, a failed edit) are rebuilt.
   void runRebuilds();
-  // 4. Free variables get their stays; the views whose variables changed wait for frames.
+  // 4. Components whose natural sizes, held exactly, leave an optional constraint unmet go
+  //    back to the optional pairs (rebuilt at once).
+  void checkNaturalEqualities();
+  // 5. Free variables get their stays; the views whose variables changed wait for frames.
   void collectChanged();
-  // 5. The solved frames of the views in `root`'s tree are written; others wait.
+  // 6. The solved frames of the views in `root`'s tree are written; others wait.
   bool writeFrames(View* root);
 };
 

@@ -156,11 +156,26 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
   return changed;
 }
 
+void LayoutEngine::Impl::checkNaturalEqualities() {
+  for (Component* comp : touched) {
+    if (comp->naturalEqualities == 0 || comp->optionalRecords == 0 || comp->queuedRebuild) continue;
+    if (!comp->solver.isConsistent()) continue;
+    for (Record* r : comp->records) {
+      if (r->id && r->priority < kPriorityRequired && comp->solver.unmetBy(*r->id) > 1e-7) {
+        dropNaturalEqualities(comp);
+        break;
+      }
+    }
+  }
+}
+
 bool LayoutEngine::Impl::runPass(View* root) {
   bool changed = false;
   for (int round = 0; round < 4; ++round) {
     refreshGuides();
     applyPins();
+    runRebuilds();
+    checkNaturalEqualities();
     runRebuilds();
     collectChanged();
     if (frameQueue.empty()) break;

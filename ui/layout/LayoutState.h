@@ -29,6 +29,9 @@ struct View::LayoutState {
   // width >= (compression resistance), width <= (hugging), then the same for the height.
   double intrinsicSize[2] = {-1, -1};
   uint32_t intrinsic[4] = {};
+  // The natural size enters as a required equality (intrinsic[2 * dimension] then holds it and
+  // intrinsic[2 * dimension + 1] is UINT32_MAX) until a constraint disagrees with it.
+  bool naturalAsEquality = true;
 
   // Components that read this view's frame as fixed values (its frame is set by code).
   std::vector<layout::Component*> readers;

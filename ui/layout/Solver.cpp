@@ -570,6 +570,18 @@ bool Solver::setConstant(ConstraintId id, double constant) {
   return dualOptimize();
 }
 
+double Solver::unmetBy(ConstraintId id) const {
+  if (id >= records_.size()) return 0;
+  const Record& record = records_[id];
+  double sum = 0;
+  for (uint32_t symbol : {record.marker, record.other}) {
+    if (symbol != kNone && kinds_[symbol] == Kind::error && rowOf_[symbol] >= 0) {
+      sum += rows_[static_cast<size_t>(rowOf_[symbol])].constant;
+    }
+  }
+  return sum;
+}
+
 bool Solver::canMoveFreely(Variable variable) const {
   if (variable >= rowOf_.size() || kinds_[variable] != Kind::external) return false;
   if (rowOf_[variable] < 0) return true;

@@ -69,6 +69,8 @@ class Solver {
     if (variable >= rowOf_.size() || rowOf_[variable] < 0) return 0;
     return rows_[static_cast<size_t>(rowOf_[variable])].constant;
   }
+  // How far a weighted constraint is from holding (its error terms' values; 0 when it holds).
+  double unmetBy(ConstraintId id) const;
   // Whether the variable's value could change without making the solution worse: it is
   // parametric, or its row holds a parametric external variable or a restricted symbol that the
   // objective does not weigh (an inequality's slack with room). Such a variable needs a

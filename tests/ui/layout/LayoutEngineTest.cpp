@@ -566,6 +566,50 @@ TEST_F(LayoutEngineTest, ChangedRequiredConstantsGiveTheFramesOfAFreshLayout) {
   }
 }
 
+// A natural size that a constraint overrides: the constraint wins without being reported
+// broken, whether it comes before or after the view joins, and whatever its priority above
+// the natural size's; one weaker than hugging leaves the natural size.
+TEST_F(LayoutEngineTest, ConstraintsThatDisagreeWithANaturalSizeAreNotBroken) {
+  struct Case {
+    const char* name;
+    LayoutPriority priority;
+    Relation relation;
+    double constant;
+    bool before;  // activated before the constraints that place the view
+    double expected;
+  };
+  const Case cases[] = {
+      {"required, smaller", kPriorityRequired, Relation::equal, 40, false, 40},
+      {"required, smaller, first", kPriorityRequired, Relation::equal, 40, true, 40},
+      {"required minimum", kPriorityRequired, Relation::greaterThanOrEqual, 70, false, 70},
+      {"above compression resistance", 800, Relation::lessThanOrEqual, 30, false, 30},
+      {"between hugging and compression, larger", 500, Relation::equal, 90, false, 90},
+      {"between hugging and compression, smaller", 500, Relation::equal, 30, false, 51},
+      {"below hugging", 200, Relation::equal, 90, false, 51},
+  };
+  for (const Case& c : cases) {
+    ui::testing::resetLayoutEngine();
+    log::ScopedLogCapture capture(log::Level::debug);
+    auto view = std::make_shared<NaturalView>();
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(view);
+    auto width = c.relation == Relation::equal ? view->widthAnchor().constraintEqualToConstant(c.constant)
+                 : c.relation == Relation::lessThanOrEqual
+                     ? view->widthAnchor().constraintLessThanOrEqualToConstant(c.constant)
+                     : view->widthAnchor().constraintGreaterThanOrEqualToConstant(c.constant);
+    width->setPriority(c.priority);
+    if (c.before) width->setActive(true);
+    Constraint::activate({view->leftAnchor().constraintEqualTo(window->leftAnchor(), 5),
+                          view->topAnchor().constraintEqualTo(window->topAnchor(), 7)});
+    if (!c.before) width->setActive(true);
+    layout();
+    EXPECT_EQ(view->frame(), Rect(5, 7, c.expected, 31)) << c.name;
+    EXPECT_FALSE(width->isBroken()) << c.name;
+    EXPECT_EQ(capture.count("Unable to simultaneously satisfy constraints"), 0u) << c.name;
+    view->removeFromSuperview();
+  }
+}
+
 TEST_F(LayoutEngineTest, ConstraintWithoutCommonAncestorAsserts) {
   auto a = View::create();
   auto b = View::create();
