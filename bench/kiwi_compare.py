@@ -14,8 +14,7 @@ views, top = previous bottom + 8, left and right 16 from the container's edges, 
 required 44 (or, for the intrinsic stack, height >= 44 at 750 and <= 44 at 250, kiwi's medium
 strength scaled by the priority). The container of the constrained stacks is placed by
 constraints added after the stack's own. kiwi cannot change a constant: its row for a changed
-height is the faster of removing the constraint and adding the new one, and holding that
-height by a strong edit variable instead. After each solve it reads the values the
+height holds that height by a strong edit variable instead of a constraint (its quicker way). After each solve it reads the values the
 change moved (all four per view for added stacks and width edits, the views below the changed
 height otherwise), as the engine writes those frames.
 """
@@ -108,22 +107,12 @@ def kiwi_add(n, kind):
 
 
 def kiwi_height_constant(n):
-    """The faster of kiwi's two ways: the constraint removed and added again with the new
-    constant, or the height held by a strong edit variable instead of a constraint."""
+    """kiwi's quicker way: the height held by a strong edit variable instead of a constraint.
+    (Removing the constraint and adding it with the new constant takes 0.8 ms at 100 views,
+    0.5 s at 1 000.)"""
     stack = Stack(n, "constrained")
     middle = n // 2
     state = {"tall": False}
-
-    def replace():
-        state["tall"] = not state["tall"]
-        view = stack.views[middle]
-        stack.solver.removeConstraint(stack.heights[middle])
-        c = view[3] == (60.0 if state["tall"] else ROW)
-        stack.solver.addConstraint(c)
-        stack.heights[middle] = c
-        stack.solver.updateVariables()
-        stack.read(middle)
-    replaced = timed(replace, budget=0.3, most=2000)
     stack.solver.removeConstraint(stack.heights[middle])
     height = stack.views[middle][3]
     stack.solver.addEditVariable(height, "strong")
@@ -133,7 +122,7 @@ def kiwi_height_constant(n):
         stack.solver.suggestValue(height, 60.0 if state["tall"] else ROW)
         stack.solver.updateVariables()
         stack.read(middle)
-    return min(replaced, timed(edit, budget=0.3, most=2000))
+    return timed(edit, budget=0.3, most=2000)
 
 
 def kiwi_width_edit(n, kind):
