@@ -1,0 +1,322 @@
+#include "ui/render/FrameRenderer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "ui/controls/ActivityIndicator.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/Switch.h"
+#include "ui/controls/TextView.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/render/Drawing.h"
+
+namespace ui::render {
+namespace {
+
+// A running 64-bit digest (the splitmix finaliser over each word added).
+class Digest {
+ public:
+  Digest& add(uint64_t word) {
+    uint64_t z = state_ + 0x9e3779b97f4a7c15ULL + word;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    state_ = z ^ (z >> 31);
+    return *this;
+  }
+  Digest& add(double value) { return add(std::bit_cast<uint64_t>(value == 0 ? 0.0 : value)); }
+  Digest& add(int value) { return add(static_cast<uint64_t>(static_cast<int64_t>(value))); }
+  Digest& add(bool value) { return add(uint64_t{value}); }
+  Digest& add(const void* pointer) { return add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
+  Digest& add(std::string_view text) { return add(uint64_t{std::hash<std::string_view>{}(text)}).add(uint64_t{text.size()}); }
+  Digest& add(const Rect& r) { return add(r.x()).add(r.y()).add(r.width()).add(r.height()); }
+  Digest& add(const Color& c) { return add(c.r).add(c.g).add(c.b).add(c.a); }
+  Digest& add(const std::optional<Color>& c) { return c ? add(true).add(*c) : add(false); }
+  Digest& add(const EdgeInsets& e) { return add(e.top).add(e.left).add(e.bottom).add(e.right); }
+  Digest& add(const TextStyle& s) {
+    return add(std::string_view(s.font.familyName()))
+        .add(s.font.pointSize())
+        .add(static_cast<int>(s.font.weight()))
+        .add(s.numberOfLines)
+        .add(static_cast<int>(s.lineBreakMode))
+        .add(static_cast<int>(s.alignment));
+  }
+  uint64_t value() const { return state_; }
+
+ private:
+  uint64_t state_ = 0x6a09e667f3bcc908ULL;
+};
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+  const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+  const double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The whole pixels a rectangle of points touches (an edge within rounding of a pixel boundary
+// covers too little of the pixel beyond to change it).
+cairo_rectangle_int_t toPixels(const Rect& r, double scale) {
+  const int x0 = static_cast<int>(std::floor(r.minX() * scale + 1e-6));
+  const int y0 = static_cast<int>(std::floor(r.minY() * scale + 1e-6));
+  const int x1 = static_cast<int>(std::ceil(r.maxX() * scale - 1e-6));
+  const int y1 = static_cast<int>(std::ceil(r.maxY() * scale - 1e-6));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The part of a view's digest that its own content adds.
+void addContent(Digest& d, const View& view, double time) {
+  if (auto* label = dynamic_cast<const Label*>(&view)) {
+    d.add(std::string_view(label->text())).add(label->textStyle()).add(label->textColor());
+  } else if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+    auto image = imageView->imageAt(time);
+    d.add(static_cast<const void*>(image.get())).add(static_cast<int>(imageView->contentMode()));
+    if (image && image->isTemplate()) d.add(imageView->tintColor());
+  } else if (auto* control = dynamic_cast<const Switch*>(&view)) {
+    d.add(control->thumbPosition(time)).add(control->onTintColor()).add(control->thumbTintColor());
+  } else if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) {
+    d.add(spinner->angleAt(time)).add(spinner->color());
+  } else if (auto* textView = dynamic_cast<const TextView*>(&view)) {
+    d.add(std::string_view(textView->text()))
+        .add(textView->textStyle())
+        .add(textView->textColor())
+        .add(textView->contentInset());
+  }
+  // Content drawn by the view itself (video) is taken to change with time.
+  if (view.drawsContent()) d.add(true).add(time);
+}
+
+// The walk that notes every drawn view; it follows detail::drawView's order and skips exactly
+// what that skips.
+struct Walk {
+  double time;
+  std::vector<FrameRenderer::Node>& nodes;
+
+  void visit(const View& view, bool isRoot, Point parentContent, const std::optional<Rect>& clip, double outerAlpha,
+             const View* below, const View* parent) {
+    if (view.isHidden()) return;
+    const double alpha = std::min(1.0, view.presentationAlpha(time));
+    if (alpha < 0.01) return;
+    const Rect frame = view.presentationFrame(time);
+    const Point origin = view.presentationBounds(time).origin;
+    const Rect placed = isRoot ? Rect{0, 0, frame.width(), frame.height()} : frame.offset(parentContent.x, parentContent.y);
+
+    Rect drawn = placed;
+    if (dynamic_cast<const Switch*>(&view)) {
+      // A switch is drawn at its standard size whatever its bounds, its knob's shadow a little
+      // beyond.
+      drawn = unite(drawn, Rect{placed.origin, Switch::kStandardSize}.inset(-2, -2));
+    }
+    const Rect area = clip ? intersection(drawn, *clip) : drawn;
+
+    const double total = outerAlpha * alpha;
+    Digest d;
+    d.add(&view).add(parent).add(below).add(placed).add(origin.x).add(origin.y).add(alpha).add(total);
+    if (clip) d.add(*clip);
+    d.add(detail::backgroundOf(view)).add(view.cornerRadius()).add(view.clipsToBounds());
+    d.add(view.borderWidth()).add(view.borderColor());
+    addContent(d, view, time);
+
+    const size_t index = nodes.size();
+    nodes.push_back({&view, area, area, 1, d.value()});
+    Rect subtree = area;
+    const bool clips = view.clipsToBounds();
+    if (!(clips && placed.isEmpty())) {
+      std::optional<Rect> inner = clip;
+      if (clips) inner = clip ? intersection(*clip, placed) : placed;
+      const Point content{placed.x() - origin.x, placed.y() - origin.y};
+      const View* previous = nullptr;
+      for (const auto& subview : view.subviews()) {
+        if (subview) {
+          const size_t child = nodes.size();
+          visit(*subview, false, content, inner, total, previous, &view);
+          if (nodes.size() > child) subtree = unite(subtree, nodes[child].subtreeArea);
+        }
+        previous = subview.get();
+      }
+    }
+    nodes[index].subtreeArea = subtree;
+    nodes[index].count = static_cast<uint32_t>(nodes.size() - index);
+  }
+};
+
+// Skips the subtrees that lie outside the damaged region, following the walk's nodes.
+class RegionFilter final : public detail::DrawFilter {
+ public:
+  RegionFilter(const std::vector<FrameRenderer::Node>& nodes, cairo_region_t* region, double scale)
+      : nodes_(nodes), region_(region), scale_(scale) {}
+
+  bool enter(const View& view) override {
+    if (lost_ || cursor_ >= nodes_.size() || nodes_[cursor_].view != &view) {
+      // The tree is not the one walked (a drawing call changed it): draw the rest.
+      if (!lost_) log::debug("render: the tree changed while drawing; drawing the rest whole");
+      lost_ = true;
+      ++drawn_;
+      return true;
+    }
+    const auto& node = nodes_[cursor_];
+    const cairo_rectangle_int_t r = toPixels(node.subtreeArea, scale_);
+    if (node.subtreeArea.isEmpty() || cairo_region_contains_rectangle(region_, &r) == CAIRO_REGION_OVERLAP_OUT) {
+      cursor_ += node.count;
+      return false;
+    }
+    ++cursor_;
+    ++drawn_;
+    return true;
+  }
+  int drawn() const { return drawn_; }
+
+ private:
+  const std::vector<FrameRenderer::Node>& nodes_;
+  cairo_region_t* region_;
+  double scale_;
+  size_t cursor_ = 0;
+  bool lost_ = false;
+  int drawn_ = 0;
+};
+
+int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }
+
+// A damaged region that covers more than this share of the image is drawn whole: clipping to
+// many rectangles then costs more than it saves.
+constexpr double kWholeShare = 0.7;
+
+}  // namespace
+
+FrameRenderer::~FrameRenderer() = default;
+
+void FrameRenderer::addDamage(const Rect& rect) {
+  if (!rect.isEmpty()) pending_.push_back(rect);
+}
+
+void FrameRenderer::invalidate() { invalid_ = true; }
+
+const Surface& FrameRenderer::render(const View& view, const RenderOptions& options) {
+  const double scale = options.scale > 0 ? options.scale : 1;
+  const Size size = view.bounds().size;
+  const int width = pixels(size.width, scale), height = pixels(size.height, scale);
+  stats_ = {};
+  if (width <= 0 || height <= 0) {
+    log::debug("render: {} has no area ({} x {}); nothing drawn", view.className(), size.width, size.height);
+    surface_ = {};
+    nodes_.clear();
+    index_.clear();
+    pending_.clear();
+    invalid_ = true;
+    return surface_;
+  }
+  const double time = options.time.value_or(MainQueue::main().now());
+
+  bool whole = invalid_ || !surface_ || surface_.width() != width || surface_.height() != height || scale != scale_ ||
+               options.background != background_;
+  if (whole && !(surface_ && surface_.width() == width && surface_.height() == height)) {
+    surface_ = Surface::create(width, height);
+    if (!surface_) return surface_;
+  }
+
+  std::vector<Node> nodes;
+  nodes.reserve(nodes_.size() + 16);
+  Walk{time, nodes}.visit(view, true, {}, std::nullopt, 1.0, nullptr, nullptr);
+  stats_.viewsOnScreen = static_cast<int>(nodes.size());
+
+  cairo_region_t* region = cairo_region_create();
+  if (!whole) {
+    auto damage = [&](const Rect& r) {
+      if (r.isEmpty()) return;
+      const cairo_rectangle_int_t px = toPixels(r, scale);
+      cairo_region_union_rectangle(region, &px);
+    };
+    std::vector<bool> seen(nodes_.size(), false);
+    for (const Node& node : nodes) {
+      auto it = index_.find(node.view);
+      if (it == index_.end()) {
+        damage(node.area);
+        continue;
+      }
+      const Node& old = nodes_[it->second];
+      seen[it->second] = true;
+      if (old.digest != node.digest || old.area != node.area) {
+        damage(old.area);
+        damage(node.area);
+      }
+    }
+    for (size_t k = 0; k < nodes_.size(); ++k)
+      if (!seen[k]) damage(nodes_[k].area);
+    for (const Rect& r : pending_) damage(r);
+    const cairo_rectangle_int_t image{0, 0, width, height};
+    cairo_region_intersect_rectangle(region, &image);
+    long area = 0;
+    for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, k, &r);
+      area += long{r.width} * r.height;
+    }
+    if (area > kWholeShare * width * height) whole = true;
+  }
+  if (whole) {
+    cairo_region_destroy(region);
+    const cairo_rectangle_int_t image{0, 0, width, height};
+    region = cairo_region_create_rectangle(&image);
+  }
+  pending_.clear();
+
+  for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, k, &r);
+    stats_.damage.push_back(r);
+    stats_.damagedPixels += long{r.width} * r.height;
+  }
+  stats_.whole = whole;
+
+  if (!cairo_region_is_empty(region)) {
+    cairo_t* cr = cairo_create(surface_.get());
+    if (!whole) {
+      for (const auto& r : stats_.damage) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      cairo_clip(cr);
+    }
+    if (options.background) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_rgba(cr, options.background->r, options.background->g, options.background->b,
+                            options.background->a);
+    } else {
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    }
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, scale, scale);
+    if (whole) {
+      detail::drawView(cr, view, time, true, nullptr);
+      stats_.viewsDrawn = stats_.viewsOnScreen;
+    } else {
+      RegionFilter filter(nodes, region, scale);
+      detail::drawView(cr, view, time, true, &filter);
+      stats_.viewsDrawn = filter.drawn();
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_.get());
+  }
+  cairo_region_destroy(region);
+
+  nodes_ = std::move(nodes);
+  index_.clear();
+  index_.reserve(nodes_.size());
+  for (uint32_t k = 0; k < nodes_.size(); ++k) index_.emplace(nodes_[k].view, k);
+  scale_ = scale;
+  background_ = options.background;
+  invalid_ = false;
+  return surface_;
+}
+
+}  // namespace ui::render
