@@ -117,7 +117,10 @@ struct Call {
   void frame() {
     window->layoutIfNeeded();
     benchmark::DoNotOptimize(renderer.render(*window, {.scale = 3, .background = ui::Color::black()}).get());
+    damagedPixels += renderer.lastFrame().damagedPixels;
+    ++frames;
   }
+  long damagedPixels = 0, frames = 0;
 };
 
 const json kJoiner = json::array({person("joiner")});
@@ -170,7 +173,9 @@ void BM_MuteUpdateVisibleRow(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     call.view->streamDidRemoteStreamAudioMute(nullptr, (flip = !flip) ? muted : unmuted);
+    call.damagedPixels = call.frames = 0;
     call.frame();
+    state.counters["damaged_pixels"] = static_cast<double>(call.damagedPixels);
     state.PauseTiming();
     ui::MainQueue::main().runFor(0.5);  // the fade of the reloaded row ends
     state.ResumeTiming();

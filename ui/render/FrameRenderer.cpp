@@ -1,6 +1,7 @@
 #include "ui/render/FrameRenderer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -76,7 +77,7 @@ cairo_rectangle_int_t toPixels(const Rect& r, double scale) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The part of a view's digest that its own content adds.
+// The digest of a view's own content.
 void addContent(Digest& d, const View& view, double time) {
   if (auto* label = dynamic_cast<const Label*>(&view)) {
     d.add(std::string_view(label->text())).add(label->textStyle()).add(label->textColor());
@@ -121,16 +122,27 @@ struct Walk {
     }
     const Rect area = clip ? intersection(drawn, *clip) : drawn;
 
+    // A spinner's spokes turn within a square of its natural size at its centre; the rest of
+    // its bounds stays as it was.
+    Rect contentArea = area;
+    if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) {
+      const Size natural = spinner->intrinsicContentSize();
+      const double side = std::min({natural.width, placed.width(), placed.height()}) + 2;
+      const Rect spokes{placed.midX() - side / 2, placed.midY() - side / 2, side, side};
+      contentArea = clip ? intersection(spokes, *clip) : spokes;
+    }
+
     const double total = outerAlpha * alpha;
     Digest d;
     d.add(&view).add(parent).add(below).add(placed).add(origin.x).add(origin.y).add(alpha).add(total);
     if (clip) d.add(*clip);
     d.add(detail::backgroundOf(view)).add(view.cornerRadius()).add(view.clipsToBounds());
     d.add(view.borderWidth()).add(view.borderColor());
-    addContent(d, view, time);
+    Digest content;
+    addContent(content, view, time);
 
     const size_t index = nodes.size();
-    nodes.push_back({&view, area, area, 1, d.value()});
+    nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value()});
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -250,6 +262,9 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       if (old.digest != node.digest || old.area != node.area) {
         damage(old.area);
         damage(node.area);
+      } else if (old.content != node.content) {
+        damage(old.contentArea);
+        damage(node.contentArea);
       }
     }
     for (size_t k = 0; k < nodes_.size(); ++k)

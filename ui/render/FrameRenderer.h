@@ -13,8 +13,9 @@
 // alpha of it and its ancestors, background, corner radius, clipping, border, its place among
 // its siblings, and its own content (a label's text, font and colour; the image an image view
 // shows at that time and its tint; a switch's thumb; a spinner's angle; a text view's text).
-// A view whose digest or area changed damages its old and its new area; a view that appeared or
-// went away damages its area. Views that draw their own content (drawsContent, as video does)
+// A view whose digest or area changed damages its old and its new area, one whose content alone
+// changed the part its content covers (a spinner's spokes, not its whole bounds); a view that
+// appeared or went away damages its area. Views that draw their own content (drawsContent, as video does)
 // change with time and are redrawn every frame.
 //
 // The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
@@ -68,9 +69,11 @@ class FrameRenderer {
   struct Node {
     const View* view = nullptr;
     Rect area;          // what the view itself covers on the root, clipped
+    Rect contentArea;   // the part of it that its own content changes (within area)
     Rect subtreeArea;   // the union of the areas of the view and everything drawn below it
     uint32_t count = 1;  // this node and the nodes of its subtree, which follow it
-    uint64_t digest = 0;
+    uint64_t digest = 0;   // everything but the view's own content
+    uint64_t content = 0;  // its own content
   };
 
  private:

@@ -290,6 +290,24 @@ TEST_F(FrameRendererDamageTest, AChangeDamagesOnlyItsViewsPixels) {
   EXPECT_EQ(frame.viewsDrawn, 3);
 }
 
+TEST_F(FrameRendererDamageTest, ASpinnerOverTheWholeScreenDamagesOnlyItsSpokes) {
+  auto loader = ui::ActivityIndicator::create(ui::ActivityIndicatorStyle::large);
+  loader->setFrame(scene.root->bounds().inset(-10, -10));  // as a full-screen loader is laid out
+  loader->setColor(Color::darkGray());
+  scene.root->addSubview(loader);
+  loader->startAnimating();
+  renderer.render(*scene.root, options);
+  for (int step = 0; step < 4; ++step) {
+    ui::MainQueue::main().runFor(0.09);
+    const Surface& kept = renderer.render(*scene.root, options);
+    EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+    const auto& frame = renderer.lastFrame();
+    EXPECT_GT(frame.damagedPixels, 0);
+    // The large spinner's 37 points (and a point round them) at scale 2.
+    EXPECT_LE(frame.damagedPixels, 80 * 80);
+  }
+}
+
 TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsAdded) {
   const Surface& kept = renderer.render(*scene.root, options);
   const Surface whole = renderToSurface(*scene.root, options);
