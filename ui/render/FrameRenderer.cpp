@@ -77,6 +77,19 @@ cairo_rectangle_int_t toPixels(const Rect& r, double scale) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The pixels an opaque view's background covers whole.
+cairo_rectangle_int_t interiorPixels(const Rect& r, double scale) {
+  const int x0 = static_cast<int>(std::ceil(r.minX() * scale - 1e-6));
+  const int y0 = static_cast<int>(std::ceil(r.minY() * scale - 1e-6));
+  const int x1 = static_cast<int>(std::floor(r.maxX() * scale + 1e-6));
+  const int y1 = static_cast<int>(std::floor(r.maxY() * scale + 1e-6));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool inside(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
 // The digest of a view's own content.
 void addContent(Digest& d, const View& view, double time) {
   if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -105,8 +118,8 @@ struct Walk {
   double time;
   std::vector<FrameRenderer::Node>& nodes;
 
-  void visit(const View& view, bool isRoot, Point parentContent, const std::optional<Rect>& clip, double outerAlpha,
-             const View* below, const View* parent) {
+  void visit(const View& view, bool isRoot, Point parentContent, const std::optional<Rect>& clip, bool roundClip,
+             double outerAlpha, const View* below, const View* parent) {
     if (view.isHidden()) return;
     const double alpha = std::min(1.0, view.presentationAlpha(time));
     if (alpha < 0.01) return;
@@ -142,7 +155,11 @@ struct Walk {
     addContent(content, view, time);
 
     const size_t index = nodes.size();
-    nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value()});
+    // Opaque: its background covers its area whole (no corners, no translucency on the way,
+    // no rounded clip above it), so what was drawn before it there does not show.
+    const auto background = detail::backgroundOf(view);
+    const bool opaque = total >= 1 && background && background->a >= 1 && view.cornerRadius() <= 0 && !roundClip;
+    nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque});
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -153,7 +170,8 @@ struct Walk {
       for (const auto& subview : view.subviews()) {
         if (subview) {
           const size_t child = nodes.size();
-          visit(*subview, false, content, inner, total, previous, &view);
+          visit(*subview, false, content, inner, roundClip || (clips && view.cornerRadius() > 0), total, previous,
+                &view);
           if (nodes.size() > child) subtree = unite(subtree, nodes[child].subtreeArea);
         }
         previous = subview.get();
@@ -164,11 +182,35 @@ struct Walk {
   }
 };
 
-// Skips the subtrees that lie outside the damaged region, following the walk's nodes.
+using Occluder = FrameRenderer::Occluder;
+
+// Only views of at least a fiftieth of the image occlude: few enough to try them all.
+std::vector<Occluder> findOccluders(const std::vector<FrameRenderer::Node>& nodes, double scale, int width, int height) {
+  std::vector<Occluder> out;
+  const long least = long{width} * height / 50;
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (!nodes[k].opaque) continue;
+    const auto px = interiorPixels(nodes[k].area, scale);
+    if (long{px.width} * px.height >= least) out.push_back({k, px});
+  }
+  return out;
+}
+
+// Whether `pixels`, drawn by node `index` and its subtree of `count` nodes, lie under an
+// occluder drawn after all of them.
+bool hidden(const std::vector<Occluder>& occluders, size_t index, size_t count, const cairo_rectangle_int_t& pixels) {
+  for (const auto& o : occluders)
+    if (o.index >= index + count && inside(pixels, o.pixels)) return true;
+  return false;
+}
+
+// Skips the subtrees that lie outside the damaged region or under an opaque view drawn later,
+// following the walk's nodes.
 class RegionFilter final : public detail::DrawFilter {
  public:
-  RegionFilter(const std::vector<FrameRenderer::Node>& nodes, cairo_region_t* region, double scale)
-      : nodes_(nodes), region_(region), scale_(scale) {}
+  RegionFilter(const std::vector<FrameRenderer::Node>& nodes, const std::vector<Occluder>& occluders,
+               cairo_region_t* region, double scale)
+      : nodes_(nodes), occluders_(occluders), region_(region), scale_(scale) {}
 
   bool enter(const View& view) override {
     if (lost_ || cursor_ >= nodes_.size() || nodes_[cursor_].view != &view) {
@@ -180,7 +222,8 @@ class RegionFilter final : public detail::DrawFilter {
     }
     const auto& node = nodes_[cursor_];
     const cairo_rectangle_int_t r = toPixels(node.subtreeArea, scale_);
-    if (node.subtreeArea.isEmpty() || cairo_region_contains_rectangle(region_, &r) == CAIRO_REGION_OVERLAP_OUT) {
+    if (node.subtreeArea.isEmpty() || (region_ && cairo_region_contains_rectangle(region_, &r) == CAIRO_REGION_OVERLAP_OUT) ||
+        hidden(occluders_, cursor_, node.count, r)) {
       cursor_ += node.count;
       return false;
     }
@@ -192,6 +235,7 @@ class RegionFilter final : public detail::DrawFilter {
 
  private:
   const std::vector<FrameRenderer::Node>& nodes_;
+  const std::vector<Occluder>& occluders_;
   cairo_region_t* region_;
   double scale_;
   size_t cursor_ = 0;
@@ -240,7 +284,8 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
 
   std::vector<Node> nodes;
   nodes.reserve(nodes_.size() + 16);
-  Walk{time, nodes}.visit(view, true, {}, std::nullopt, 1.0, nullptr, nullptr);
+  Walk{time, nodes}.visit(view, true, {}, std::nullopt, false, 1.0, nullptr, nullptr);
+  std::vector<Occluder> occluders = findOccluders(nodes, scale, width, height);
   stats_.viewsOnScreen = static_cast<int>(nodes.size());
 
   cairo_region_t* region = cairo_region_create();
@@ -250,25 +295,33 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       const cairo_rectangle_int_t px = toPixels(r, scale);
       cairo_region_union_rectangle(region, &px);
     };
+    // A view's own pixels under an opaque view drawn after it change nothing on screen.
+    auto damageNew = [&](const Rect& r, size_t k) {
+      if (!r.isEmpty() && !hidden(occluders, k, nodes[k].count, toPixels(r, scale))) damage(r);
+    };
+    auto damageOld = [&](const Rect& r, size_t k) {
+      if (!r.isEmpty() && !hidden(occluders_, k, nodes_[k].count, toPixels(r, scale))) damage(r);
+    };
     std::vector<bool> seen(nodes_.size(), false);
-    for (const Node& node : nodes) {
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const Node& node = nodes[k];
       auto it = index_.find(node.view);
       if (it == index_.end()) {
-        damage(node.area);
+        damageNew(node.area, k);
         continue;
       }
       const Node& old = nodes_[it->second];
       seen[it->second] = true;
       if (old.digest != node.digest || old.area != node.area) {
-        damage(old.area);
-        damage(node.area);
+        damageOld(old.area, it->second);
+        damageNew(node.area, k);
       } else if (old.content != node.content) {
-        damage(old.contentArea);
-        damage(node.contentArea);
+        damageOld(old.contentArea, it->second);
+        damageNew(node.contentArea, k);
       }
     }
     for (size_t k = 0; k < nodes_.size(); ++k)
-      if (!seen[k]) damage(nodes_[k].area);
+      if (!seen[k]) damageOld(nodes_[k].area, k);
     for (const Rect& r : pending_) damage(r);
     const cairo_rectangle_int_t image{0, 0, width, height};
     cairo_region_intersect_rectangle(region, &image);
@@ -311,20 +364,16 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_scale(cr, scale, scale);
-    if (whole) {
-      detail::drawView(cr, view, time, true, nullptr);
-      stats_.viewsDrawn = stats_.viewsOnScreen;
-    } else {
-      RegionFilter filter(nodes, region, scale);
-      detail::drawView(cr, view, time, true, &filter);
-      stats_.viewsDrawn = filter.drawn();
-    }
+    RegionFilter filter(nodes, occluders, whole ? nullptr : region, scale);
+    detail::drawView(cr, view, time, true, &filter);
+    stats_.viewsDrawn = filter.drawn();
     cairo_destroy(cr);
     cairo_surface_flush(surface_.get());
   }
   cairo_region_destroy(region);
 
   nodes_ = std::move(nodes);
+  occluders_ = std::move(occluders);
   index_.clear();
   index_.reserve(nodes_.size());
   for (uint32_t k = 0; k < nodes_.size(); ++k) index_.emplace(nodes_[k].view, k);

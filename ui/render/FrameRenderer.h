@@ -19,7 +19,9 @@
 // change with time and are redrawn every frame.
 //
 // The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
-// walk as renderToSurface, clipped to it; subtrees that lie outside it are skipped. The result is
+// walk as renderToSurface, clipped to it; subtrees that lie outside it are skipped, and so are
+// subtrees under a large opaque view drawn after them (an opaque background, no corner radius,
+// no translucency or rounded clip above it), whose changes damage nothing either. The result is
 // the image renderToSurface gives for that frame. A view is assumed to draw within its bounds
 // (a switch within its standard size): the platform's views do.
 //
@@ -74,6 +76,12 @@ class FrameRenderer {
     uint32_t count = 1;  // this node and the nodes of its subtree, which follow it
     uint64_t digest = 0;   // everything but the view's own content
     uint64_t content = 0;  // its own content
+    bool opaque = false;   // its background covers its area whole
+  };
+  // A large opaque view: what is drawn before it inside these pixels does not show.
+  struct Occluder {
+    size_t index = 0;  // its node
+    cairo_rectangle_int_t pixels{};
   };
 
  private:
@@ -83,6 +91,7 @@ class FrameRenderer {
   bool invalid_ = true;
   std::vector<Node> nodes_;  // the last frame's walk, in drawing order
   std::unordered_map<const View*, uint32_t> index_;  // node of each view in nodes_
+  std::vector<Occluder> occluders_;  // the last frame's
   std::vector<Rect> pending_;  // damage added from outside
   FrameStats stats_;
 };

@@ -69,8 +69,12 @@ struct Scene {
   std::shared_ptr<ui::TextView> text;
   std::shared_ptr<ui::Button> button;
   std::shared_ptr<Clock> video;
+  std::shared_ptr<View> cover;  // an opaque sheet, not on screen at first
 
   Scene() {
+    cover = View::create();
+    cover->setFrame({0, 36, 160, 204});
+    cover->setBackgroundColor(Color::rgba(0.3, 0.3, 0.35));
     root = View::create();
     root->setFrame({0, 0, 160, 240});
     root->setBackgroundColor(Color::white());
@@ -189,6 +193,23 @@ const std::vector<Case>& cases() {
         {"hidden", [](Scene& s) { s.toggle->setHidden(true); }},
         {"clip off", [](Scene& s) { s.list->setClipsToBounds(false); }},
         {"to back", [](Scene& s) { s.root->sendSubviewToBack(s.list.get()); }}}},
+      {"cover",
+       {{"sheet over the list", [](Scene& s) { s.root->addSubview(s.cover); }},
+        {"changes under it and a title",
+         [](Scene& s) {
+           s.rows[3]->setText("hidden");
+           s.list->setBounds({0, 10, 160, 120});
+           s.title->setText("Above");
+         },
+         0.1},
+        {"sheet turns translucent", [](Scene& s) { s.cover->setAlpha(0.5); }},
+        {"opaque again and sliding away",
+         [](Scene& s) {
+           s.cover->setAlpha(1);
+           View::animate(0.3, [&] { s.cover->setFrame({160, 36, 160, 204}); });
+         },
+         0.1},
+        {"gone", [](Scene&) {}, 0.3}}},
       {"rotation",
        {{"landscape", [](Scene& s) { s.root->setFrame({0, 0, 240, 160}); s.root->layoutIfNeeded(); }},
         {"title there", [](Scene& s) { s.title->setText("Turned"); }},
@@ -306,6 +327,23 @@ TEST_F(FrameRendererDamageTest, ASpinnerOverTheWholeScreenDamagesOnlyItsSpokes) 
     // The large spinner's 37 points (and a point round them) at scale 2.
     EXPECT_LE(frame.damagedPixels, 80 * 80);
   }
+}
+
+TEST_F(FrameRendererDamageTest, ChangesUnderAnOpaqueViewDamageNothing) {
+  scene.root->addSubview(scene.cover);
+  renderer.render(*scene.root, options);
+  scene.rows[3]->setText("under the sheet");
+  scene.toggle->setOn(true);
+  const Surface& kept = renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  // A change on the sheet draws it, not what lies under it.
+  scene.cover->setBackgroundColor(Color::rgba(0.3, 0.4, 0.35));
+  renderer.render(*scene.root, options);
+  // Not the twenty views under the sheet: the root, the sheet, and the few the damage touches
+  // that the sheet does not cover whole (the badge half over it).
+  EXPECT_LE(renderer.lastFrame().viewsDrawn, 6);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
 }
 
 TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsAdded) {
