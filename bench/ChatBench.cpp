@@ -77,7 +77,10 @@ struct CallScreen {
   void frame() {
     window->layoutIfNeeded();
     benchmark::DoNotOptimize(renderer.render(*window, {.scale = 3, .background = ui::Color::black()}).get());
+    damagedPixels += renderer.lastFrame().damagedPixels;
+    viewsDrawn += renderer.lastFrame().viewsDrawn;
   }
+  long damagedPixels = 0, viewsDrawn = 0;
 };
 
 void BM_StoreConversation10000(benchmark::State& state) {
@@ -124,6 +127,7 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   screen.openGroupChat();
   const auto& table = screen.view->kivChatView->listView;
   const size_t heightsBefore = table->heightQueryCount();
+  screen.damagedPixels = screen.viewsDrawn = 0;
   int i = kConversation;
   for (auto _ : state) {
     const nlohmann::json payload = nlohmann::json::array(
@@ -136,6 +140,8 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   state.counters["rowHeightsMeasuredPerMessage"] = benchmark::Counter(
       static_cast<double>(table->heightQueryCount() - heightsBefore), benchmark::Counter::kAvgIterations);
   state.counters["rows"] = static_cast<double>(table->numberOfRows(0));
+  state.counters["damaged_pixels"] = benchmark::Counter(static_cast<double>(screen.damagedPixels), benchmark::Counter::kAvgIterations);
+  state.counters["views_drawn"] = benchmark::Counter(static_cast<double>(screen.viewsDrawn), benchmark::Counter::kAvgIterations);
   screen.view.reset();
   kiv::testing::resetSharedState();
 }

@@ -16,6 +16,9 @@ namespace ui::render::detail {
 class DrawFilter {
  public:
   virtual bool enter(const View& view) = 0;
+  // Device pixels that hold everything `view` and its subtree draw (after enter() let it in), so
+  // that its translucency group is no larger; nothing when unknown.
+  virtual std::optional<cairo_rectangle_int_t> groupPixels(const View& view) = 0;
 
  protected:
   ~DrawFilter() = default;

@@ -227,9 +227,14 @@ class RegionFilter final : public detail::DrawFilter {
       cursor_ += node.count;
       return false;
     }
+    last_ = cursor_;
     ++cursor_;
     ++drawn_;
     return true;
+  }
+  std::optional<cairo_rectangle_int_t> groupPixels(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
+    return toPixels(nodes_[last_].subtreeArea, scale_);
   }
   int drawn() const { return drawn_; }
 
@@ -239,6 +244,7 @@ class RegionFilter final : public detail::DrawFilter {
   cairo_region_t* region_;
   double scale_;
   size_t cursor_ = 0;
+  size_t last_ = 0;  // the node enter() let in last
   bool lost_ = false;
   int drawn_ = 0;
 };

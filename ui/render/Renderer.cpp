@@ -225,7 +225,17 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   cairo_save(cr);
   if (!isRoot) cairo_translate(cr, frame.x(), frame.y());
   const bool group = alpha < 1;
-  if (group) cairo_push_group(cr);
+  if (group) {
+    // The group's image need only hold what the subtree draws, when the walk knows where that is.
+    if (auto extent = filter ? filter->groupPixels(view) : std::nullopt) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, extent->x, extent->y, extent->width, extent->height);
+      cairo_restore(cr);
+      cairo_clip(cr);
+    }
+    cairo_push_group(cr);
+  }
 
   if (auto background = detail::backgroundOf(view); background && background->a > 0 && !local.isEmpty()) {
     roundedRect(cr, local, radius);
