@@ -64,7 +64,7 @@ class KivPlayerView;
 class KivRequestModel;
 struct KivFloorIndex;
 class KivRoom;
-class KivRosterIndex;
+struct KivRosterIndex;
 class KivRtc;
 class KivStream;
 class KivTopOptionView;
@@ -276,7 +276,8 @@ class KivVideoViewClass : public ui::View,
   std::deque<std::shared_ptr<KivRequestModel>> floorRequestList;
   // Finds requests in floorRequestList by client id (kit/floor/KivVideoViewClassFloor.cpp).
   std::shared_ptr<KivFloorIndex> floorIndex_;
-  // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.
+  // Finds records in participantList by client id (kit/roster/KivVideoViewClassRoster.cpp), made
+  // on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;
   // Roster changes made so far, and how deep roster notifications are being posted: a change
   // made while one is posted is an observer's.

@@ -5,7 +5,7 @@
 
 #include "kit/chrome/KivToastView.h"
 #include "kit/chrome/KivTopOptionView.h"
-#include "kit/core/KivListIndex.h"
+#include "kit/common/KivListIndex.h"
 #include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"

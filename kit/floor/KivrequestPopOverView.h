@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/common/KivListIndex.h"
 #include "kit/common/KivPanelView.h"
-#include "kit/core/KivListIndex.h"
 #include "kit/floor/KivFloorRequestDelegate.h"
 #include "kit/floor/KivRequestPopOverDelegates.h"
 #include "kit/settings/KivRequestModel.h"

@@ -44,12 +44,20 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
                                                                        std::weak_ptr<KivParticipantViewDelegate> delegate,
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
+  return create(std::move(participants), std::move(delegate), std::move(userRole), std::move(clientID), nullptr);
+}
+
+std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::deque<Record> participants,
+                                                                       std::weak_ptr<KivParticipantViewDelegate> delegate,
+                                                                       std::optional<std::string> userRole,
+                                                                       std::optional<std::string> clientID,
+                                                                       const RowIndex* participantsIndex) {
   auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
   panel->participantList = std::move(participants);
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
   panel->clientID = std::move(clientID);
-  panel->setUp();
+  panel->setUp(participantsIndex);
   return panel;
 }
 
@@ -57,13 +65,17 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchiv
   return std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
 }
 
-void KivParticipantListView::placeRecords() {
+void KivParticipantListView::placeRecords(const RowIndex* participantsIndex) {
   for (auto& shown : sections_) shown.clear();
   for (const auto& record : participantList) {
     if (!record) continue;
     if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
   }
-  listIndex_.rebuild(participantList);
+  if (participantsIndex) {
+    listIndex_.rebuildLike(participantList, *participantsIndex);
+  } else {
+    listIndex_.rebuild(participantList);
+  }
   for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
 }
 
@@ -75,8 +87,8 @@ void KivParticipantListView::reload(std::deque<Record> roster) {
   for (int section = 0; section < 2; ++section) refreshHeader(section);
 }
 
-void KivParticipantListView::setUp() {
-  placeRecords();
+void KivParticipantListView::setUp(const RowIndex* participantsIndex) {
+  placeRecords(participantsIndex);
   auto me = self();
 
   auto& center = ui::NotificationCenter::defaultCenter();

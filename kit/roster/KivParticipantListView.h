@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/common/KivListIndex.h"
 #include "kit/common/KivPanelView.h"
-#include "kit/core/KivListIndex.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Label.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
@@ -49,6 +50,14 @@ class KivParticipantListView : public KivPanelView,
       std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
       std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
       std::optional<std::string> clientID);
+  // The index the panel keeps beside its list (and each section).
+  using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
+  // The same, given an index of `participants` that the panel may copy instead of reading every
+  // record (taken only when it indexes exactly that list).
+  static std::shared_ptr<KivParticipantListView> create(
+      std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
+      std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
+      std::optional<std::string> clientID, const RowIndex* participantsIndex);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
   static std::shared_ptr<KivParticipantListView> createFromArchive();
 
@@ -117,9 +126,10 @@ class KivParticipantListView : public KivPanelView,
   void backdropTapped() override { tapToHideView(); }
 
  private:
-  void setUp();
-  // Sorts participantList into the two sections and indexes all three afresh.
-  void placeRecords();
+  void setUp(const RowIndex* participantsIndex);
+  // Sorts participantList into the two sections and indexes all three afresh (the list's index
+  // copied from `participantsIndex` when it indexes that list).
+  void placeRecords(const RowIndex* participantsIndex = nullptr);
   void createListView();
   // Stops following the roster and fades the table out over 0.5 s; then runs `then` (may be
   // empty).
@@ -127,13 +137,12 @@ class KivParticipantListView : public KivPanelView,
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
-  using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
   // Double-ended: a departure near the front of a long section moves only the records before it.
   std::array<std::deque<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
   // Kept in step with participantList and the sections: a departure or an update finds its rows
   // without reading every record.
   RowIndex listIndex_;
-  std::array<RowIndex, 2> sectionIndex_{RowIndex(true), RowIndex(true)};
+  std::array<RowIndex, 2> sectionIndex_;
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };

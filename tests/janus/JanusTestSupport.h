@@ -96,6 +96,9 @@ class Phone : public KivRoomDelegate, public KivStreamDelegate, public std::enab
     keep("roomDidActiveTalkerView", json("view"));
   }
   void didRoomDisconnect(const KivPayload& d) override { keep("didRoomDisconnect", d); }
+  void roomDidActiveTalkerList(const std::shared_ptr<KivRoom>&, const KivPayload& d) override {
+    keep("roomDidActiveTalkerList", d);
+  }
   void didAudioEvents(const KivPayload& d) override { keep("didAudioEvents", d); }
   void didVideoEvents(const KivPayload& d) override { keep("didVideoEvents", d); }
   void didNotifyDeviceUpdate(const std::string& name) override { keep("didNotifyDeviceUpdate", name); }
