@@ -7,7 +7,10 @@
 // superview's coordinates). Views whose frames are set by code (translates == true) have their
 // variables held at their current frame by edit values, so a constraint against them reads their
 // frame. Constrained views keep their current value on any axis their constraints leave free
-// (a weak stay, added at the layout pass to the variables that need one).
+// (a weak stay, added at the layout pass to the variables that need one). A natural size
+// (intrinsicContentSize) is met exactly, through a required equality, until a constraint
+// disagrees with it (a required one fails beside it, an optional one is left unmet); the views
+// of that component then take it as compression resistance (750) and hugging (250).
 // An anchor of a view is expressed in the coordinates of the constraint's owner (the nearest
 // common ancestor) by adding the frame origins (less the bounds origins) along the path; the
 // owner's own edges are at 0 and at its width and height. Safe-area guide anchors add the owning
