@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <any>
 
-#include "kit/core/KivPanelTransition.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Font.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -31,8 +29,6 @@ Record recordOf(const ui::Notification& notification) {
 }  // namespace
 
 KivParticipantListView::KivParticipantListView() = default;
-
-KivParticipantListView::~KivParticipantListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
 
 std::shared_ptr<KivParticipantListView> KivParticipantListView::self() {
   return std::static_pointer_cast<KivParticipantListView>(shared_from_this());
@@ -56,7 +52,7 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID,
                                                                        const RowIndex* participantsIndex) {
-  auto panel = std::make_shared<KivParticipantListView>();
+  auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
   panel->participantList = std::move(participants);
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
@@ -66,7 +62,7 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
 }
 
 std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchive() {
-  return std::make_shared<KivParticipantListView>();
+  return std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
 }
 
 void KivParticipantListView::placeRecords(const RowIndex* participantsIndex) {
@@ -93,34 +89,26 @@ void KivParticipantListView::reload(std::deque<Record> roster) {
 
 void KivParticipantListView::setUp(const RowIndex* participantsIndex) {
   placeRecords(participantsIndex);
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivParticipantListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
 
   auto& center = ui::NotificationCenter::defaultCenter();
   const std::weak_ptr<const void> observer = me;
-  center.addObserver(observer, UserUpdateNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.updateCellWithNotification(n);
-                     }));
-  center.addObserver(observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.newUserConnectedWithNotification(n);
-                     }));
-  center.addObserver(observer, userDisconnectedNotification,
-                     ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.userDisconnectedWithNotification(n);
-                     }));
-  // By then the call view has sized the panel.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivParticipantListView& panel) { panel.createListView(); }));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, UserUpdateNotification,
+      ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) { panel.updateCellWithNotification(n); })));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+        panel.newUserConnectedWithNotification(n);
+      })));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, userDisconnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+        panel.userDisconnectedWithNotification(n);
+      })));
+  setUpPanel();
 }
 
 void KivParticipantListView::createListView() {
-  if (closed_) {
-    ui::log::debug("participant panel closed before its table was built");
-    return;
-  }
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = bounds();
   const double width = area.width() > 400 ? 350 : area.width() - 20;
   listView = ui::TableView::create({area.origin, {width, area.height()}}, ui::TableViewStyle::grouped);
@@ -143,34 +131,16 @@ void KivParticipantListView::createListView() {
   listView->setBackgroundColor(ui::Color::gray());
 }
 
-void KivParticipantListView::showListView() {
-  if (listView) listView->setAlpha(1);
-}
-
 void KivParticipantListView::tapToHideView() { hideView(); }
 
 void KivParticipantListView::hideView() {
   if (auto d = delegate.lock()) d->closeParticipantList();
-  stopObserving();
-  fadeOutTable({});
+  close({});
 }
 
-void KivParticipantListView::stopObserving() {
-  closed_ = true;
-  ui::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void KivParticipantListView::fadeOutTable(std::function<void()> then) {
-  std::weak_ptr<ui::TableView> table = listView;
-  panelSpring(
-      0.5,
-      [table] {
-        if (auto t = table.lock()) t->setAlpha(0);
-      },
-      [table, then = std::move(then)](bool) {
-        if (auto t = table.lock()) t->removeFromSuperview();
-        if (then) then();
-      });
+void KivParticipantListView::close(std::function<void()> then) {
+  rosterSubscriptions_.clear();
+  conceal(0.5, std::move(then));
 }
 
 // --- Notifications ---
@@ -336,10 +306,9 @@ void KivParticipantListView::disconnectButtonTapped(const std::string& clientId)
 
 void KivParticipantListView::chatButtonTapped(const std::string& clientId) {
   if (auto d = delegate.lock()) d->closeParticipantList();
-  stopObserving();
   // The delegate is asked even if this panel is gone by then: the chat was asked for.
   std::weak_ptr<KivParticipantViewDelegate> weakDelegate = delegate;
-  fadeOutTable([weakDelegate, clientId] {
+  close([weakDelegate, clientId] {
     ui::asyncAfter(0.5, [weakDelegate, clientId] {
       if (auto d = weakDelegate.lock()) d->openPrivateChat(clientId);
     });

@@ -18,22 +18,20 @@
 #include <vector>
 
 #include "kit/common/KivListIndex.h"
+#include "kit/common/KivPanelView.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Label.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
 class KivParticipantModelObject;
 
-class KivParticipantListView : public ui::View,
+class KivParticipantListView : public KivPanelView,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public KivParticipantDelegate,
@@ -62,12 +60,11 @@ class KivParticipantListView : public ui::View,
       std::optional<std::string> clientID, const RowIndex* participantsIndex);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
   static std::shared_ptr<KivParticipantListView> createFromArchive();
-  ~KivParticipantListView() override;
 
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivParticipantViewDelegate> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the panel's table (KivPanelView).
   // The panel's copy of the roster, grown and shrunk by the notifications. Read it; the panel
   // keeps its sections in step with it and does not expect others to change it.
   std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
@@ -76,13 +73,13 @@ class KivParticipantListView : public ui::View,
   std::optional<std::string> clientID;
 
   // Whether the panel still follows the roster notifications (not yet closed).
-  bool isObserving() const { return !closed_; }
+  bool isObserving() const { return !isConcealed(); }
   // Shows `roster` afresh: the list, both sections and the table (without animation). For a
   // roster that changed in ways the notifications did not tell in order.
   void reload(std::deque<std::shared_ptr<KivParticipantModelObject>> roster);
 
   // Makes the table fully opaque; nothing before the table exists.
-  void showListView();
+  void showListView() { reveal(); }
   // Tap action of the panel.
   void tapToHideView();
   // Tells the delegate to close the panel, stops observing, fades the table out over 0.5 s and
@@ -122,7 +119,11 @@ class KivParticipantListView : public ui::View,
 
   std::string className() const override { return "KivParticipantListView"; }
 
-  KivParticipantListView();  // use create()
+ protected:
+  // Made only through create().
+  KivParticipantListView();
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideView(); }
 
  private:
   void setUp(const RowIndex* participantsIndex);
@@ -130,9 +131,9 @@ class KivParticipantListView : public ui::View,
   // copied from `participantsIndex` when it indexes that list).
   void placeRecords(const RowIndex* participantsIndex = nullptr);
   void createListView();
-  void stopObserving();
-  // Fades the table out over 0.5 s and removes it; then runs `then` (may be empty).
-  void fadeOutTable(std::function<void()> then);
+  // Stops following the roster and fades the table out over 0.5 s; then runs `then` (may be
+  // empty).
+  void close(std::function<void()> then);
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
@@ -143,7 +144,7 @@ class KivParticipantListView : public ui::View,
   RowIndex listIndex_;
   std::array<RowIndex, 2> sectionIndex_;
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
-  bool closed_ = false;  // hideView or a chat touch ran
+  std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };
 
 }  // namespace kiv

@@ -6,7 +6,7 @@
 #include <any>
 
 #include "kit/common/KivListIndex.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
