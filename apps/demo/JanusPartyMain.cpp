@@ -31,10 +31,11 @@
 // GLib's first quark block, left behind on purpose, is matched by the "_dl_init" suppression only
 // on a full unwind (as in the test support library).
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-// Fontconfig's caches, GLib's constructor block and OpenSSL's per-thread state (GStreamer's DTLS)
-// live until exit; a leak-checking build should not report them.
+// Fontconfig's caches, GLib's constructor block, OpenSSL's per-thread state (GStreamer's DTLS) and
+// the PulseAudio context of GStreamer's list of audio outputs live until exit; a leak-checking
+// build should not report them.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\n";
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
 }
 
 namespace {

@@ -16,11 +16,12 @@
 #include "sim/Scenario.h"
 
 // Fontconfig keeps its caches until the process ends, GLib's constructor its first block, and
-// OpenSSL (GStreamer's DTLS, with --backend janus) its per-thread state; a leak-checking build
-// should not report them (the symbol is only read by LeakSanitizer). GLib's block is matched by
+// OpenSSL (GStreamer's DTLS, with --backend janus) its per-thread state, PulseAudio the context
+// GStreamer's list of audio outputs opened; a leak-checking build should not report them (the
+// symbol is only read by LeakSanitizer). GLib's block is matched by
 // "_dl_init" only on a full unwind (ASAN_OPTIONS=fast_unwind_on_malloc=0, as the tests run it).
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\n";
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
 }
 
 namespace {
