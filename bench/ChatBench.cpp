@@ -1,6 +1,7 @@
 // Chat costs on a 390 x 844 phone: storing a conversation of 10 000 messages, opening the group
 // chat over it (the panel, its layout step, the stored list and the first screen of rows), and
-// receiving one more message into it while it is open (store, append, scroll, layout). The call
+// receiving one more message into it while it is open (store, append, scroll, layout, and the
+// drawing of what changed at scale 3, the pixels kept from frame to frame). The call
 // view runs without an SDK backend, so nothing but the kit's own work is measured; the main
 // queue's clock is virtual, so the 1 s opening slide costs no wall time.
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/render/FrameRenderer.h"
 #include "ui/render/Renderer.h"
 
 namespace {
@@ -58,18 +60,28 @@ void storeConversation() {
 struct CallScreen {
   std::shared_ptr<ui::Window> window = ui::Window::create({390, 844}, {47, 0, 34, 0});
   std::shared_ptr<KivVideoViewClass> view;
+  ui::render::FrameRenderer renderer;
 
   CallScreen() {
     view = KivVideoViewClass::create("bench-token", nullptr);
     window->addSubview(view);
     view->setFrame(window->bounds());
     ui::MainQueue::main().runFor(0.1);
+    frame();
   }
   void openGroupChat() {
     view->openGroupChat();
     ui::MainQueue::main().runFor(1.0);
-    window->layoutIfNeeded();
+    frame();
   }
+  // A frame: the layout pass and the drawing of what changed.
+  void frame() {
+    window->layoutIfNeeded();
+    benchmark::DoNotOptimize(renderer.render(*window, {.scale = 3, .background = ui::Color::black()}).get());
+    damagedPixels += renderer.lastFrame().damagedPixels;
+    viewsDrawn += renderer.lastFrame().viewsDrawn;
+  }
+  long damagedPixels = 0, viewsDrawn = 0;
 };
 
 void BM_StoreConversation10000(benchmark::State& state) {
@@ -120,6 +132,7 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   screen.openGroupChat();
   auto table = screen.view->kivChatView->listView;
   size_t heightsBefore = table->heightQueryCount(), heights = 0;
+  screen.damagedPixels = screen.viewsDrawn = 0;
   int i = kConversation, received = 0, most = 0;
   for (auto _ : state) {
     if (received == kBatch) {
@@ -138,7 +151,7 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
         {{{"sender", "Ada Lovelace"}, {"message", textFor(i++)}, {"senderId", "a"}, {"broadcast", true}}});
     screen.view->roomDidMessageReceived(nullptr, payload);
     ui::MainQueue::main().runFor(0.35);  // the row's slide and the scroll finish
-    screen.window->layoutIfNeeded();
+    screen.frame();
     benchmark::DoNotOptimize(table->visibleCells().size());
     ++received;
     most = std::max(most, table->numberOfRows(0));
@@ -147,6 +160,8 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   state.counters["rowHeightsMeasuredPerMessage"] =
       benchmark::Counter(static_cast<double>(heights), benchmark::Counter::kAvgIterations);
   state.counters["rows_most"] = static_cast<double>(most);
+  state.counters["damaged_pixels"] = benchmark::Counter(static_cast<double>(screen.damagedPixels), benchmark::Counter::kAvgIterations);
+  state.counters["views_drawn"] = benchmark::Counter(static_cast<double>(screen.viewsDrawn), benchmark::Counter::kAvgIterations);
   screen.view.reset();
   kiv::testing::resetSharedState();
 }

@@ -1,7 +1,8 @@
 // The kit at scale, driven through the SDK test double on a 390 x 844 phone window, in a room of
 // 100 to 50 000 participants and a chat of 1 000 or 10 000 messages. Every workload is the real
 // call view reacting to SDK callbacks or to touches delivered through the window, followed by
-// the layout pass of the frame that shows the result. The main queue's clock is virtual: the
+// the frame that shows the result: its layout pass and the drawing of what changed at scale 3
+// (ui::render::FrameRenderer, 1170 x 2532 pixels). The main queue's clock is virtual: the
 // deferred steps and animations the kit schedules run when a benchmark advances it, and cost no
 // wall time of their own.
 //
@@ -40,6 +41,8 @@
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
 #include "ui/layout/LayoutEngine.h"
+#include "ui/controls/ResampledImages.h"
+#include "ui/render/FrameRenderer.h"
 #include "ui/render/Renderer.h"
 #include "ui/testing/Touch.h"
 
@@ -116,6 +119,9 @@ struct Phone {
   std::unique_ptr<payload::KivSdkDouble> sdk;
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<KivVideoViewClass> view;
+  // The screen's pixels, kept from frame to frame: each frame draws what changed.
+  ui::render::FrameRenderer renderer;
+  static ui::render::RenderOptions screen() { return {.scale = 3, .background = ui::Color::black()}; }
 
   Phone() {
     payload::resetSharedState();
@@ -150,13 +156,23 @@ struct Phone {
     settle();
   }
 
-  // Lets animations and deferred steps finish and lays the screen out.
+  // Lets animations and deferred steps finish and shows the screen.
   void settle(double seconds = 1.5) {
     runFor(seconds);
-    window->layoutIfNeeded();
+    frame();
     sdk->clearCalls();
   }
-  void frame() { window->layoutIfNeeded(); }
+  // The frame after an event: layout, then the changed part drawn.
+  void frame() {
+    window->layoutIfNeeded();
+    if (!drawing) return;
+    benchmark::DoNotOptimize(renderer.render(*window, screen()).get());
+    ++framesDrawn;
+  }
+  // Off: frames are laid out only (for a benchmark that times the first frame drawn).
+  static inline bool drawing = true;
+  // Frames drawn in this process so far.
+  static inline long framesDrawn = 0;
 
   kiv::KivRoomDelegate& room() { return *sdk->roomDelegate(); }
   kiv::KivStreamDelegate& stream() { return *sdk->streamDelegate(); }
@@ -204,6 +220,37 @@ void BM_Connect(benchmark::State& state) {
   state.counters["B_per_participant"] = bytes / static_cast<double>(n);
 }
 BENCHMARK(BM_Connect)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The growth of the connection from 1 000 to 10 000 participants as a ratio taken in one run:
+// the sizes take turns on fresh phones (payloads made beforehand), so that the machine's speed
+// at the moment falls on both. Each timed connection follows an untimed one of its own size, as
+// in BM_Connect, so that neither starts in caches the other size left.
+void BM_ConnectScaling(benchmark::State& state) {
+  const kiv::KivPayload small = payload::connectMetadata("group", userList(1000));
+  const kiv::KivPayload large = payload::connectMetadata("group", userList(10000));
+  auto connect = [](const kiv::KivPayload& metadata) {
+    auto phone = std::make_unique<Phone>();
+    const auto start = std::chrono::steady_clock::now();
+    phone->room().roomDidConnect(phone->sdk->room(), metadata);
+    phone->frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double atSmall = 0, atLarge = 0;
+  for (auto _ : state) {
+    connect(small);
+    const double s = connect(small);
+    connect(large);
+    const double l = connect(large);
+    atSmall += s;
+    atLarge += l;
+    state.SetIterationTime(s + l);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["at1000_ms"] = atSmall / iterations * 1e3;
+  state.counters["at10000_ms"] = atLarge / iterations * 1e3;
+  state.counters["ratio"] = atSmall > 0 ? atLarge / atSmall : 0;
+}
+BENCHMARK(BM_ConnectScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The roster's own memory: the records, their texts and the list (and any index beside it),
 // read from the user list of a room, measured apart from the bars and panels a connection builds.
@@ -671,7 +718,8 @@ void BM_ChatFling(benchmark::State& state) {
   phone.openGroupChat();
   auto table = phone.table();
   constexpr double kFrame = 1.0 / 120;
-  double hitchPerSecond = 0, worstFrame = 0, frames = 0, meanFrame = 0;
+  // Per direction (the iterations alternate: up from the newest message, then down again).
+  double hitchPerSecond[2] = {0, 0}, worstFrame[2] = {0, 0}, frames[2] = {0, 0}, meanFrame[2] = {0, 0};
   bool up = true;
   for (auto _ : state) {
     state.PauseTiming();
@@ -704,19 +752,23 @@ void BM_ChatFling(benchmark::State& state) {
         v *= std::pow(0.998, kFrame * 1000);
       }
     }
+    const int d = up ? 0 : 1;
+    frames[d] = static_cast<double>(count);
+    hitchPerSecond[d] = hitch / (frames[d] * kFrame);
+    worstFrame[d] = worst;
+    meanFrame[d] = total / frames[d];
     up = !up;
-    frames = static_cast<double>(count);
-    hitchPerSecond = hitch / (frames * kFrame);
-    worstFrame = worst;
-    meanFrame = total / frames;
   }
-  state.counters["frames"] = frames;
-  state.counters["hitch_ms_per_s"] = hitchPerSecond * 1000;
-  state.counters["worst_frame_ms"] = worstFrame * 1000;
-  state.counters["mean_frame_us"] = meanFrame * 1e6;
+  for (int d = 0; d < 2; ++d) {
+    const std::string way = d == 0 ? "up_" : "down_";
+    state.counters[way + "frames"] = frames[d];
+    state.counters[way + "hitch_ms_per_s"] = hitchPerSecond[d] * 1000;
+    state.counters[way + "worst_frame_ms"] = worstFrame[d] * 1000;
+    state.counters[way + "mean_frame_us"] = meanFrame[d] * 1e6;
+  }
   state.counters["rows_measured"] = static_cast<double>(table->heightQueryCount());
 }
-BENCHMARK(BM_ChatFling)->Arg(1000)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatFling)->Arg(1000)->Arg(10000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // --- The whole screen ---
 
@@ -746,18 +798,76 @@ void BM_Rotation(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// One frame of that screen drawn at scale 3 (1170 x 2532 pixels).
-void BM_RenderBusiestScreen(benchmark::State& state) {
-  BusyPhone phone(state.range(0));
-  for (auto _ : state) {
-    auto surface = ui::render::renderToSurface(*phone.window, {.scale = 3, .background = ui::Color::black()});
+// Frames of that screen at scale 3 (1170 x 2532 pixels). Kinds:
+//  0  the frame after a change: a remote mute update of a participant whose row shows in the
+//     open panel, its layout and the drawing of what changed;
+//  1  the first frame with nothing cached: a new renderer, no text layouts, no resampled images
+//     (and, when it is the process's first frame, no fonts or glyphs: process_first_ms);
+//  2  the whole screen redrawn with everything cached (the ratio's reference).
+// The counter whole_cached_ms is a whole cached redraw timed in the same run, for the ratio.
+double wholeFrameSeconds(BusyPhone& phone) {
+  constexpr int kRuns = 5;
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < kRuns; ++k) {
+    auto surface = ui::render::renderToSurface(*phone.window, Phone::screen());
     benchmark::DoNotOptimize(surface.get());
   }
-  if (const char* out = std::getenv("KIV_BENCH_FRAME"); out && *out) {
-    ui::render::renderToPng(*phone.window, out, {.scale = 3, .background = ui::Color::black()});
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+void BM_RenderBusiestScreen(benchmark::State& state) {
+  const long kind = state.range(1);
+  Phone::drawing = kind != 1;
+  BusyPhone phone(state.range(0));
+  Phone::drawing = true;
+  // Participant 7 is a moderator: the second row of the panel, on screen at every room size.
+  const kiv::KivPayload mute = payload::muteEvent(person(7, true)), unmute = payload::muteEvent(person(7, false));
+  bool muted = false;
+  double damaged = 0;
+  static double firstSeconds = -1;  // the process's first frame, once this benchmark drew it
+  for (auto _ : state) {
+    if (kind == 0) {
+      muted = !muted;
+      if (muted) {
+        phone.stream().streamDidRemoteStreamAudioMute(phone.sdk->stream(), mute);
+      } else {
+        phone.stream().streamDidRemoteStreamAudioUnMute(phone.sdk->stream(), unmute);
+      }
+      phone.frame();
+      damaged += static_cast<double>(phone.renderer.lastFrame().damagedPixels);
+      state.PauseTiming();
+      phone.settle(0.5);  // the reloaded row's fade ends
+      state.ResumeTiming();
+    } else if (kind == 1) {
+      state.PauseTiming();
+      ui::TextLayout::clearCache();
+      ui::ResampledImages::shared().clear();
+      ui::render::FrameRenderer fresh;
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(fresh.render(*phone.window, Phone::screen()).get());
+      if (Phone::framesDrawn++ == 0) firstSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();  // the renderer's image is freed outside the timing
+    } else {
+      auto surface = ui::render::renderToSurface(*phone.window, Phone::screen());
+      benchmark::DoNotOptimize(surface.get());
+    }
+    if (kind == 1) state.ResumeTiming();
+  }
+  state.counters["whole_cached_ms"] = wholeFrameSeconds(phone) * 1000;
+  if (kind == 0) {
+    state.counters["damaged_pixels"] = damaged / static_cast<double>(state.iterations());
+  }
+  // The process's very first frame (fonts and glyphs not yet loaded), when this run drew it.
+  if (kind == 1 && firstSeconds >= 0) state.counters["process_first_ms"] = firstSeconds * 1000;
+  if (const char* out = std::getenv("KIV_BENCH_FRAME"); out && *out && kind == 0) {
+    ui::render::writePng(phone.renderer.render(*phone.window, Phone::screen()), out);
   }
 }
-BENCHMARK(BM_RenderBusiestScreen)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderBusiestScreen)
+    ->ArgsProduct({{100, 10000}, {0, 1, 2}})
+    ->ArgNames({"n", "kind"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

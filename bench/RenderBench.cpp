@@ -2,6 +2,7 @@
 // side panel of participant rows with avatars, names and buttons, labels and a spinner).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -148,6 +149,25 @@ void BM_RenderCallScreen(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderCallScreen)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The frame at scales 1, 2 and 3 in one run, each timed apart: the ratios to scale 3 say what
+// machine speed does not (a scale-1 frame has a ninth of the pixels; icons drawn from their 3x
+// pixels are resampled once per size, so the lower scales must not cost more than scale 3).
+void BM_RenderCallScreenScaleRatios(benchmark::State& state) {
+  auto window = callScreen();
+  double seconds[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      auto surface = ui::render::renderToSurface(*window, {.scale = k + 1.0});
+      benchmark::DoNotOptimize(surface.get());
+      seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  state.counters["scale1_over_scale3"] = seconds[0] / seconds[2];
+  state.counters["scale2_over_scale3"] = seconds[1] / seconds[2];
+}
+BENCHMARK(BM_RenderCallScreenScaleRatios)->Unit(benchmark::kMillisecond);
 
 // The same frame with no text layout cached: what the first frame after a change of every text
 // costs.

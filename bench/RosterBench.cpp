@@ -2,6 +2,10 @@
 // remote mute update, each with the participant panel closed and open (open: the panel's table
 // update and the layout pass that follows it are counted). Also the opening of the panel itself.
 //
+// Each event's frame is its layout pass and the drawing of what changed at scale 3 (the screen's
+// pixels are kept from frame to frame, ui::render::FrameRenderer); the mass departures below are
+// one burst from the SDK and are laid out after each event only.
+//
 // The events name the participant who joined last, so the roster's front-to-back scans run their
 // whole length: the worst case of each handler.
 #include <benchmark/benchmark.h>
@@ -18,6 +22,7 @@
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivSetting.h"
 #include "kit/testing/KivStateReset.h"
+#include "ui/render/FrameRenderer.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/Window.h"
@@ -78,6 +83,7 @@ json person(const std::string& id, bool audioMuted = false) {
 struct Call {
   std::shared_ptr<ui::Window> window = ui::Window::create({390, 844}, {47, 0, 34, 0});
   std::shared_ptr<kiv::KivVideoViewClass> view;
+  ui::render::FrameRenderer renderer;
 
   explicit Call(bool panelOpen, int roomSize = kRoomSize) {
     ui::testing::resetMainQueue();
@@ -94,17 +100,27 @@ struct Call {
     if (panelOpen) {
       view->didTapUserList();
       settle();
+    } else {
+      frame();
     }
   }
   ~Call() {
     view->removeFromSuperview();
     ui::testing::resetMainQueue();
   }
-  // Lets animations and deferred steps finish and lays the screen out.
+  // Lets animations and deferred steps finish and shows the screen.
   void settle() {
     ui::MainQueue::main().runFor(1.5);
-    window->layoutIfNeeded();
+    frame();
   }
+  // An event's frame: the layout pass and the drawing of what changed.
+  void frame() {
+    window->layoutIfNeeded();
+    benchmark::DoNotOptimize(renderer.render(*window, {.scale = 3, .background = ui::Color::black()}).get());
+    damagedPixels += renderer.lastFrame().damagedPixels;
+    ++frames;
+  }
+  long damagedPixels = 0, frames = 0;
 };
 
 const json kJoiner = json::array({person("joiner")});
@@ -113,7 +129,7 @@ void BM_Join(benchmark::State& state) {
   Call call(state.range(0) != 0);
   for (auto _ : state) {
     call.view->roomUserDidJoined(nullptr, kJoiner);
-    call.window->layoutIfNeeded();
+    call.frame();
     state.PauseTiming();
     call.view->roomUserDidDisconnected(nullptr, kJoiner);
     call.settle();
@@ -130,7 +146,7 @@ void BM_Departure(benchmark::State& state) {
     call.settle();
     state.ResumeTiming();
     call.view->roomUserDidDisconnected(nullptr, kJoiner);
-    call.window->layoutIfNeeded();
+    call.frame();
   }
   state.SetLabel(state.range(0) ? "panel open" : "panel closed");
 }
@@ -144,7 +160,7 @@ void BM_MuteUpdate(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     call.view->streamDidRemoteStreamAudioMute(nullptr, (flip = !flip) ? muted : unmuted);
-    call.window->layoutIfNeeded();
+    call.frame();
   }
   state.SetLabel(state.range(0) ? "panel open" : "panel closed");
 }
@@ -157,7 +173,9 @@ void BM_MuteUpdateVisibleRow(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     call.view->streamDidRemoteStreamAudioMute(nullptr, (flip = !flip) ? muted : unmuted);
-    call.window->layoutIfNeeded();
+    call.damagedPixels = call.frames = 0;
+    call.frame();
+    state.counters["damaged_pixels"] = static_cast<double>(call.damagedPixels);
     state.PauseTiming();
     ui::MainQueue::main().runFor(0.5);  // the fade of the reloaded row ends
     state.ResumeTiming();
@@ -171,7 +189,7 @@ void BM_OpenPanel(benchmark::State& state) {
   for (auto _ : state) {
     call.view->didTapUserList();
     ui::MainQueue::main().runFor(0.1);  // the table is built
-    call.window->layoutIfNeeded();
+    call.frame();
     state.PauseTiming();
     cells = call.view->kivparticipantView->listView->createdCellCount();
     call.view->kivparticipantView->hideView();

@@ -32,8 +32,9 @@
 // on a full unwind (as in the test support library).
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 // Fontconfig's caches, GLib's constructor block and OpenSSL's per-thread state (GStreamer's DTLS)
-// live until exit, and PulseAudio's client drops the context of a failed connection (the audio
-// outputs probed on a machine without a sound server); a leak-checking build should not report them.
+// live until exit, and PulseAudio's client drops the context of its failed connection when the
+// device monitor asks for audio outputs without a sound server; a leak-checking build should not
+// report them.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
 }

@@ -16,8 +16,8 @@
 #include "sim/Scenario.h"
 
 // Fontconfig keeps its caches until the process ends, GLib's constructor its first block, and
-// OpenSSL (GStreamer's DTLS, with --backend janus) its per-thread state, and PulseAudio's client
-// the context of a failed connection (the audio outputs probed without a sound server); a leak-checking build
+// OpenSSL (GStreamer's DTLS, with --backend janus) its per-thread state, PulseAudio's client the
+// context of a failed connection (the audio outputs asked for without a sound server); a leak-checking build
 // should not report them (the symbol is only read by LeakSanitizer). GLib's block is matched by
 // "_dl_init" only on a full unwind (ASAN_OPTIONS=fast_unwind_on_malloc=0, as the tests run it).
 extern "C" const char* __lsan_default_suppressions() {

@@ -1,5 +1,6 @@
 #include "apps/simulator/Display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -100,13 +101,15 @@ std::string Display::rendererName() const {
   return info.name;
 }
 
-bool Display::present(const ui::render::Surface& frame) {
+bool Display::present(const ui::render::Surface& frame, const std::vector<cairo_rectangle_int_t>* changed) {
   if (!frame.valid()) return false;
   cairo_surface_t* surface = frame.get();
   cairo_surface_flush(surface);
   const int w = cairo_image_surface_get_width(surface);
   const int h = cairo_image_surface_get_height(surface);
+  bool whole = changed == nullptr;
   if (!texture_ || w != textureWidth_ || h != textureHeight_) {
+    whole = true;
     if (texture_) SDL_DestroyTexture(texture_);
     // Cairo's ARGB32 is a native-endian 32-bit word per pixel, as SDL's ARGB8888.
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -117,8 +120,21 @@ bool Display::present(const ui::render::Surface& frame) {
     textureWidth_ = w;
     textureHeight_ = h;
   }
-  if (SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface)) != 0 ||
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  bool uploaded = true;
+  if (whole) {
+    uploaded = SDL_UpdateTexture(texture_, nullptr, data, stride) == 0;
+  } else {
+    for (const auto& r : *changed) {
+      const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+      const int x1 = std::min(w, r.x + r.width), y1 = std::min(h, r.y + r.height);
+      if (x1 <= x0 || y1 <= y0) continue;
+      const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
+      uploaded = SDL_UpdateTexture(texture_, &rect, data + static_cast<ptrdiff_t>(y0) * stride + x0 * 4, stride) == 0 && uploaded;
+    }
+  }
+  if (!uploaded || SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
     ui::log::debug("kiv-simulator: the frame could not be shown: {}", SDL_GetError());
     return false;
   }

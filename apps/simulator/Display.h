@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/core/Geometry.h"
 #include "ui/render/Renderer.h"
@@ -39,8 +40,9 @@ class Display {
   std::string rendererName() const;
 
   // Uploads the frame into the window's texture and shows it. False when SDL fails (the reason
-  // is logged at debug level).
-  bool present(const ui::render::Surface& frame);
+  // is logged at debug level). With `changed`, only those pixel rectangles are uploaded (the
+  // texture holds the frame before); a new texture takes the whole frame.
+  bool present(const ui::render::Surface& frame, const std::vector<cairo_rectangle_int_t>* changed = nullptr);
 
   // Text input from the desktop's keyboard (and input method) on or off; `area` (points) tells
   // the input method where the text is, for its candidate window.

@@ -117,7 +117,8 @@ void Simulator::drawFrame(double now) {
   const double start = wallSeconds();
   ui::Window& window = session_.window();
   window.layoutIfNeeded();
-  display_.present(painter_.paint(window, now, display_.pixelScale()));
+  const auto& frame = painter_.paint(window, now, display_.pixelScale());
+  display_.present(frame, &painter_.damage());
   stats_.paintSeconds += wallSeconds() - start;
   ++stats_.frames;
   lastFrame_ = now;

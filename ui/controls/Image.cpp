@@ -1,8 +1,10 @@
 #include "ui/controls/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "ui/controls/ResampledImages.h"
 #include "ui/core/Log.h"
 
 namespace ui {
@@ -93,11 +95,17 @@ void drawImage(cairo_t* cr, const Image& image, const Rect& bounds, ContentMode 
   }
   cairo_translate(cr, r.x(), r.y());
   cairo_scale(cr, r.width() / image.pixelWidth(), r.height() / image.pixelHeight());
+  // An image drawn at its own pixel size on whole pixels is painted as it is; any other size or
+  // position takes its resampled pixels from the cache.
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const bool asIs = m.xy == 0 && m.yx == 0 && m.xx == 1 && m.yy == 1 && m.x0 == std::floor(m.x0) &&
+                    m.y0 == std::floor(m.y0);
   if (image.isTemplate()) {
     Color c = tint.value_or(Color::black());
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-    cairo_mask_surface(cr, image.surface(), 0, 0);
-  } else {
+    if (asIs || !ResampledImages::shared().paint(cr, image.surface(), true)) cairo_mask_surface(cr, image.surface(), 0, 0);
+  } else if (asIs || !ResampledImages::shared().paint(cr, image.surface(), false)) {
     cairo_set_source_surface(cr, image.surface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);

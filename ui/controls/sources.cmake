@@ -9,6 +9,7 @@ target_sources(kiv_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ImageView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Keyboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Label.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResampledImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StackView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Switch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextLayout.cpp

@@ -1,5 +1,7 @@
 #include "ui/render/Renderer.h"
 
+#include "ui/render/Drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -107,9 +109,11 @@ void roundedRect(cairo_t* cr, const Rect& r, double radius) {
   cairo_close_path(cr);
 }
 
-// The colour behind a view's content: a button's is per state, and a selected or highlighted
-// row shows the platform's grey selection background in place of its own.
-std::optional<Color> backgroundOf(const View& view) {
+}  // namespace
+
+// A button's background is per state, and a selected or highlighted row shows the platform's grey
+// selection background in place of its own.
+std::optional<Color> detail::backgroundOf(const View& view) {
   if (auto* button = dynamic_cast<const Button*>(&view)) {
     if (auto color = button->currentBackgroundColor()) return color;
   } else if (auto* cell = dynamic_cast<const TableViewCell*>(&view)) {
@@ -119,6 +123,8 @@ std::optional<Color> backgroundOf(const View& view) {
   }
   return view.backgroundColor();
 }
+
+namespace {
 
 // The platform's switch: a pill-shaped track at its standard size, green when on, a light grey
 // outline when off, and a white knob that slides between the ends.
@@ -204,10 +210,13 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
   }
 }
 
-void drawView(cairo_t* cr, const View& view, double time, bool isRoot) {
+}  // namespace
+
+void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, DrawFilter* filter) {
   if (view.isHidden()) return;
   const double alpha = std::min(1.0, view.presentationAlpha(time));
   if (alpha < 0.01) return;
+  if (filter && !filter->enter(view)) return;
   const Rect frame = view.presentationFrame(time);
   const Point origin = view.presentationBounds(time).origin;
   const Rect local{0, 0, frame.width(), frame.height()};
@@ -216,9 +225,19 @@ void drawView(cairo_t* cr, const View& view, double time, bool isRoot) {
   cairo_save(cr);
   if (!isRoot) cairo_translate(cr, frame.x(), frame.y());
   const bool group = alpha < 1;
-  if (group) cairo_push_group(cr);
+  if (group) {
+    // The group's image need only hold what the subtree draws, when the walk knows where that is.
+    if (auto extent = filter ? filter->groupPixels(view) : std::nullopt) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, extent->x, extent->y, extent->width, extent->height);
+      cairo_restore(cr);
+      cairo_clip(cr);
+    }
+    cairo_push_group(cr);
+  }
 
-  if (auto background = backgroundOf(view); background && background->a > 0 && !local.isEmpty()) {
+  if (auto background = detail::backgroundOf(view); background && background->a > 0 && !local.isEmpty()) {
     roundedRect(cr, local, radius);
     setColor(cr, *background);
     cairo_fill(cr);
@@ -235,7 +254,7 @@ void drawView(cairo_t* cr, const View& view, double time, bool isRoot) {
     const Rect content{origin, frame.size};
     drawOwnContent(cr, view, content, time);
     for (const auto& subview : view.subviews()) {
-      if (subview) drawView(cr, *subview, time, false);
+      if (subview) drawView(cr, *subview, time, false, filter);
     }
     cairo_restore(cr);
   }
@@ -257,6 +276,7 @@ void drawView(cairo_t* cr, const View& view, double time, bool isRoot) {
   cairo_restore(cr);
 }
 
+namespace {
 int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }
 
 }  // namespace
@@ -278,7 +298,7 @@ Surface renderToSurface(const View& view, const RenderOptions& options) {
   }
   cairo_scale(cr, scale, scale);
   const double time = options.time.value_or(MainQueue::main().now());
-  drawView(cr, view, time, true);
+  detail::drawView(cr, view, time, true, nullptr);
   cairo_destroy(cr);
   cairo_surface_flush(surface.get());
   return surface;

@@ -1,0 +1,381 @@
+// The damage-tracking renderer against whole redraws: after every change of a table of changes
+// (scrolling, animations at their in-between times, text, images, tints, switches, spinners,
+// removal, reordering, hiding, rotation) the kept image must equal, pixel for pixel, what
+// renderToSurface draws of the same tree at the same time, while redrawing only part of it.
+#include "ui/render/FrameRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/controls/ActivityIndicator.h"
+#include "ui/controls/Button.h"
+#include "ui/controls/Image.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/Switch.h"
+#include "ui/controls/TextView.h"
+#include "ui/core/MainQueue.h"
+#include "ui/core/NotificationCenter.h"
+#include "ui/core/View.h"
+#include "ui/render/Renderer.h"
+#include "ui/testing/StateReset.h"
+
+namespace {
+
+using ui::Color;
+using ui::Rect;
+using ui::View;
+using ui::render::FrameRenderer;
+using ui::render::renderToSurface;
+using ui::render::Surface;
+
+// A view that draws a picture of the time, as a player view shows video.
+class Clock : public View {
+ public:
+  bool drawsContent() const override { return true; }
+  void drawContent(cairo_t* cr, const Rect& bounds, double time) const override {
+    cairo_set_source_rgb(cr, 0.2, 0.5 + 0.5 * std::sin(time * 7), 0.3);
+    cairo_rectangle(cr, bounds.x(), bounds.y(), bounds.width() * (0.3 + 0.05 * std::fmod(time * 10, 10)),
+                    bounds.height());
+    cairo_fill(cr);
+  }
+};
+
+std::shared_ptr<ui::Image> dotImage(double scale, ui::RenderingMode mode) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 36, 36);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 0.9, 0.3, 0.1, 1);
+  cairo_arc(cr, 18, 18, 14, 0, 6.3);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  auto image = ui::Image::create(s, scale, mode);
+  cairo_surface_destroy(s);
+  return image;
+}
+
+// A small screen: a header with a title and an icon, a clipped list of rows scrolled by its
+// bounds origin, a switch, a spinner, a text view, a translucent badge and a video tile.
+struct Scene {
+  std::shared_ptr<View> root, header, list, badge;
+  std::shared_ptr<ui::Label> title;
+  std::shared_ptr<ui::ImageView> icon;
+  std::vector<std::shared_ptr<ui::Label>> rows;
+  std::shared_ptr<ui::Switch> toggle;
+  std::shared_ptr<ui::ActivityIndicator> spinner;
+  std::shared_ptr<ui::TextView> text;
+  std::shared_ptr<ui::Button> button;
+  std::shared_ptr<Clock> video;
+  std::shared_ptr<View> cover;  // an opaque sheet, not on screen at first
+
+  Scene() {
+    cover = View::create();
+    cover->setFrame({0, 36, 160, 204});
+    cover->setBackgroundColor(Color::rgba(0.3, 0.3, 0.35));
+    root = View::create();
+    root->setFrame({0, 0, 160, 240});
+    root->setBackgroundColor(Color::white());
+    header = View::create();
+    header->setFrame({0, 0, 160, 36});
+    header->setBackgroundColor(Color::rgba(0.2, 0.3, 0.6));
+    header->setAutoresizingMask(ui::Autoresizing::flexibleWidth);
+    root->addSubview(header);
+    title = ui::Label::create();
+    title->setFrame({8, 6, 100, 24});
+    title->setText("Chat");
+    title->setTextColor(Color::white());
+    header->addSubview(title);
+    icon = ui::ImageView::create(dotImage(3, ui::RenderingMode::alwaysTemplate));
+    icon->setFrame({124.5, 6.5, 24, 24});
+    icon->setTintColor(Color::rgba(1, 0.8, 0.2));
+    header->addSubview(icon);
+
+    list = View::create();
+    list->setFrame({0, 40, 160, 120});
+    list->setClipsToBounds(true);
+    list->setCornerRadius(6);
+    list->setBackgroundColor(Color::white(0.95));
+    root->addSubview(list);
+    for (int k = 0; k < 12; ++k) {
+      auto row = ui::Label::create();
+      row->setFrame({6, 4 + k * 22.0, 148, 20});
+      row->setText("Message number " + std::to_string(k));
+      row->setFont(ui::Font::systemFont(12));
+      row->setBackgroundColor(k % 2 ? Color::white() : Color::rgba(0.9, 0.95, 1));
+      list->addSubview(row);
+      rows.push_back(row);
+    }
+
+    toggle = ui::Switch::create();
+    toggle->setFrame({8, 166, 51, 31});
+    root->addSubview(toggle);
+    spinner = ui::ActivityIndicator::create();
+    spinner->setFrame({70, 168, 24, 24});
+    spinner->setColor(Color::darkGray());
+    root->addSubview(spinner);
+    button = ui::Button::create();
+    button->setFrame({100, 166, 52, 30});
+    button->setTitle(std::string("Send"));
+    button->setBackgroundColor(Color::rgba(0.1, 0.5, 0.9), ui::ControlState::normal);
+    button->setCornerRadius(8);
+    root->addSubview(button);
+    text = ui::TextView::create();
+    text->setFrame({8, 202, 90, 34});
+    text->setText("typing");
+    text->setBorderWidth(1);
+    text->setBorderColor(Color::lightGray());
+    root->addSubview(text);
+    video = std::make_shared<Clock>();
+    video->setFrame({104, 202, 50, 34});
+    root->addSubview(video);
+    badge = View::create();
+    badge->setFrame({140, 30, 16, 16});
+    badge->setCornerRadius(8);
+    badge->setBackgroundColor(Color::red());
+    badge->setAlpha(0.8);
+    root->addSubview(badge);
+    root->layoutIfNeeded();
+  }
+};
+
+struct Step {
+  std::string what;
+  std::function<void(Scene&)> change;
+  double advance = 0;  // main-queue seconds that pass before the frame
+};
+
+struct Case {
+  std::string name;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"scroll",
+       {{"down 7.5", [](Scene& s) { s.list->setBounds({0, 7.5, 160, 120}); }},
+        {"down 30", [](Scene& s) { s.list->setBounds({0, 37.5, 160, 120}); }},
+        {"animated back", [](Scene& s) { View::animate(0.3, [&] { s.list->setBounds({0, 0, 160, 120}); }); }, 0.1},
+        {"mid-animation", [](Scene&) {}, 0.1},
+        {"ended", [](Scene&) {}, 0.2}}},
+      {"animation",
+       {{"badge slides", [](Scene& s) { View::animate(0.4, [&] { s.badge->setFrame({20, 150, 16, 16}); }); }, 0.05},
+        {"later", [](Scene&) {}, 0.13},
+        {"header fades", [](Scene& s) { View::animate(0.25, [&] { s.header->setAlpha(0.3); }); }, 0.1},
+        {"both end", [](Scene&) {}, 0.5}}},
+      {"text",
+       {{"title", [](Scene& s) { s.title->setText("Chat (3)"); }},
+        {"row colour", [](Scene& s) { s.rows[2]->setTextColor(Color::red()); }},
+        {"row font", [](Scene& s) { s.rows[3]->setFont(ui::Font::boldSystemFont(12)); }},
+        {"text view", [](Scene& s) { s.text->setText("typing more"); }},
+        {"button state",
+         [](Scene& s) {
+           s.button->setBackgroundColor(Color::darkGray(), ui::ControlState::highlighted);
+           s.button->setHighlighted(true);
+         }},
+        {"button title", [](Scene& s) { s.button->setTitle(std::string("Go")); }}}},
+      {"content",
+       {{"tint", [](Scene& s) { s.header->setTintColor(Color::green()); s.icon->setTintColor(std::nullopt); }},
+        {"image", [](Scene& s) { s.icon->setImage(dotImage(2, ui::RenderingMode::alwaysOriginal)); }},
+        {"switch animated", [](Scene& s) { s.toggle->setOn(true, true); }, 0.08},
+        {"switch ends", [](Scene&) {}, 0.5},
+        {"spinner", [](Scene& s) { s.spinner->startAnimating(); }, 0.1},
+        {"spinner step", [](Scene&) {}, 0.09},
+        {"corner and border", [](Scene& s) { s.badge->setCornerRadius(2); s.badge->setBorderWidth(2); }}}},
+      {"removal",
+       {{"row", [](Scene& s) { s.rows[1]->removeFromSuperview(); }},
+        {"badge", [](Scene& s) { s.badge->removeFromSuperview(); }},
+        {"added back", [](Scene& s) { s.root->addSubview(s.badge); }},
+        {"hidden", [](Scene& s) { s.toggle->setHidden(true); }},
+        {"clip off", [](Scene& s) { s.list->setClipsToBounds(false); }},
+        {"to back", [](Scene& s) { s.root->sendSubviewToBack(s.list.get()); }}}},
+      {"cover",
+       {{"sheet over the list", [](Scene& s) { s.root->addSubview(s.cover); }},
+        {"changes under it and a title",
+         [](Scene& s) {
+           s.rows[3]->setText("hidden");
+           s.list->setBounds({0, 10, 160, 120});
+           s.title->setText("Above");
+         },
+         0.1},
+        {"sheet turns translucent", [](Scene& s) { s.cover->setAlpha(0.5); }},
+        {"opaque again and sliding away",
+         [](Scene& s) {
+           s.cover->setAlpha(1);
+           View::animate(0.3, [&] { s.cover->setFrame({160, 36, 160, 204}); });
+         },
+         0.1},
+        {"gone", [](Scene&) {}, 0.3}}},
+      {"rotation",
+       {{"landscape", [](Scene& s) { s.root->setFrame({0, 0, 240, 160}); s.root->layoutIfNeeded(); }},
+        {"title there", [](Scene& s) { s.title->setText("Turned"); }},
+        {"portrait", [](Scene& s) { s.root->setFrame({0, 0, 160, 240}); s.root->layoutIfNeeded(); }}}},
+  };
+  return all;
+}
+
+class FrameRendererTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
+  }
+};
+
+// The number of pixels that differ between two images of the same size by more than
+// `tolerance` in some channel.
+long differingPixels(const Surface& a, const Surface& b, int tolerance = 0) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  long count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > tolerance) {
+          ++count;
+          break;
+        }
+      }
+    }
+  return count;
+}
+
+TEST_P(FrameRendererTest, EveryFrameEqualsAWholeRedraw) {
+  for (double scale : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    ui::testing::resetMainQueue();
+    Scene scene;
+    FrameRenderer renderer;
+    const ui::render::RenderOptions options{.scale = scale};
+    renderer.render(*scene.root, options);
+    EXPECT_TRUE(renderer.lastFrame().whole);
+    for (const Step& step : GetParam().steps) {
+      SCOPED_TRACE(step.what);
+      step.change(scene);
+      ui::MainQueue::main().runFor(step.advance);
+      const Surface& kept = renderer.render(*scene.root, options);
+      const Surface whole = renderToSurface(*scene.root, options);
+      EXPECT_EQ(differingPixels(kept, whole), 0);
+      const auto& frame = renderer.lastFrame();
+      // The video tile changes with every frame; a size change draws the whole image.
+      EXPECT_GT(frame.damagedPixels, 0);
+      if (!frame.whole) {
+        EXPECT_LT(frame.viewsDrawn, frame.viewsOnScreen);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FrameRendererTest, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+class FrameRendererDamageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::testing::resetMainQueue();
+    ui::testing::resetNotificationCenter();
+    scene.video->removeFromSuperview();  // nothing changes by itself
+    scene.root->layoutIfNeeded();
+    renderer.render(*scene.root, options);
+  }
+  Scene scene;
+  FrameRenderer renderer;
+  ui::render::RenderOptions options{.scale = 2};
+};
+
+TEST_F(FrameRendererDamageTest, AnUnchangedFrameDrawsNothing) {
+  renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(renderer.lastFrame().viewsDrawn, 0);
+  ui::MainQueue::main().runFor(1);
+  renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+}
+
+TEST_F(FrameRendererDamageTest, AChangeDamagesOnlyItsViewsPixels) {
+  scene.title->setText("Other");
+  renderer.render(*scene.root, options);
+  const auto& frame = renderer.lastFrame();
+  EXPECT_FALSE(frame.whole);
+  // The title's 100 x 24 points at scale 2, one rectangle.
+  ASSERT_EQ(frame.damage.size(), 1u);
+  EXPECT_EQ(frame.damage[0].x, 16);
+  EXPECT_EQ(frame.damage[0].y, 12);
+  EXPECT_EQ(frame.damage[0].width, 200);
+  EXPECT_EQ(frame.damage[0].height, 48);
+  // Drawn: the root, the header behind the title, and the title itself.
+  EXPECT_EQ(frame.viewsDrawn, 3);
+}
+
+TEST_F(FrameRendererDamageTest, ASpinnerOverTheWholeScreenDamagesOnlyItsSpokes) {
+  auto loader = ui::ActivityIndicator::create(ui::ActivityIndicatorStyle::large);
+  loader->setFrame(scene.root->bounds().inset(-10, -10));  // as a full-screen loader is laid out
+  loader->setColor(Color::darkGray());
+  scene.root->addSubview(loader);
+  loader->startAnimating();
+  renderer.render(*scene.root, options);
+  for (int step = 0; step < 4; ++step) {
+    ui::MainQueue::main().runFor(0.09);
+    const Surface& kept = renderer.render(*scene.root, options);
+    EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+    const auto& frame = renderer.lastFrame();
+    EXPECT_GT(frame.damagedPixels, 0);
+    // The large spinner's 37 points (and a point round them) at scale 2.
+    EXPECT_LE(frame.damagedPixels, 80 * 80);
+  }
+}
+
+TEST_F(FrameRendererDamageTest, ChangesUnderAnOpaqueViewDamageNothing) {
+  scene.root->addSubview(scene.cover);
+  renderer.render(*scene.root, options);
+  scene.rows[3]->setText("under the sheet");
+  scene.toggle->setOn(true);
+  const Surface& kept = renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  // A change on the sheet draws it, not what lies under it.
+  scene.cover->setBackgroundColor(Color::rgba(0.3, 0.4, 0.35));
+  renderer.render(*scene.root, options);
+  // Not the twenty views under the sheet: the root, the sheet, and the few the damage touches
+  // that the sheet does not cover whole (the badge half over it).
+  EXPECT_LE(renderer.lastFrame().viewsDrawn, 6);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+}
+
+TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsAdded) {
+  const Surface& kept = renderer.render(*scene.root, options);
+  const Surface whole = renderToSurface(*scene.root, options);
+  cairo_t* cr = cairo_create(kept.get());
+  cairo_set_source_rgb(cr, 1, 0, 1);
+  cairo_rectangle(cr, 20, 300, 100, 100);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  renderer.render(*scene.root, options);
+  EXPECT_GT(differingPixels(kept, whole), 0);  // not known to the renderer: left as drawn
+  renderer.addDamage({10, 150, 50, 50});
+  renderer.render(*scene.root, options);
+  // The rectangle cuts through the switch, whose outline Cairo then composites through a clip
+  // mask: its pixels may round one step apart.
+  EXPECT_EQ(differingPixels(kept, whole, 1), 0);
+}
+
+TEST_F(FrameRendererDamageTest, ABackgroundOrScaleChangeOrInvalidateDrawsWhole) {
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"background", [&] { options.background = Color::black(); }},
+      {"scale", [&] { options.scale = 3; }},
+      {"invalidate", [&] { renderer.invalidate(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    const Surface& kept = renderer.render(*scene.root, options);
+    EXPECT_TRUE(renderer.lastFrame().whole);
+    EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  }
+}
+
+}  // namespace

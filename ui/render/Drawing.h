@@ -1,0 +1,34 @@
+#pragma once
+// Internal to ui/render: the one drawing walk that renderToSurface and FrameRenderer share, so a
+// frame redrawn in part gives the pixels a whole redraw gives.
+#include <cairo.h>
+
+#include <optional>
+
+#include "ui/core/Color.h"
+#include "ui/core/View.h"
+
+namespace ui::render::detail {
+
+// Lets a walk skip subtrees: enter() is called for every view that would be drawn (not hidden,
+// alpha at least 0.01), in drawing order, before anything of it is drawn; false skips the view
+// and everything below it.
+class DrawFilter {
+ public:
+  virtual bool enter(const View& view) = 0;
+  // Device pixels that hold everything `view` and its subtree draw (after enter() let it in), so
+  // that its translucency group is no larger; nothing when unknown.
+  virtual std::optional<cairo_rectangle_int_t> groupPixels(const View& view) = 0;
+
+ protected:
+  ~DrawFilter() = default;
+};
+
+// The colour drawn behind a view's content, with the per-state and selection rules applied.
+std::optional<Color> backgroundOf(const View& view);
+
+// Draws `view` and its subtree into `cr` (user space in points, the view's superview's content
+// coordinates; the root is drawn at the origin).
+void drawView(cairo_t* cr, const View& view, double time, bool isRoot, DrawFilter* filter);
+
+}  // namespace ui::render::detail

@@ -1,0 +1,392 @@
+#include "ui/render/FrameRenderer.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "ui/controls/ActivityIndicator.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/Switch.h"
+#include "ui/controls/TextView.h"
+#include "ui/core/Log.h"
+#include "ui/core/MainQueue.h"
+#include "ui/render/Drawing.h"
+
+namespace ui::render {
+namespace {
+
+// A running 64-bit digest (the splitmix finaliser over each word added).
+class Digest {
+ public:
+  Digest& add(uint64_t word) {
+    uint64_t z = state_ + 0x9e3779b97f4a7c15ULL + word;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    state_ = z ^ (z >> 31);
+    return *this;
+  }
+  Digest& add(double value) { return add(std::bit_cast<uint64_t>(value == 0 ? 0.0 : value)); }
+  Digest& add(int value) { return add(static_cast<uint64_t>(static_cast<int64_t>(value))); }
+  Digest& add(bool value) { return add(uint64_t{value}); }
+  Digest& add(const void* pointer) { return add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer))); }
+  Digest& add(std::string_view text) { return add(uint64_t{std::hash<std::string_view>{}(text)}).add(uint64_t{text.size()}); }
+  Digest& add(const Rect& r) { return add(r.x()).add(r.y()).add(r.width()).add(r.height()); }
+  Digest& add(const Color& c) { return add(c.r).add(c.g).add(c.b).add(c.a); }
+  Digest& add(const std::optional<Color>& c) { return c ? add(true).add(*c) : add(false); }
+  Digest& add(const EdgeInsets& e) { return add(e.top).add(e.left).add(e.bottom).add(e.right); }
+  Digest& add(const TextStyle& s) {
+    return add(std::string_view(s.font.familyName()))
+        .add(s.font.pointSize())
+        .add(static_cast<int>(s.font.weight()))
+        .add(s.numberOfLines)
+        .add(static_cast<int>(s.lineBreakMode))
+        .add(static_cast<int>(s.alignment));
+  }
+  uint64_t value() const { return state_; }
+
+ private:
+  uint64_t state_ = 0x6a09e667f3bcc908ULL;
+};
+
+Rect intersection(const Rect& a, const Rect& b) {
+  const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+  const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+  const double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The whole pixels a rectangle of points touches (an edge within rounding of a pixel boundary
+// covers too little of the pixel beyond to change it).
+cairo_rectangle_int_t toPixels(const Rect& r, double scale) {
+  const int x0 = static_cast<int>(std::floor(r.minX() * scale + 1e-6));
+  const int y0 = static_cast<int>(std::floor(r.minY() * scale + 1e-6));
+  const int x1 = static_cast<int>(std::ceil(r.maxX() * scale - 1e-6));
+  const int y1 = static_cast<int>(std::ceil(r.maxY() * scale - 1e-6));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The pixels an opaque view's background covers whole.
+cairo_rectangle_int_t interiorPixels(const Rect& r, double scale) {
+  const int x0 = static_cast<int>(std::ceil(r.minX() * scale - 1e-6));
+  const int y0 = static_cast<int>(std::ceil(r.minY() * scale - 1e-6));
+  const int x1 = static_cast<int>(std::floor(r.maxX() * scale + 1e-6));
+  const int y1 = static_cast<int>(std::floor(r.maxY() * scale + 1e-6));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool inside(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+// The digest of a view's own content.
+void addContent(Digest& d, const View& view, double time) {
+  if (auto* label = dynamic_cast<const Label*>(&view)) {
+    d.add(std::string_view(label->text())).add(label->textStyle()).add(label->textColor());
+  } else if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+    auto image = imageView->imageAt(time);
+    d.add(static_cast<const void*>(image.get())).add(static_cast<int>(imageView->contentMode()));
+    if (image && image->isTemplate()) d.add(imageView->tintColor());
+  } else if (auto* control = dynamic_cast<const Switch*>(&view)) {
+    d.add(control->thumbPosition(time)).add(control->onTintColor()).add(control->thumbTintColor());
+  } else if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) {
+    d.add(spinner->angleAt(time)).add(spinner->color());
+  } else if (auto* textView = dynamic_cast<const TextView*>(&view)) {
+    d.add(std::string_view(textView->text()))
+        .add(textView->textStyle())
+        .add(textView->textColor())
+        .add(textView->contentInset());
+  }
+  // Content drawn by the view itself (video) is taken to change with time.
+  if (view.drawsContent()) d.add(true).add(time);
+}
+
+// The walk that notes every drawn view; it follows detail::drawView's order and skips exactly
+// what that skips.
+struct Walk {
+  double time;
+  std::vector<FrameRenderer::Node>& nodes;
+
+  void visit(const View& view, bool isRoot, Point parentContent, const std::optional<Rect>& clip, bool roundClip,
+             double outerAlpha, const View* below, const View* parent) {
+    if (view.isHidden()) return;
+    const double alpha = std::min(1.0, view.presentationAlpha(time));
+    if (alpha < 0.01) return;
+    const Rect frame = view.presentationFrame(time);
+    const Point origin = view.presentationBounds(time).origin;
+    const Rect placed = isRoot ? Rect{0, 0, frame.width(), frame.height()} : frame.offset(parentContent.x, parentContent.y);
+
+    Rect drawn = placed;
+    if (dynamic_cast<const Switch*>(&view)) {
+      // A switch is drawn at its standard size whatever its bounds, its knob's shadow a little
+      // beyond.
+      drawn = unite(drawn, Rect{placed.origin, Switch::kStandardSize}.inset(-2, -2));
+    }
+    const Rect area = clip ? intersection(drawn, *clip) : drawn;
+
+    // A spinner's spokes turn within a square of its natural size at its centre; the rest of
+    // its bounds stays as it was.
+    Rect contentArea = area;
+    if (auto* spinner = dynamic_cast<const ActivityIndicator*>(&view)) {
+      const Size natural = spinner->intrinsicContentSize();
+      const double side = std::min({natural.width, placed.width(), placed.height()}) + 2;
+      const Rect spokes{placed.midX() - side / 2, placed.midY() - side / 2, side, side};
+      contentArea = clip ? intersection(spokes, *clip) : spokes;
+    }
+
+    const double total = outerAlpha * alpha;
+    Digest d;
+    d.add(&view).add(parent).add(below).add(placed).add(origin.x).add(origin.y).add(alpha).add(total);
+    if (clip) d.add(*clip);
+    d.add(detail::backgroundOf(view)).add(view.cornerRadius()).add(view.clipsToBounds());
+    d.add(view.borderWidth()).add(view.borderColor());
+    Digest content;
+    addContent(content, view, time);
+
+    const size_t index = nodes.size();
+    // Opaque: its background covers its area whole (no corners, no translucency on the way,
+    // no rounded clip above it), so what was drawn before it there does not show.
+    const auto background = detail::backgroundOf(view);
+    const bool opaque = total >= 1 && background && background->a >= 1 && view.cornerRadius() <= 0 && !roundClip;
+    nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque});
+    Rect subtree = area;
+    const bool clips = view.clipsToBounds();
+    if (!(clips && placed.isEmpty())) {
+      std::optional<Rect> inner = clip;
+      if (clips) inner = clip ? intersection(*clip, placed) : placed;
+      const Point content{placed.x() - origin.x, placed.y() - origin.y};
+      const View* previous = nullptr;
+      for (const auto& subview : view.subviews()) {
+        if (subview) {
+          const size_t child = nodes.size();
+          visit(*subview, false, content, inner, roundClip || (clips && view.cornerRadius() > 0), total, previous,
+                &view);
+          if (nodes.size() > child) subtree = unite(subtree, nodes[child].subtreeArea);
+        }
+        previous = subview.get();
+      }
+    }
+    nodes[index].subtreeArea = subtree;
+    nodes[index].count = static_cast<uint32_t>(nodes.size() - index);
+  }
+};
+
+using Occluder = FrameRenderer::Occluder;
+
+// Only views of at least a fiftieth of the image occlude: few enough to try them all.
+std::vector<Occluder> findOccluders(const std::vector<FrameRenderer::Node>& nodes, double scale, int width, int height) {
+  std::vector<Occluder> out;
+  const long least = long{width} * height / 50;
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (!nodes[k].opaque) continue;
+    const auto px = interiorPixels(nodes[k].area, scale);
+    if (long{px.width} * px.height >= least) out.push_back({k, px});
+  }
+  return out;
+}
+
+// Whether `pixels`, drawn by node `index` and its subtree of `count` nodes, lie under an
+// occluder drawn after all of them.
+bool hidden(const std::vector<Occluder>& occluders, size_t index, size_t count, const cairo_rectangle_int_t& pixels) {
+  for (const auto& o : occluders)
+    if (o.index >= index + count && inside(pixels, o.pixels)) return true;
+  return false;
+}
+
+// Skips the subtrees that lie outside the damaged region or under an opaque view drawn later,
+// following the walk's nodes.
+class RegionFilter final : public detail::DrawFilter {
+ public:
+  RegionFilter(const std::vector<FrameRenderer::Node>& nodes, const std::vector<Occluder>& occluders,
+               cairo_region_t* region, double scale)
+      : nodes_(nodes), occluders_(occluders), region_(region), scale_(scale) {}
+
+  bool enter(const View& view) override {
+    if (lost_ || cursor_ >= nodes_.size() || nodes_[cursor_].view != &view) {
+      // The tree is not the one walked (a drawing call changed it): draw the rest.
+      if (!lost_) log::debug("render: the tree changed while drawing; drawing the rest whole");
+      lost_ = true;
+      ++drawn_;
+      return true;
+    }
+    const auto& node = nodes_[cursor_];
+    const cairo_rectangle_int_t r = toPixels(node.subtreeArea, scale_);
+    if (node.subtreeArea.isEmpty() || (region_ && cairo_region_contains_rectangle(region_, &r) == CAIRO_REGION_OVERLAP_OUT) ||
+        hidden(occluders_, cursor_, node.count, r)) {
+      cursor_ += node.count;
+      return false;
+    }
+    last_ = cursor_;
+    ++cursor_;
+    ++drawn_;
+    return true;
+  }
+  std::optional<cairo_rectangle_int_t> groupPixels(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
+    return toPixels(nodes_[last_].subtreeArea, scale_);
+  }
+  int drawn() const { return drawn_; }
+
+ private:
+  const std::vector<FrameRenderer::Node>& nodes_;
+  const std::vector<Occluder>& occluders_;
+  cairo_region_t* region_;
+  double scale_;
+  size_t cursor_ = 0;
+  size_t last_ = 0;  // the node enter() let in last
+  bool lost_ = false;
+  int drawn_ = 0;
+};
+
+int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }
+
+// A damaged region that covers more than this share of the image is drawn whole: clipping to
+// many rectangles then costs more than it saves.
+constexpr double kWholeShare = 0.7;
+
+}  // namespace
+
+FrameRenderer::~FrameRenderer() = default;
+
+void FrameRenderer::addDamage(const Rect& rect) {
+  if (!rect.isEmpty()) pending_.push_back(rect);
+}
+
+void FrameRenderer::invalidate() { invalid_ = true; }
+
+const Surface& FrameRenderer::render(const View& view, const RenderOptions& options) {
+  const double scale = options.scale > 0 ? options.scale : 1;
+  const Size size = view.bounds().size;
+  const int width = pixels(size.width, scale), height = pixels(size.height, scale);
+  stats_ = {};
+  if (width <= 0 || height <= 0) {
+    log::debug("render: {} has no area ({} x {}); nothing drawn", view.className(), size.width, size.height);
+    surface_ = {};
+    nodes_.clear();
+    index_.clear();
+    pending_.clear();
+    invalid_ = true;
+    return surface_;
+  }
+  const double time = options.time.value_or(MainQueue::main().now());
+
+  bool whole = invalid_ || !surface_ || surface_.width() != width || surface_.height() != height || scale != scale_ ||
+               options.background != background_;
+  if (whole && !(surface_ && surface_.width() == width && surface_.height() == height)) {
+    surface_ = Surface::create(width, height);
+    if (!surface_) return surface_;
+  }
+
+  std::vector<Node> nodes;
+  nodes.reserve(nodes_.size() + 16);
+  Walk{time, nodes}.visit(view, true, {}, std::nullopt, false, 1.0, nullptr, nullptr);
+  std::vector<Occluder> occluders = findOccluders(nodes, scale, width, height);
+  stats_.viewsOnScreen = static_cast<int>(nodes.size());
+
+  cairo_region_t* region = cairo_region_create();
+  if (!whole) {
+    auto damage = [&](const Rect& r) {
+      if (r.isEmpty()) return;
+      const cairo_rectangle_int_t px = toPixels(r, scale);
+      cairo_region_union_rectangle(region, &px);
+    };
+    // A view's own pixels under an opaque view drawn after it change nothing on screen.
+    auto damageNew = [&](const Rect& r, size_t k) {
+      if (!r.isEmpty() && !hidden(occluders, k, nodes[k].count, toPixels(r, scale))) damage(r);
+    };
+    auto damageOld = [&](const Rect& r, size_t k) {
+      if (!r.isEmpty() && !hidden(occluders_, k, nodes_[k].count, toPixels(r, scale))) damage(r);
+    };
+    std::vector<bool> seen(nodes_.size(), false);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const Node& node = nodes[k];
+      auto it = index_.find(node.view);
+      if (it == index_.end()) {
+        damageNew(node.area, k);
+        continue;
+      }
+      const Node& old = nodes_[it->second];
+      seen[it->second] = true;
+      if (old.digest != node.digest || old.area != node.area) {
+        damageOld(old.area, it->second);
+        damageNew(node.area, k);
+      } else if (old.content != node.content) {
+        damageOld(old.contentArea, it->second);
+        damageNew(node.contentArea, k);
+      }
+    }
+    for (size_t k = 0; k < nodes_.size(); ++k)
+      if (!seen[k]) damageOld(nodes_[k].area, k);
+    for (const Rect& r : pending_) damage(r);
+    const cairo_rectangle_int_t image{0, 0, width, height};
+    cairo_region_intersect_rectangle(region, &image);
+    long area = 0;
+    for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(region, k, &r);
+      area += long{r.width} * r.height;
+    }
+    if (area > kWholeShare * width * height) whole = true;
+  }
+  if (whole) {
+    cairo_region_destroy(region);
+    const cairo_rectangle_int_t image{0, 0, width, height};
+    region = cairo_region_create_rectangle(&image);
+  }
+  pending_.clear();
+
+  for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, k, &r);
+    stats_.damage.push_back(r);
+    stats_.damagedPixels += long{r.width} * r.height;
+  }
+  stats_.whole = whole;
+
+  if (!cairo_region_is_empty(region)) {
+    cairo_t* cr = cairo_create(surface_.get());
+    if (!whole) {
+      for (const auto& r : stats_.damage) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      cairo_clip(cr);
+    }
+    if (options.background) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_rgba(cr, options.background->r, options.background->g, options.background->b,
+                            options.background->a);
+    } else {
+      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    }
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, scale, scale);
+    RegionFilter filter(nodes, occluders, whole ? nullptr : region, scale);
+    detail::drawView(cr, view, time, true, &filter);
+    stats_.viewsDrawn = filter.drawn();
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_.get());
+  }
+  cairo_region_destroy(region);
+
+  nodes_ = std::move(nodes);
+  occluders_ = std::move(occluders);
+  index_.clear();
+  index_.reserve(nodes_.size());
+  for (uint32_t k = 0; k < nodes_.size(); ++k) index_.emplace(nodes_[k].view, k);
+  scale_ = scale;
+  background_ = options.background;
+  invalid_ = false;
+  return surface_;
+}
+
+}  // namespace ui::render

@@ -1,0 +1,99 @@
+#pragma once
+// Draws successive frames of one view tree into a kept image, redrawing only what changed since
+// the frame before: the damaged region.
+//
+//   ui::render::FrameRenderer renderer;
+//   const auto& frame = renderer.render(*window, {.scale = 2});  // first frame: drawn whole
+//   label->setText("new");
+//   renderer.render(*window, {.scale = 2});                      // redraws the label's pixels
+//
+// Each frame the renderer walks the tree once and notes, for every view that is drawn, the area
+// it covers on the root (its presentation frame at the frame's time, cut by clipping ancestors)
+// and a digest of everything that decides its pixels: position and size, bounds origin, the
+// alpha of it and its ancestors, background, corner radius, clipping, border, its place among
+// its siblings, and its own content (a label's text, font and colour; the image an image view
+// shows at that time and its tint; a switch's thumb; a spinner's angle; a text view's text).
+// A view whose digest or area changed damages its old and its new area, one whose content alone
+// changed the part its content covers (a spinner's spokes, not its whole bounds); a view that
+// appeared or went away damages its area. Views that draw their own content (drawsContent, as video does)
+// change with time and are redrawn every frame.
+//
+// The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
+// walk as renderToSurface, clipped to it; subtrees that lie outside it are skipped, and so are
+// subtrees under a large opaque view drawn after them (an opaque background, no corner radius,
+// no translucency or rounded clip above it), whose changes damage nothing either. The result is
+// the image renderToSurface gives for that frame. A view is assumed to draw within its bounds
+// (a switch within its standard size): the platform's views do.
+//
+// The frame is drawn whole when it is the first, when the size, scale or background changes,
+// after invalidate(), or when the damage covers most of the image anyway.
+#include <cairo.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/core/Geometry.h"
+#include "ui/core/View.h"
+#include "ui/render/Renderer.h"
+
+namespace ui::render {
+
+class FrameRenderer {
+ public:
+  FrameRenderer() = default;
+  ~FrameRenderer();
+  FrameRenderer(const FrameRenderer&) = delete;
+  FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+  // Brings the kept image up to date with `view` at options.time (now() when not given) and
+  // returns it. The surface is the renderer's own: it stays valid until the next render, and a
+  // caller that draws over it must say where with addDamage before the next one.
+  const Surface& render(const View& view, const RenderOptions& options = {});
+
+  // Marks a rectangle (points, in the root view's coordinates) to be drawn again next frame.
+  void addDamage(const Rect& rect);
+  // The next frame is drawn whole.
+  void invalidate();
+
+  // What the last render drew: the damaged pixel rectangles (empty when nothing changed), the
+  // number of views drawn, and whether it drew the whole image.
+  struct FrameStats {
+    std::vector<cairo_rectangle_int_t> damage;
+    long damagedPixels = 0;
+    int viewsDrawn = 0;
+    int viewsOnScreen = 0;
+    bool whole = false;
+  };
+  const FrameStats& lastFrame() const { return stats_; }
+
+  // One view as the last walk saw it (for the damage comparison and the culling of the redraw).
+  struct Node {
+    const View* view = nullptr;
+    Rect area;          // what the view itself covers on the root, clipped
+    Rect contentArea;   // the part of it that its own content changes (within area)
+    Rect subtreeArea;   // the union of the areas of the view and everything drawn below it
+    uint32_t count = 1;  // this node and the nodes of its subtree, which follow it
+    uint64_t digest = 0;   // everything but the view's own content
+    uint64_t content = 0;  // its own content
+    bool opaque = false;   // its background covers its area whole
+  };
+  // A large opaque view: what is drawn before it inside these pixels does not show.
+  struct Occluder {
+    size_t index = 0;  // its node
+    cairo_rectangle_int_t pixels{};
+  };
+
+ private:
+  Surface surface_;
+  double scale_ = 0;
+  std::optional<Color> background_;
+  bool invalid_ = true;
+  std::vector<Node> nodes_;  // the last frame's walk, in drawing order
+  std::unordered_map<const View*, uint32_t> index_;  // node of each view in nodes_
+  std::vector<Occluder> occluders_;  // the last frame's
+  std::vector<Rect> pending_;  // damage added from outside
+  FrameStats stats_;
+};
+
+}  // namespace ui::render
