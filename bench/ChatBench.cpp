@@ -6,6 +6,7 @@
 // queue's clock is virtual, so the 1 s opening slide costs no wall time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -120,28 +121,50 @@ void BM_OpenConversation10000(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenConversation10000)->Unit(benchmark::kMillisecond);
 
+// The conversation keeps its size: after every kBatch messages (outside the timing) the chat is
+// closed, the messages received are taken out of the store and the chat is opened again, so it
+// holds kConversation to kConversation + kBatch messages throughout.
 void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
+  constexpr int kBatch = 32;
   kiv::testing::resetSharedState();
   storeConversation();
   CallScreen screen;
   screen.openGroupChat();
-  const auto& table = screen.view->kivChatView->listView;
-  const size_t heightsBefore = table->heightQueryCount();
-  screen.damagedPixels = screen.viewsDrawn = 0;
-  int i = kConversation;
+  auto table = screen.view->kivChatView->listView;
+  size_t heightsBefore = table->heightQueryCount(), heights = 0;
+  int i = kConversation, received = 0, most = 0;
+  long damaged = 0, drawn = 0;  // by the timed frames
   for (auto _ : state) {
+    if (received == kBatch) {
+      state.PauseTiming();
+      heights += table->heightQueryCount() - heightsBefore;
+      screen.view->closeChatView();
+      ui::MainQueue::main().runFor(1.0);
+      KivSetting::shared().chatDatas[kiv::KivChatKey::group()].resize(kConversation);
+      screen.openGroupChat();
+      table = screen.view->kivChatView->listView;
+      heightsBefore = table->heightQueryCount();
+      received = 0;
+      state.ResumeTiming();
+    }
     const nlohmann::json payload = nlohmann::json::array(
         {{{"sender", "Ada Lovelace"}, {"message", textFor(i++)}, {"senderId", "a"}, {"broadcast", true}}});
     screen.view->roomDidMessageReceived(nullptr, payload);
     ui::MainQueue::main().runFor(0.35);  // the row's slide and the scroll finish
+    const long damagedBefore = screen.damagedPixels, drawnBefore = screen.viewsDrawn;
     screen.frame();
+    damaged += screen.damagedPixels - damagedBefore;
+    drawn += screen.viewsDrawn - drawnBefore;
     benchmark::DoNotOptimize(table->visibleCells().size());
+    ++received;
+    most = std::max(most, table->numberOfRows(0));
   }
-  state.counters["rowHeightsMeasuredPerMessage"] = benchmark::Counter(
-      static_cast<double>(table->heightQueryCount() - heightsBefore), benchmark::Counter::kAvgIterations);
-  state.counters["rows"] = static_cast<double>(table->numberOfRows(0));
-  state.counters["damaged_pixels"] = benchmark::Counter(static_cast<double>(screen.damagedPixels), benchmark::Counter::kAvgIterations);
-  state.counters["views_drawn"] = benchmark::Counter(static_cast<double>(screen.viewsDrawn), benchmark::Counter::kAvgIterations);
+  heights += table->heightQueryCount() - heightsBefore;
+  state.counters["rowHeightsMeasuredPerMessage"] =
+      benchmark::Counter(static_cast<double>(heights), benchmark::Counter::kAvgIterations);
+  state.counters["rows_most"] = static_cast<double>(most);
+  state.counters["damaged_pixels"] = benchmark::Counter(static_cast<double>(damaged), benchmark::Counter::kAvgIterations);
+  state.counters["views_drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
   screen.view.reset();
   kiv::testing::resetSharedState();
 }

@@ -364,6 +364,91 @@ void BM_PrivateMessage(benchmark::State& state) {
   state.SetLabel(phone.label());
 }
 
+// --- Scaling of roster events, measured in one run ---
+
+// Seconds per event of `rounds` rounds of one roster workload (0 joins, 1 departures, 2 remote
+// mute updates, 3 private messages: the bursts of the benchmarks above) on a fresh phone in a
+// room of n, the participant panel open or closed, after one round that warms the caches as the
+// benchmarks' own repetitions do. Only the events and their frames are timed.
+double rosterEventSeconds(int kind, long n, bool panelOpen, int rounds) {
+  Phone phone("group", n);
+  if (panelOpen) phone.openParticipantPanel();
+  std::vector<kiv::KivPayload> first, second;
+  if (kind <= 1) {
+    for (long i = 0; i < kBurst; ++i) first.push_back(joinerEvent(i));
+  } else {
+    constexpr int kTargets = 64;
+    for (long t = 0; t < kTargets; ++t) {
+      const long i = 1 + t * (n - 1) / kTargets;
+      if (kind == 2) {
+        first.push_back(payload::muteEvent(person(i, true)));
+        second.push_back(payload::muteEvent(person(i, false)));
+      } else {
+        first.push_back(payload::message(nameFor(i), "are you there?", numbered("p", i), false));
+      }
+    }
+  }
+  double seconds = 0;
+  size_t events = 0;
+  for (int round = -1; round < rounds; ++round) {
+    if (kind == 1) {
+      for (const auto& e : first) phone.room().roomUserDidJoined(phone.sdk->room(), e);
+      phone.settle();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& e : first) {
+      if (kind == 0) phone.room().roomUserDidJoined(phone.sdk->room(), e);
+      if (kind == 1) phone.room().roomUserDidDisconnected(phone.sdk->room(), e);
+      if (kind == 2) phone.stream().streamDidRemoteStreamAudioMute(phone.sdk->stream(), e);
+      if (kind == 3) phone.room().roomDidMessageReceived(phone.sdk->room(), e);
+      phone.frame();
+    }
+    for (const auto& e : second) {
+      phone.stream().streamDidRemoteStreamAudioUnMute(phone.sdk->stream(), e);
+      phone.frame();
+    }
+    if (round >= 0) {
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      events += first.size() + second.size();
+    }
+    if (kind == 0) {
+      for (const auto& e : first) phone.room().roomUserDidDisconnected(phone.sdk->room(), e);
+    }
+    if (kind == 3) KivSetting::shared().cleanChatHistory();
+    phone.settle(0.5);
+  }
+  return seconds / static_cast<double>(events);
+}
+
+// The growth of a roster event's cost from a room of 100 to one of 10 000, as a ratio taken in
+// one run: the two sizes take turns (a fresh phone each, a few rounds each), so that a change in
+// the machine's load or clock falls on both and the ratio, not the machine's speed, is what is
+// checked. Arguments: the workload (as above) and whether the panel is open.
+void BM_RosterScaling(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const bool panelOpen = state.range(1) != 0;
+  constexpr int kRounds = 3;
+  double small = 0, large = 0;
+  for (auto _ : state) {
+    const double s = rosterEventSeconds(kind, 100, panelOpen, kRounds);
+    const double l = rosterEventSeconds(kind, 10000, panelOpen, kRounds);
+    small += s;
+    large += l;
+    state.SetIterationTime(s + l);
+  }
+  static const char* const kinds[] = {"joins", "departures", "mute updates", "private messages"};
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["at100_us"] = small / iterations * 1e6;
+  state.counters["at10000_us"] = large / iterations * 1e6;
+  state.counters["ratio"] = small > 0 ? large / small : 0;
+  state.SetLabel(std::string(kinds[kind]) + (panelOpen ? ", panel open" : ", panel closed"));
+}
+BENCHMARK(BM_RosterScaling)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMicrosecond);
+
 // Wall time of one step, added to `total`.
 template <class F>
 void timed(double& total, F&& step) {
@@ -416,7 +501,7 @@ BENCHMARK(BM_JoinBurst)->Apply(RoomSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepartureBurst)->Apply(RoomSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoteMute)->Apply(RoomSizes);
 BENCHMARK(BM_PrivateMessage)->Apply(RoomSizes);
-BENCHMARK(BM_OpenParticipantPanel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenParticipantPanel)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // --- Floor requests ---
 
@@ -489,7 +574,7 @@ void BM_FloorRequests(benchmark::State& state) {
                                      ? phone.view->kivReqPopOver->listView->numberOfRows(0)
                                      : -1;
 }
-BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // --- Chat ---
 
@@ -554,26 +639,42 @@ void BM_OpenChat(benchmark::State& state) {
   }
   state.counters["rows_measured"] = static_cast<double>(measured);
 }
-BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // One group message received into the open chat of m messages: filed, appended, scrolled to.
+// The conversation keeps its size: after every kBatch messages (outside the timing) the chat is
+// closed, the messages received are taken out of the store and the chat is opened again, so it
+// holds m to m + kBatch messages throughout.
 void BM_ReceiveIntoOpenChat(benchmark::State& state) {
+  constexpr long kBatch = 32;
   const long m = state.range(0);
   ChatPhone phone(m);
   phone.openGroupChat();
-  long i = m;
+  long i = m, received = 0, most = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    if (received == kBatch) {
+      phone.view->closeChatView();
+      phone.settle();
+      auto& stored = KivSetting::shared().chatDatas[kiv::KivChatKey::group()];
+      stored.resize(static_cast<size_t>(m));
+      phone.openGroupChat();
+      received = 0;
+    }
     const kiv::KivPayload e = groupMessage(i++);
     state.ResumeTiming();
     phone.room().roomDidMessageReceived(phone.sdk->room(), e);
     phone.frame();
     runFor(0.35);  // the row's slide and the scroll end
     phone.frame();
+    ++received;
+    state.PauseTiming();
+    most = std::max<long>(most, phone.table()->numberOfRows(0));
+    state.ResumeTiming();
   }
-  state.counters["rows"] = static_cast<double>(phone.table()->numberOfRows(0));
+  state.counters["rows_most"] = static_cast<double>(most);
 }
-BENCHMARK(BM_ReceiveIntoOpenChat)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceiveIntoOpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // A scripted fling over the whole conversation at 120 Hz: repeated flicks at 20 000 points a
 // second, each slowing down at the platform's normal deceleration (0.998 per millisecond) until

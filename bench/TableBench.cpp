@@ -2,7 +2,9 @@
 // the first screen back), scrolling by one screen, and one insertion at the top of a long table.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
@@ -69,13 +71,27 @@ void BM_ScrollOneScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollOneScreen)->ArgName("variableHeights")->Arg(0)->Arg(1);
 
+// The table keeps its size: after every kBatch insertions (outside the timing) as many rows
+// leave from the top, so it holds 10 000 to 10 000 + kBatch rows throughout.
 void BM_InsertRowAtTopOf10000(benchmark::State& state) {
+  constexpr int kBatch = 64;
   Setup s(false);
+  const int base = s.rows->count;
+  int most = 0;
   for (auto _ : state) {
+    if (s.rows->count == base + kBatch) {
+      state.PauseTiming();
+      std::vector<ui::IndexPath> top;
+      for (int r = 0; r < kBatch; ++r) top.emplace_back(r, 0);
+      s.rows->count = base;
+      s.table->deleteRows(top, ui::RowAnimation::none);
+      state.ResumeTiming();
+    }
     ++s.rows->count;
     s.table->insertRows({{0, 0}}, ui::RowAnimation::none);
+    most = std::max(most, s.table->numberOfRows(0));
   }
-  state.counters["rows"] = s.rows->count;
+  state.counters["rows_most"] = most;
 }
 BENCHMARK(BM_InsertRowAtTopOf10000);
 

@@ -13,5 +13,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kiv UIKit maintainers <maintainers@kiv.inva
 # What a host needs to build against the kit and to run it (DejaVu Sans is the kit's font).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libcairo2-dev, libpango1.0-dev, libspdlog-dev, nlohmann-json3-dev, fonts-dejavu-core")
+# kiv-demo and kiv-janus-party with the Janus backend load libsoup and GStreamer's WebRTC
+# (webrtcbin, its DTLS and SCTP elements, libnice); the server itself is a recommendation.
+if(TARGET kiv-janus-party)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsoup-3.0-0, libgstreamer1.0-0, libgstreamer-plugins-base1.0-0, "
+    "libgstreamer-plugins-bad1.0-0, gstreamer1.0-plugins-bad, gstreamer1.0-nice")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "janus, iproute2, openssl")
+endif()
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

@@ -296,11 +296,12 @@ void deliver(FuzzCall& call, ByteReader& event) {
 struct MeddlingHost {
   FuzzCall& call;
   std::shared_ptr<int> token = std::make_shared<int>(0);
+  std::vector<ui::Subscription> subscriptions;
   int depth = 0;
   unsigned turn = 0;
   explicit MeddlingHost(FuzzCall& c) : call(c) {
     for (const char* name : {"userConnected", "userDisconnected", "UserUpdate"}) {
-      ui::NotificationCenter::defaultCenter().addObserver(token, name, [this](const ui::Notification& n) { meddle(n); });
+      subscriptions.push_back(ui::NotificationCenter::defaultCenter().addObserver(token, name, [this](const ui::Notification& n) { meddle(n); }));
     }
   }
   // A host that meddles with every one of a crowd's notifications only repeats itself: a few

@@ -6,8 +6,10 @@
 #include <chrono>
 
 #include "janus/JanusRoom.h"
+#include "janus/CallDelivery.h"
 #include "janus/JanusStream.h"
 #include "janus/NetLoop.h"
+#include "janus/Replies.h"
 #include "janus/RemoteView.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
 #include "kit/core/sdk/KivStreamDelegate.h"
@@ -22,33 +24,6 @@ namespace {
 
 const char* kVideoRoom = "janus.plugin.videoroom";
 const char* kTextRoom = "janus.plugin.textroom";
-
-// The plugin's answer inside a Janus message, or null.
-const json* pluginData(const json& message) {
-  auto pd = message.find("plugindata");
-  if (pd == message.end() || !pd->is_object()) return nullptr;
-  auto data = pd->find("data");
-  return data != pd->end() && data->is_object() ? &*data : nullptr;
-}
-
-// The error of a plugin answer or a Janus error, or empty when it succeeded.
-std::string errorOf(const json& message, const std::string& transportError, int* code = nullptr) {
-  if (!transportError.empty()) return transportError;
-  if (message.value("janus", "") == "error") {
-    const json& e = message["error"];
-    if (code && e.is_object()) *code = e.value("code", 0);
-    return "server error " + std::to_string(e.is_object() ? e.value("code", 0) : 0) + ": " +
-           (e.is_object() ? e.value("reason", std::string("unknown")) : std::string("unknown"));
-  }
-  const json* data = pluginData(message);
-  const json& d = data ? *data : message;  // TextRoom answers over the data channel are bare
-  if (d.contains("error_code") || d.value("textroom", "") == "error") {
-    int c = d.value("error_code", 0);
-    if (code) *code = c;
-    return "server error " + std::to_string(c) + ": " + d.value("error", std::string("unknown"));
-  }
-  return {};
-}
 
 std::string mediaMessage(Call::Media media, bool muted) {
   return std::string(media == Call::Media::audio ? "Audio" : "Video") + (muted ? " Off" : " On");
@@ -73,6 +48,7 @@ std::shared_ptr<Call> Call::create(std::shared_ptr<NetLoop> loop, JanusOptions o
   auto call = std::shared_ptr<Call>(new Call(std::move(loop), std::move(options)));
   call->room_ = std::make_shared<JanusRoom>(call);
   call->talkerView_ = RemoteView::create();
+  call->useAudioOutputs();
   return call;
 }
 
@@ -90,6 +66,7 @@ Call::~Call() { close(); }
 void Call::close() {
   if (phase_ == Phase::ended) return;
   phase_ = Phase::ended;
+  stopMedia();
   if (connection_) connection_->close();
 }
 
@@ -249,6 +226,7 @@ void Call::joinVideoRoom() {
         if (p.is_object() && p.contains("id") && p["id"].is_string())
           self->addParty(p["id"].get<std::string>(), p.value("display", std::string()), false);
     }
+    if (auto it = data->find("publishers"); it != data->end()) self->onPublishers(*it);
     self->waitForModerators();
   });
 }
@@ -283,16 +261,19 @@ void Call::connect() {
     toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidAddedStream(room_, p.stream); });
   }
   if (phase_ != Phase::connected) return;
-  std::vector<RemoteView::Tile> tiles;
-  for (const auto& p : parties_) tiles.push_back({p.clientId, p.name, p.audioMuted, p.videoMuted});
-  talkerView_->setTiles(tiles);
+  refreshTiles();
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidActiveTalkerView(room_, talkerView_); });
+  if (phase_ != Phase::connected) return;
+  startPublishing();
+  for (const auto& p : parties_)
+    if (!p.audioMid.empty() || !p.videoMid.empty()) subscribeTo(p.clientId);
 }
 
 void Call::fail(const std::string& reason) {
   if (phase_ == Phase::ended) return;
   ui::log::warn("janus: the join failed: {}", reason);
   phase_ = Phase::ended;
+  stopMedia();
   if (connection_) connection_->close();
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidError(nullptr, json::array({{{"desc", reason}}})); });
 }
@@ -303,6 +284,7 @@ void Call::end(const std::string& cause, const std::string& message) {
   if (wasJoining) return fail(message);
   phase_ = Phase::ended;
   ui::log::info("janus: the call ended ({}): {}", cause, message);
+  stopMedia();
   auto tell = [weak = delegate_, cause, message] {
     if (auto d = weak.lock()) d->didRoomDisconnect(json::array({{{"msg", message}, {"cause", cause}}}));
   };
@@ -341,7 +323,9 @@ void Call::onVideoRoomEvent(const json& data) {
     for (const auto& p : *it)
       if (p.is_object() && p["id"].is_string() && !find(p["id"].get<std::string>()))
         addParty(p["id"].get<std::string>(), p.value("display", std::string()), phase_ == Phase::connected);
+    onPublishers(*it);
   }
+  if (auto it = data.find("unpublished"); it != data.end() && it->is_string()) unsubscribe(it->get<std::string>());
   if (auto it = data.find("leaving"); it != data.end() && it->is_string()) {
     const std::string who = it->get<std::string>();
     if (who == "ok" || who == me_.clientId) {
@@ -540,9 +524,7 @@ void Call::showParty(const std::string& clientId) {
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomUserDidJoined(room_, payload); });
   if (phase_ != Phase::connected) return;
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidAddedStream(room_, stream); });
-  std::vector<RemoteView::Tile> tiles;
-  for (const auto& q : parties_) tiles.push_back({q.clientId, q.name, q.audioMuted, q.videoMuted});
-  talkerView_->setTiles(tiles);
+  refreshTiles();
 }
 
 void Call::removeParty(const std::string& clientId) {
@@ -551,13 +533,18 @@ void Call::removeParty(const std::string& clientId) {
   const bool shown = it->shown;
   json payload = json::array({dict(*it)});
   parties_.erase(it);
+  unsubscribe(clientId);
   if (auto hand = handOf(clientId); hand != hands_.end()) hands_.erase(hand);
   vouched_.erase(std::remove(vouched_.begin(), vouched_.end(), clientId), vouched_.end());
+  refreshTiles();
+  if (shown && phase_ == Phase::connected)
+    toRoomDelegate([&](KivRoomDelegate& d) { d.roomUserDidDisconnected(room_, payload); });
+}
+
+void Call::refreshTiles() {
   std::vector<RemoteView::Tile> tiles;
   for (const auto& q : parties_) tiles.push_back({q.clientId, q.name, q.audioMuted, q.videoMuted});
   talkerView_->setTiles(tiles);
-  if (shown && phase_ == Phase::connected)
-    toRoomDelegate([&](KivRoomDelegate& d) { d.roomUserDidDisconnected(room_, payload); });
 }
 
 void Call::applyDisplay(Party& p, const json& display) {
@@ -567,6 +554,8 @@ void Call::applyDisplay(Party& p, const json& display) {
   const bool audioChanged = audio != p.audioMuted, videoChanged = video != p.videoMuted;
   p.audioMuted = audio;
   p.videoMuted = video;
+  // The tile shows the initials while the camera is off, and the mark while the microphone is.
+  if (audioChanged || videoChanged) refreshTiles();
   if (!p.shown || phase_ != Phase::connected) return;
   json payload = json::array({{{"user", dict(p)}}});
   auto stream = p.stream;
@@ -665,6 +654,7 @@ void Call::publishDisplay() {
 void Call::setOwnMedia(Media media, bool mute, bool byModerator) {
   (media == Media::audio ? me_.audioMuted : me_.videoMuted) = mute;
   if (media == Media::video) localStream_->setVideoMuted(mute);
+  setSending(media, !mute);
   publishDisplay();
   json msg = {{"msg", mediaMessage(media, mute)}};
   toRoomDelegate([&](KivRoomDelegate& d) { media == Media::audio ? d.didAudioEvents(msg) : d.didVideoEvents(msg); });
@@ -674,258 +664,6 @@ void Call::setOwnMedia(Media media, bool mute, bool byModerator) {
       mute ? d.streamDidHardVideoMute(localStream_, payload) : d.streamDidHardVideoUnMute(localStream_, payload);
     });
   }
-}
-
-// --- Operations ------------------------------------------------------------------------------
-
-void Call::publish(const std::shared_ptr<JanusStream>& stream) {
-  if (phase_ != Phase::connected || stream != localStream_) {
-    ui::log::debug("janus: publish ignored (not connected, or not the local stream)");
-    return;
-  }
-  published_ = true;
-  ui::async([weak = weak_from_this(), stream] {
-    auto self = weak.lock();
-    if (self && self->phase_ == Phase::connected)
-      self->toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidPublishStream(self->room_, stream); });
-  });
-}
-
-void Call::subscribe(const std::shared_ptr<JanusStream>& stream) {
-  const Party* owner = stream ? party(stream->ownerId()) : nullptr;
-  if (phase_ != Phase::connected || !owner || owner->stream != stream) {
-    ui::log::debug("janus: subscribe ignored (not connected, or not a stream in this room)");
-    return;
-  }
-  ui::async([weak = weak_from_this(), stream] {
-    auto self = weak.lock();
-    if (self && self->phase_ == Phase::connected)
-      self->toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidSubscribeStream(self->room_, stream); });
-  });
-}
-
-void Call::muteSelf(Media media, bool mute) {
-  if (phase_ != Phase::connected) return;
-  if (media == Media::audio && !mute && roomMuted_ && role_ != "moderator") {
-    toRoomDelegate([&](KivRoomDelegate& d) { d.didAudioEvents(json{{"msg", "Audio Off"}}); });
-    if (phase_ == Phase::connected) eventError("The moderator has muted the room");
-    return;
-  }
-  setOwnMedia(media, mute, false);
-}
-
-void Call::switchMediaDevice(const std::string& name) {
-  if (phase_ == Phase::ended) return;
-  if (std::find(options_.devices.begin(), options_.devices.end(), name) == options_.devices.end()) {
-    ui::log::debug("janus: switchMediaDevice ignored: no device named \"{}\"", name);
-    return;
-  }
-  selectedDevice_ = name;
-  ui::async([weak = weak_from_this(), name] {
-    auto self = weak.lock();
-    if (self && self->phase_ != Phase::ended) self->toRoomDelegate([&](KivRoomDelegate& d) { d.didNotifyDeviceUpdate(name); });
-  });
-}
-
-void Call::switchLayout(const std::string& layout) {
-  if (layout != "leader" && layout != "gallery") {
-    ui::log::debug("janus: switchATView ignored: unknown layout \"{}\"", layout);
-    return;
-  }
-  talkerView_->setLayout(layout == "leader" ? RemoteView::Layout::leader : RemoteView::Layout::gallery);
-  talkerView_->setNeedsLayout();
-}
-
-void Call::adjustLayout() { talkerView_->setNeedsLayout(); }
-
-void Call::switchCamera() {}
-
-void Call::disconnect() {
-  if (phase_ != Phase::connected) return;
-  end("disconnect", "You left the room");
-}
-
-void Call::dropUsers(const std::vector<std::string>& clientIds) {
-  if (phase_ != Phase::connected || role_ != "moderator") return;
-  for (const auto& id : clientIds) {
-    if (!find(id)) continue;
-    connection_->message(videoRoom_, {{"request", "kick"}, {"room", token_->room}, {"secret", token_->roomSecret}, {"id", id}},
-                         [weak = weak_from_this()](const json& answer, const std::string& transportError) {
-                           auto self = weak.lock();
-                           std::string error = errorOf(answer, transportError);
-                           if (self && !error.empty() && self->phase_ == Phase::connected)
-                             self->eventError("The participant could not be removed: " + error);
-                         });
-    connection_->dataRequest({{"textroom", "kick"}, {"room", token_->room}, {"secret", token_->roomSecret}, {"username", id}},
-                             [](const json&, const std::string&) {});
-  }
-}
-
-void Call::hardMuteRoom(bool mute) {
-  if (phase_ != Phase::connected) return;
-  auto answer = [this, mute](int result, const std::string& msg) {
-    json payload = json::array({{{"result", result}, {"msg", msg}}});
-    toRoomDelegate([&](KivRoomDelegate& d) { mute ? d.didhardMute(payload) : d.didhardUnMute(payload); });
-  };
-  if (role_ != "moderator") return answer(1, "Only a moderator can do this");
-  announce({{"kiv", "roomMute"}, {"mute", mute}}, [weak = weak_from_this(), mute](const std::string& error) {
-    auto self = weak.lock();
-    if (!self || self->phase_ != Phase::connected) return;
-    if (error.empty()) self->roomMuted_ = mute;
-    json payload = json::array({{{"result", error.empty() ? 0 : 1}, {"msg", error.empty() ? "Success" : error}}});
-    self->toRoomDelegate([&](KivRoomDelegate& d) { mute ? d.didhardMute(payload) : d.didhardUnMute(payload); });
-  });
-}
-
-void Call::hardMuteUser(const std::string& target, Media media, bool mute) {
-  if (phase_ != Phase::connected || role_ != "moderator" || !find(target)) return;
-  announce({{"kiv", "mute"}, {"clientId", target}, {"media", media == Media::audio ? "audio" : "video"}, {"mute", mute}},
-           [weak = weak_from_this()](const std::string& error) {
-             auto self = weak.lock();
-             if (self && !error.empty() && self->phase_ == Phase::connected) self->eventError("The mute failed: " + error);
-           });
-}
-
-void Call::record(bool on) {
-  if (phase_ != Phase::connected || role_ != "moderator") return;
-  auto tellMe = [weak = weak_from_this(), on] {
-    auto self = weak.lock();
-    if (!self || self->phase_ != Phase::connected) return;
-    self->toRoomDelegate([&](KivRoomDelegate& d) {
-      on ? d.roomRecordOn(json::array({{{"msg", "Recording started"}}}))
-         : d.roomRecordOff(json::array({{{"msg", "Recording stopped"}}}));
-    });
-  };
-  if (recording_ == on) return ui::async(tellMe);
-  connection_->message(
-      videoRoom_, {{"request", "enable_recording"}, {"room", token_->room}, {"secret", token_->roomSecret}, {"record", on}},
-      [weak = weak_from_this(), on, tellMe](const json& answer, const std::string& transportError) {
-        auto self = weak.lock();
-        if (!self || self->phase_ != Phase::connected) return;
-        std::string error = errorOf(answer, transportError);
-        if (!error.empty()) return self->eventError("Recording could not be changed: " + error);
-        self->recording_ = on;
-        self->announce({{"kiv", "record"}, {"on", on}});
-        tellMe();
-      });
-}
-
-void Call::requestFloor() {
-  if (phase_ != Phase::connected) return;
-  auto answer = [this](const std::string& msg) {
-    toRoomDelegate([&](KivRoomDelegate& d) { d.didFloorRequested(json::array({{{"msg", msg}}})); });
-  };
-  if (mode_ == "group") return answer("Floor control is off in this room");
-  if (role_ == "moderator") return answer("A moderator has the floor already");
-  auto hand = handOf(me_.clientId);
-  if (hand != hands_.end()) return answer(hand->approved ? "You have the floor already" : "Success");
-  hands_.push_back({me_.clientId, false});
-  whisper(moderatorIds(), {{"kiv", "floor"}, {"op", "request"}}, [weak = weak_from_this()](const std::string& error) {
-    auto self = weak.lock();
-    if (!self || self->phase_ != Phase::connected) return;
-    self->toRoomDelegate([&](KivRoomDelegate& d) { d.didFloorRequested(json::array({{{"msg", error.empty() ? "Success" : error}}})); });
-  });
-}
-
-void Call::cancelFloor() {
-  if (phase_ != Phase::connected) return;
-  auto hand = handOf(me_.clientId);
-  if (hand == hands_.end() || hand->approved) {
-    toRoomDelegate([&](KivRoomDelegate& d) { d.didFloorCancelled(json::array({{{"msg", "No request to cancel"}}})); });
-    return;
-  }
-  hands_.erase(hand);
-  whisper(moderatorIds(), {{"kiv", "floor"}, {"op", "cancel"}}, [weak = weak_from_this()](const std::string& error) {
-    auto self = weak.lock();
-    if (!self || self->phase_ != Phase::connected) return;
-    self->toRoomDelegate([&](KivRoomDelegate& d) { d.didFloorCancelled(json::array({{{"msg", error.empty() ? "Success" : error}}})); });
-  });
-}
-
-void Call::finishFloor() {
-  if (phase_ != Phase::connected) return;
-  auto hand = handOf(me_.clientId);
-  if (hand == hands_.end() || !hand->approved) {
-    toRoomDelegate([&](KivRoomDelegate& d) { d.didFloorFinished(json::array({{{"msg", "You do not have the floor"}}})); });
-    return;
-  }
-  hands_.erase(hand);
-  whisper(moderatorIds(), {{"kiv", "floor"}, {"op", "finish"}}, [weak = weak_from_this()](const std::string& error) {
-    auto self = weak.lock();
-    if (!self || self->phase_ != Phase::connected) return;
-    self->toRoomDelegate([&](KivRoomDelegate& d) { d.didFloorFinished(json::array({{{"msg", error.empty() ? "Success" : error}}})); });
-  });
-}
-
-void Call::decideFloor(const std::string& target, FloorDecision decision) {
-  if (phase_ != Phase::connected || role_ != "moderator") {
-    ui::log::debug("janus: floor decision ignored (not a moderator)");
-    return;
-  }
-  const bool wantApproved = decision == FloorDecision::release;
-  auto hand = handOf(target);
-  if (hand == hands_.end() || hand->approved != wantApproved || !find(target)) {
-    toRoomDelegate([&](KivRoomDelegate& d) {
-      d.didProcessFloorRequested(json::array({{{"result", 1}, {"msg", "No such floor request"}}}));
-    });
-    return;
-  }
-  const char* action = decision == FloorDecision::grant ? "grantFloor" : decision == FloorDecision::deny ? "denyFloor" : "releaseFloor";
-  const char* wire = decision == FloorDecision::grant ? "grant" : decision == FloorDecision::deny ? "deny" : "release";
-  if (decision == FloorDecision::grant) {
-    hand->approved = true;
-    talkerView_->setLeader(target);
-  } else {
-    hands_.erase(hand);
-  }
-  announce({{"kiv", "floor"}, {"action", wire}, {"clientId", target}},
-           [weak = weak_from_this(), action, target](const std::string& error) {
-             auto self = weak.lock();
-             if (!self || self->phase_ != Phase::connected) return;
-             json processed = json::array({{{"result", error.empty() ? 0 : 1}, {"msg", error.empty() ? "Success" : error}}});
-             if (error.empty()) processed[0]["request"] = {{"params", {{"action", action}, {"clientId", target}}}};
-             self->toRoomDelegate([&](KivRoomDelegate& d) { d.didProcessFloorRequested(processed); });
-           });
-}
-
-void Call::sendMessage(const std::string& text, bool broadcast, const std::vector<std::string>& recipients) {
-  if (phase_ != Phase::connected) return;
-  if (text.size() > options_.maxMessageBytes) {
-    eventError("The message is too long to send (at most " + std::to_string(options_.maxMessageBytes) + " bytes)");
-    return;
-  }
-  json body = {{"kiv", "chat"}, {"text", text}};
-  json request = {{"textroom", "message"}, {"room", token_->room}, {"text", body.dump()}, {"ack", true}};
-  if (!broadcast) {
-    std::vector<std::string> to;
-    for (const auto& id : recipients)
-      if (find(id) && std::find(to.begin(), to.end(), id) == to.end()) to.push_back(id);
-    if (to.empty()) {
-      ui::log::debug("janus: private message with no recipient in the room dropped");
-      return;
-    }
-    request["tos"] = to;
-  }
-  connection_->dataRequest(request, [weak = weak_from_this()](const json& answer, const std::string& transportError) {
-    auto self = weak.lock();
-    std::string error = errorOf(answer, transportError);
-    if (self && !error.empty() && self->phase_ == Phase::connected) self->eventError("The message was not sent: " + error);
-  });
-}
-
-// --- Delivery --------------------------------------------------------------------------------
-
-template <class F>
-void Call::toRoomDelegate(F call) {
-  // Held while it runs: the delegate may release this call (or its own last reference) from it.
-  auto keep = shared_from_this();
-  if (auto d = delegate_.lock()) call(*d);
-}
-
-template <class F>
-void Call::toStreamDelegate(F call) {
-  auto keep = shared_from_this();
-  if (auto d = localStream_->delegate()) call(*d);
 }
 
 }  // namespace kiv::janus

@@ -32,10 +32,15 @@ class KivStreamDelegate;
 
 namespace kiv::janus {
 
+class AudioMeter;
+class FrameSlot;
+class FrameView;
 class JanusRoom;
+class MediaLink;
 class JanusStream;
 class NetLoop;
 class RemoteView;
+class VideoFrame;
 
 class Call : public std::enable_shared_from_this<Call> {
  public:
@@ -49,6 +54,16 @@ class Call : public std::enable_shared_from_this<Call> {
     bool videoMuted = false;
     bool shown = false;  // the kit has been told it joined
     std::shared_ptr<JanusStream> stream;
+    std::string audioMid, videoMid;  // its published tracks (empty: none)
+  };
+  // One remote publisher's media as received here.
+  struct Feed {
+    Connection::Handle handle = 0;
+    std::shared_ptr<MediaLink> link;
+    std::shared_ptr<FrameSlot> slot;
+    std::shared_ptr<AudioMeter> audio;
+    std::uint64_t frames = 0;  // pictures that reached the main thread
+    std::uint64_t audioSeen = 0;  // audio buffers counted at the last talker check
   };
 
   static std::shared_ptr<Call> create(std::shared_ptr<NetLoop> loop, JanusOptions options);
@@ -77,6 +92,15 @@ class Call : public std::enable_shared_from_this<Call> {
   // The connection itself, for tests that send what a modified client could send.
   std::shared_ptr<Connection> connection() const { return connection_; }
   const std::string& roomId() const { return token_ ? token_->room : me_.clientId; }
+  // Media: pictures of a remote publisher that reached the main thread (0 for one not received),
+  // its received audio, the talker view, the local preview's pictures.
+  std::uint64_t framesFrom(const std::string& clientId) const;
+  std::shared_ptr<AudioMeter> audioFrom(const std::string& clientId) const;
+  // Pictures of that publisher replaced in their slot before the main thread took them.
+  std::uint64_t framesDroppedFrom(const std::string& clientId) const;
+  std::shared_ptr<RemoteView> talkerView() const { return talkerView_; }
+  std::uint64_t previewFrames() const { return previewFrames_; }
+  const std::vector<std::string>& activeTalkers() const { return talkers_; }
 
   // --- The local user's operations ---
   void publish(const std::shared_ptr<JanusStream>& stream);
@@ -128,6 +152,7 @@ class Call : public std::enable_shared_from_this<Call> {
   void showParty(const std::string& clientId);
   void removeParty(const std::string& clientId);
   void applyDisplay(Party& party, const nlohmann::json& display);
+  void refreshTiles();
   nlohmann::json dict(const Party& party) const;
   nlohmann::json myDict() const;
   nlohmann::json handDict(const std::string& clientId) const;
@@ -143,6 +168,19 @@ class Call : public std::enable_shared_from_this<Call> {
   void publishDisplay();
   void eventError(const std::string& desc);
   std::vector<Hand>::iterator handOf(const std::string& clientId);
+
+  // Media.
+  void startPublishing();
+  void onPublishers(const nlohmann::json& list);
+  void subscribeTo(const std::string& clientId);
+  void unsubscribe(const std::string& clientId);
+  void stopMedia();
+  void setSending(Media media, bool on);
+  void moderate(const std::string& target, Media media, bool mute);
+  void watchTalkers();
+  void onFrame(const std::string& clientId, std::shared_ptr<VideoFrame> frame);
+  void useAudioOutputs();
+  void replayAudio();
 
   // Delivery to the kit.
   template <class F>
@@ -173,6 +211,13 @@ class Call : public std::enable_shared_from_this<Call> {
   bool published_ = false;
   bool joinedVideoRoom_ = false;
   std::string selectedDevice_;
+  std::map<std::string, Feed> feeds_;
+  std::shared_ptr<MediaLink> publisher_;
+  std::shared_ptr<FrameSlot> preview_;
+  std::uint64_t previewFrames_ = 0;
+  std::vector<std::string> talkers_;
+  bool watchingTalkers_ = false;
+  bool realOutputs_ = false;  // the devices are the machine's audio outputs
 };
 
 }  // namespace kiv::janus

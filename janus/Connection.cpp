@@ -1,5 +1,6 @@
 #include "janus/Connection.h"
 
+#include "janus/MediaLink.h"
 #include "janus/NetLoop.h"
 #include "ui/core/MainQueue.h"
 
@@ -89,6 +90,63 @@ void Connection::close(std::function<void()> done) {
 
 void Connection::dropConnection() {
   loop_->invoke([s = signalling_] { s->dropConnection(); });
+}
+
+struct Connection::LinkHooks {
+  MediaLink::Callbacks callbacks;
+};
+
+Connection::LinkHooks Connection::hooks(Handle handle, Failed failed) {
+  std::weak_ptr<Signalling> weak = signalling_;
+  MediaLink::Callbacks callbacks;
+  callbacks.onLocalCandidate = [weak, handle](const json& candidate) {
+    if (auto s = weak.lock()) s->trickle(handle, candidate);
+  };
+  callbacks.onFailed = toMain(std::function<void(const std::string&)>(std::move(failed)));
+  return {std::move(callbacks)};
+}
+
+std::shared_ptr<MediaLink> Connection::publishMedia(Handle handle, const std::string& iceAddress,
+                                                    const MediaSource& source, std::shared_ptr<FrameSlot> preview,
+                                                    json body, Reply reply, Failed failed) {
+  auto link = MediaLink::publisher(loop_->context(), iceAddress, source, std::move(preview),
+                                   hooks(handle, std::move(failed)).callbacks);
+  auto back = toMain(std::function<void(const json&, const std::string&)>(std::move(reply)));
+  loop_->invoke([s = signalling_, handle, link, body = std::move(body), back]() mutable {
+    s->publishMedia(handle, link, std::move(body), back);
+  });
+  return link;
+}
+
+std::shared_ptr<MediaLink> Connection::subscribeMedia(Handle handle, const std::string& iceAddress,
+                                                      std::shared_ptr<FrameSlot> video,
+                                                      std::shared_ptr<AudioMeter> audio, std::string output, json body,
+                                                      Reply reply, Failed failed) {
+  auto link = MediaLink::subscriber(loop_->context(), iceAddress, std::move(video), std::move(audio), std::move(output),
+                                    hooks(handle, std::move(failed)).callbacks);
+  auto back = toMain(std::function<void(const json&, const std::string&)>(std::move(reply)));
+  loop_->invoke([s = signalling_, handle, link, body = std::move(body), back]() mutable {
+    s->subscribeMedia(handle, link, std::move(body), back);
+  });
+  return link;
+}
+
+void Connection::withLink(const std::shared_ptr<MediaLink>& link, std::function<void(MediaLink&)> work) {
+  if (!link) return;
+  loop_->invoke([link, work = std::move(work)] { work(*link); });
+}
+
+void Connection::closeLink(std::shared_ptr<MediaLink> link) {
+  if (!link) return;
+  loop_->invoke([link = std::move(link)]() mutable {
+    link->close();
+    link.reset();
+  });
+}
+
+void Connection::detach(Handle handle) {
+  if (closed_) return;
+  loop_->invoke([s = signalling_, handle] { s->detach(handle); });
 }
 
 }  // namespace kiv::janus

@@ -28,6 +28,7 @@ class JanusStream final : public KivStream {
   void setVideoMuted(bool muted) { videoMuted_ = muted; }
   void setOwnerName(const std::string& name) { ownerName_ = name; }
   const std::string& ownerName() const { return ownerName_; }
+  std::shared_ptr<KivPlayerView> renderer() const { return renderer_.lock(); }
 
  private:
   std::weak_ptr<Call> call_;

@@ -1,5 +1,6 @@
 #include "janus/KivJanus.h"
 
+#include "janus/FrameView.h"
 #include "janus/JanusRtc.h"
 #include "kit/core/sdk/KivRtcFactory.h"
 
@@ -19,7 +20,7 @@ void install(JanusOptions options, RtcDecorator decorate) {
     lastRtc() = rtc;
     auto made = std::static_pointer_cast<KivRtc>(rtc);
     return decorate ? decorate(std::move(made)) : made;
-  });
+  }, [](const ui::Rect&) -> std::shared_ptr<KivPlayerView> { return FrameView::create(); });
 }
 
 void uninstall() { KivRtcFactory::uninstall(); }

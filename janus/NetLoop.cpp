@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "janus/LoopHooks.h"
+
 namespace kiv::janus {
 namespace {
 
@@ -76,6 +78,7 @@ NetLoop::NetLoop() {
 NetLoop::~NetLoop() {
   invoke([this] { g_main_loop_quit(loop_); });
   if (thread_.joinable()) thread_.join();
+  hooks::releaseAll();
   g_main_loop_unref(loop_);
   g_main_context_unref(context_);
 }

@@ -4,39 +4,16 @@
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
 
+#include "janus/LoopHooks.h"
 #include "ui/core/Log.h"
 
 namespace kiv::janus {
 namespace {
 
-// What a GStreamer-thread handler holds: the link, weakly, and the loop to run on.
-struct Hook {
-  std::weak_ptr<PeerLink> link;
-  GMainContext* context;
-};
-
-void freeHook(gpointer data, GClosure*) {
-  auto* hook = static_cast<Hook*>(data);
-  g_main_context_unref(hook->context);
-  delete hook;
-}
-
-struct Later {
-  std::weak_ptr<PeerLink> link;
-  std::function<void(PeerLink&)> work;
-};
-
-gboolean runLater(gpointer data) {
-  auto* later = static_cast<Later*>(data);
-  if (auto link = later->link.lock()) later->work(*link);
-  return G_SOURCE_REMOVE;
-}
-
-void freeLater(gpointer data) { delete static_cast<Later*>(data); }
+using Hook = hooks::Hook<PeerLink>;
 
 void post(GMainContext* context, std::weak_ptr<PeerLink> link, std::function<void(PeerLink&)> work) {
-  g_main_context_invoke_full(context, G_PRIORITY_DEFAULT, runLater, new Later{std::move(link), std::move(work)},
-                             freeLater);
+  hooks::post(context, std::move(link), std::move(work));
 }
 
 }  // namespace
@@ -55,8 +32,7 @@ void PeerLink::later(std::function<void(PeerLink&)> work) { post(context_, weak_
 template <class F>
 static void connectHook(gpointer instance, const char* signal, F handler, const std::shared_ptr<PeerLink>& link,
                         GMainContext* context) {
-  g_signal_connect_data(instance, signal, G_CALLBACK(handler), new Hook{link, g_main_context_ref(context)}, freeHook,
-                        GConnectFlags(0));
+  hooks::connect(instance, signal, handler, link, context);
 }
 
 bool PeerLink::start(std::string* error) {
@@ -70,12 +46,7 @@ bool PeerLink::start(std::string* error) {
   }
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   g_object_set(webrtc_, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-  g_object_get(webrtc_, "ice-agent", &iceAgent_, nullptr);
-  if (iceAgent_ && !iceAddress_.empty()) {
-    gboolean added = FALSE;
-    g_signal_emit_by_name(iceAgent_, "add-local-ip-address", iceAddress_.c_str(), &added);
-    if (!added) ui::log::warn("janus: the ICE agent refused the local address {}", iceAddress_);
-  }
+  iceAgent_ = hooks::iceAgentOn(webrtc_, iceAddress_);
   auto self = shared_from_this();
   connectHook(webrtc_, "on-ice-candidate", onIceCandidate, self, context_);
   connectHook(webrtc_, "notify::ice-gathering-state", onGatheringState, self, context_);

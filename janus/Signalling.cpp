@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "janus/NetLoop.h"
+#include "janus/MediaLink.h"
 #include "janus/PeerLink.h"
 #include "ui/core/Log.h"
 
@@ -329,6 +330,55 @@ void Signalling::closeSocket() {
     soup_websocket_connection_close(connection_, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
   g_object_unref(connection_);
   connection_ = nullptr;
+}
+
+void Signalling::trickle(Handle handle, json candidate) {
+  send({{"janus", "trickle"}, {"handle_id", handle}, {"candidate", std::move(candidate)}},
+       [](const json&, const std::string&) {}, true);
+}
+
+void Signalling::detach(Handle handle) {
+  send({{"janus", "detach"}, {"handle_id", handle}}, [](const json&, const std::string&) {}, true);
+}
+
+void Signalling::publishMedia(Handle handle, std::shared_ptr<MediaLink> link, json body, Reply done) {
+  std::weak_ptr<MediaLink> weakLink = link;
+  link->offer([weak = weak_from_this(), weakLink, handle, body = std::move(body), done](
+                  const std::optional<std::string>& sdp, const std::string& error) mutable {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!sdp) return done({}, error);
+    self->message(
+        handle, std::move(body),
+        [weakLink, done](const json& answer, const std::string& error) {
+          const json* jsep = answer.contains("jsep") ? &answer["jsep"] : nullptr;
+          auto link = weakLink.lock();
+          if (link && error.empty() && jsep && jsep->is_object() && (*jsep)["sdp"].is_string())
+            link->takeAnswer((*jsep)["sdp"].get<std::string>());
+          done(answer, error);
+        },
+        json{{"type", "offer"}, {"sdp", *sdp}});
+  });
+}
+
+void Signalling::subscribeMedia(Handle handle, std::shared_ptr<MediaLink> link, json body, Reply done) {
+  std::weak_ptr<MediaLink> weakLink = link;
+  message(handle, std::move(body), [weak = weak_from_this(), weakLink, handle, done](const json& answer, const std::string& error) {
+    auto self = weak.lock();
+    auto link = weakLink.lock();
+    if (!self || !link) return;
+    if (!error.empty() || answer.value("janus", "") == "error") return done(answer, error);
+    const json* jsep = answer.contains("jsep") ? &answer["jsep"] : nullptr;
+    if (!jsep || !jsep->is_object() || jsep->value("type", "") != "offer" || !(*jsep)["sdp"].is_string())
+      return done(answer, "the server made no media offer");
+    link->answer((*jsep)["sdp"].get<std::string>(),
+                 [weak, handle, done](const std::optional<std::string>& sdp, const std::string& error) {
+                   auto self = weak.lock();
+                   if (!self) return;
+                   if (!sdp) return done({}, error);
+                   self->message(handle, {{"request", "start"}}, done, json{{"type", "answer"}, {"sdp", *sdp}});
+                 });
+  });
 }
 
 }  // namespace kiv::janus

@@ -22,6 +22,7 @@ typedef struct _SoupWebsocketConnection SoupWebsocketConnection;
 
 namespace kiv::janus {
 
+class MediaLink;
 class PeerLink;
 
 struct SignallingOptions {
@@ -62,6 +63,14 @@ class Signalling : public std::enable_shared_from_this<Signalling> {
   void openData(Handle handle, std::function<void(const std::string& error)> done);
   // A TextRoom request over the data channel; its "transaction" is set here.
   void dataRequest(nlohmann::json request, Reply reply);
+  // Media on a VideoRoom handle: a publisher's offer goes with `body` (a "publish") and the
+  // server's answer back into the link; a subscriber's `body` (its "join") brings the server's
+  // offer, which the link answers in a "start". `done` gets the last answer or the error. The
+  // link's candidates are trickled on the handle.
+  void publishMedia(Handle handle, std::shared_ptr<MediaLink> link, nlohmann::json body, Reply done);
+  void subscribeMedia(Handle handle, std::shared_ptr<MediaLink> link, nlohmann::json body, Reply done);
+  void trickle(Handle handle, nlohmann::json candidate);
+  void detach(Handle handle);
   // Destroys the session (best effort, bounded by the request timeout) and closes the socket.
   // No listener call follows; pending replies are answered with an error.
   void close(std::function<void()> done);

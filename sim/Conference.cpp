@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
 
 #include "kit/core/sdk/KivRoomDelegate.h"
@@ -85,14 +84,15 @@ void setPackageScenarioDirectory(std::optional<std::string> path) {
 
 namespace {
 
-const char* mediaCallback(Media media) { return media == Media::audio ? "didAudioEvents" : "didVideoEvents"; }
+Callback mediaCallback(Media media) { return media == Media::audio ? Callback("didAudioEvents") : Callback("didVideoEvents"); }
 
 std::string ownMediaMessage(Media media, bool muted) {
   return std::string(media == Media::audio ? "Audio" : "Video") + (muted ? " Off" : " On");
 }
 
-std::string remoteMuteCallback(Media media, bool muted) {
-  return std::string("streamDidRemoteStream") + (media == Media::audio ? "Audio" : "Video") + (muted ? "Mute" : "UnMute");
+Callback remoteMuteCallback(Media media, bool muted) {
+  if (media == Media::audio) return muted ? Callback("streamDidRemoteStreamAudioMute") : Callback("streamDidRemoteStreamAudioUnMute");
+  return muted ? Callback("streamDidRemoteStreamVideoMute") : Callback("streamDidRemoteStreamVideoUnMute");
 }
 
 json answer(const std::string& msg, int result = 0) { return json::array({{{"result", result}, {"msg", msg}}}); }
@@ -180,6 +180,7 @@ void Conference::connect() {
                    {"raisedHands", raised}};
   deliverNow({localId()}, "roomDidConnect", metadata, {});
   deliverNow(presentIds(localId()), "roomUserDidJoined", json::array({dict(me)}), {});
+  send(presentIds(localId()), "roomDidAddedStream", {{"streamId", me.stream->streamId()}}, me.stream->streamId());
 
   for (const auto& p : parties_)
     if (p.present && !p.local) send({localId()}, "roomDidAddedStream", {{"streamId", p.stream->streamId()}}, p.stream->streamId());
@@ -229,8 +230,8 @@ void Conference::publish(const std::string& actor, const std::shared_ptr<SimStre
     ui::log::debug("sim: publish ignored (not connected, or not the local stream)");
     return;
   }
+  // The others were given this stream when the user arrived.
   send({actor}, "roomDidPublishStream", {{"streamId", stream->streamId()}}, stream->streamId());
-  send(presentIds(actor), "roomDidAddedStream", {{"streamId", stream->streamId()}}, stream->streamId());
 }
 
 void Conference::subscribe(const std::string& actor, const std::shared_ptr<SimStream>& stream) {
@@ -274,22 +275,26 @@ void Conference::muteSelf(const std::string& actor, Media media, bool mute) {
     send({actor}, "roomDidEventError", json::array({{{"desc", "The moderator has muted the room"}}}));
     return;
   }
-  (media == Media::audio ? p->audioMuted : p->videoMuted) = mute;
+  bool& state = media == Media::audio ? p->audioMuted : p->videoMuted;
+  const bool changed = state != mute;
+  state = mute;
   if (p->local && media == Media::video) localStream_->setVideoMuted(mute);
   if (!mute && media == Media::audio && !p->local) setActiveTalker(actor);
-  announceMute(*p, media, false);
+  announceMute(*p, media, false, changed);
   refreshTalkerView();
 }
 
-// The party's own phone hears of its new state; everyone else sees the remote-stream event.
-void Conference::announceMute(const Party& p, Media media, bool fromModerator) {
+// The party's own phone hears of its new state; everyone else sees the remote-stream event when
+// the state changed (they learn it from the party's published state, which a repeat leaves as is).
+void Conference::announceMute(const Party& p, Media media, bool fromModerator, bool changed) {
   bool muted = media == Media::audio ? p.audioMuted : p.videoMuted;
   send({p.clientId}, mediaCallback(media), {{"msg", ownMediaMessage(media, muted)}});
   if (fromModerator && media == Media::video)
-    send({p.clientId}, muted ? "streamDidHardVideoMute" : "streamDidHardVideoUnMute",
+    send({p.clientId}, muted ? Callback("streamDidHardVideoMute") : Callback("streamDidHardVideoUnMute"),
          json::array({{{"user", dict(p)}}}), p.stream->streamId());
-  send(presentIds(p.clientId), remoteMuteCallback(media, muted), json::array({{{"user", dict(p)}}}),
-       p.stream->streamId());
+  if (changed)
+    send(presentIds(p.clientId), remoteMuteCallback(media, muted), json::array({{{"user", dict(p)}}}),
+         p.stream->streamId());
 }
 
 // --- Arrivals and departures -----------------------------------------------------------------
@@ -299,7 +304,7 @@ void Conference::joinRoom(const std::string& who) {
   if (closed_ || !p || p->local || p->present) return;
   p->present = true;
   send(presentIds(who), "roomUserDidJoined", json::array({dict(*p)}));
-  send({localId()}, "roomDidAddedStream", {{"streamId", p->stream->streamId()}}, p->stream->streamId());
+  send(presentIds(who), "roomDidAddedStream", {{"streamId", p->stream->streamId()}}, p->stream->streamId());
   refreshTalkerView();
 }
 
@@ -308,11 +313,14 @@ void Conference::leaveRoom(const std::string& who) {
   if (closed_ || !p || p->local || !p->present) return;
   p->present = false;
   std::erase_if(hands_, [&](const Hand& h) { return h.clientId == who; });
+  send({who}, "didRoomDisconnect", json::array({{{"msg", "You left the room"}, {"cause", "disconnect"}}}));
   send(presentIds(), "roomUserDidDisconnected", json::array({dict(*p)}));
   refreshTalkerView();
 }
 
-void Conference::disconnect(const std::string& actor) {
+void Conference::disconnect(const std::string& actor) { endLocal(actor, "disconnect", "You left the room"); }
+
+void Conference::endLocal(const std::string& actor, const std::string& cause, const std::string& message) {
   Party* p = find(actor);
   if (closed_ || !p || !p->local) return;
   p->present = false;
@@ -320,7 +328,7 @@ void Conference::disconnect(const std::string& actor) {
   connected_ = false;
   closed_ = true;  // before sending: these are the farewell
   if (wasConnected) send(presentIds(), "roomUserDidDisconnected", json::array({dict(*p)}));
-  send({actor}, "didRoomDisconnect", json::array({{{"msg", "Room disconnected"}, {"cause", "disconnect"}}}));
+  send({actor}, "didRoomDisconnect", json::array({{{"msg", message}, {"cause", cause}}}));
 }
 
 void Conference::dropUsers(const std::string& actor, const std::vector<std::string>& clientIds) {
@@ -335,12 +343,12 @@ void Conference::dropUsers(const std::string& actor, const std::vector<std::stri
       continue;
     }
     if (p->local) {
-      disconnect(id);
-      return;
+      endLocal(id, "drop", "A moderator removed you from the room");
+      return;  // the room is gone for this phone
     }
     p->present = false;
     std::erase_if(hands_, [&](const Hand& h) { return h.clientId == id; });
-    send({id}, "didRoomDisconnect", json::array({{{"msg", "Dropped by the moderator"}, {"cause", "drop"}}}));
+    send({id}, "didRoomDisconnect", json::array({{{"msg", "A moderator removed you from the room"}, {"cause", "drop"}}}));
     send(presentIds(), "roomUserDidDisconnected", json::array({dict(*p)}));
   }
   refreshTalkerView();
@@ -350,20 +358,20 @@ void Conference::dropUsers(const std::string& actor, const std::vector<std::stri
 
 void Conference::hardMuteRoom(const std::string& actor, bool mute) {
   if (closed_ || !find(actor) || !find(actor)->present) return;
-  const char* answerName = mute ? "didhardMute" : "didhardUnMute";
+  const Callback answerName = mute ? Callback("didhardMute") : Callback("didhardUnMute");
   if (!isModerator(actor)) {
     send({actor}, answerName, answer("Only a moderator can do this", 1));
     return;
   }
   roomMuted_ = mute;
   send({actor}, answerName, answer("Success"));
-  send(presentIds(actor), mute ? "didHardMuteReceived" : "didHardunMuteReceived",
+  send(presentIds(actor), mute ? Callback("didHardMuteReceived") : Callback("didHardunMuteReceived"),
        json::array({{{"msg", mute ? "The moderator muted the room" : "The moderator unmuted the room"}}}));
   if (!mute) return;  // unmuting the room lets participants unmute themselves; nobody is unmuted
   for (auto& p : parties_) {
     if (!p.present || p.role == "moderator" || p.audioMuted) continue;
     p.audioMuted = true;
-    announceMute(p, Media::audio, true);
+    announceMute(p, Media::audio, true, true);
   }
   refreshTalkerView();
 }
@@ -374,9 +382,11 @@ void Conference::hardMuteUser(const std::string& actor, const std::string& targe
     ui::log::debug("sim: hard mute of one user ignored (not a moderator, or no such participant)");
     return;
   }
-  (media == Media::audio ? p->audioMuted : p->videoMuted) = mute;
+  bool& state = media == Media::audio ? p->audioMuted : p->videoMuted;
+  const bool changed = state != mute;
+  state = mute;
   if (p->local && media == Media::video) localStream_->setVideoMuted(mute);
-  announceMute(*p, media, true);
+  announceMute(*p, media, true, changed);
   refreshTalkerView();
 }
 
@@ -385,7 +395,7 @@ void Conference::record(const std::string& actor, bool on) {
     ui::log::debug("sim: recording change ignored (not a moderator)");
     return;
   }
-  const char* name = on ? "roomRecordOn" : "roomRecordOff";
+  const Callback name = on ? Callback("roomRecordOn") : Callback("roomRecordOff");
   json payload = json::array({{{"msg", on ? "Recording started" : "Recording stopped"}}});
   if (recording_ == on) {
     send({actor}, name, payload);  // already so: only the asker hears it again
@@ -464,9 +474,9 @@ void Conference::decideFloor(const std::string& actor, const std::string& target
     return;
   }
   const char* action = decision == FloorDecision::grant ? "grantFloor" : decision == FloorDecision::deny ? "denyFloor" : "releaseFloor";
-  const char* callback = decision == FloorDecision::grant  ? "didGrantedFloorRequest"
-                         : decision == FloorDecision::deny ? "didDeniedFloorRequest"
-                                                           : "didReleasedFloorRequest";
+  const Callback callback = decision == FloorDecision::grant  ? Callback("didGrantedFloorRequest")
+                            : decision == FloorDecision::deny ? Callback("didDeniedFloorRequest")
+                                                              : Callback("didReleasedFloorRequest");
   if (decision == FloorDecision::grant) {
     hand->approved = true;
     setActiveTalker(target);
@@ -489,6 +499,11 @@ void Conference::sendMessage(const std::string& actor, const std::string& text, 
                              const std::vector<std::string>& recipients) {
   Party* p = find(actor);
   if (closed_ || !p || !p->present) return;
+  if (text.size() > options_.maxMessageBytes) {
+    send({actor}, "roomDidEventError",
+         json::array({{{"desc", "The message is too long to send (at most " + std::to_string(options_.maxMessageBytes) + " bytes)"}}}));
+    return;
+  }
   std::vector<std::string> to;
   if (broadcast) {
     to = presentIds(actor);
@@ -522,8 +537,8 @@ void Conference::sendMessage(const std::string& actor, const std::string& text, 
 
 // --- Delivery --------------------------------------------------------------------------------
 
-void Conference::send(const std::vector<std::string>& to, const std::string& callback, json payload,
-                      std::string streamId, std::optional<double> delay) {
+void Conference::send(const std::vector<std::string>& to, Callback callback, json payload, std::string streamId,
+                      std::optional<double> delay) {
   if (to.empty()) return;
   ui::asyncAfter(delay.value_or(options_.latency), [weak = weak_from_this(), to, callback, payload = std::move(payload),
                                                     streamId = std::move(streamId), farewell = closed_] {
@@ -535,16 +550,23 @@ void Conference::send(const std::vector<std::string>& to, const std::string& cal
   });
 }
 
-void Conference::deliverNow(const std::vector<std::string>& to, const std::string& callback, const json& payload,
+void Conference::deliverNow(const std::vector<std::string>& to, Callback callback, const json& payload,
                             const std::string& streamId) {
-  for (const auto& id : to) deliveries_.push_back({ui::now(), id, callback, payload});
+  for (const auto& id : to) deliveries_.push_back({ui::now(), id, std::string(callback.name()), payload});
   if (std::find(to.begin(), to.end(), localId()) != to.end()) callLocal(callback, payload, streamId);
 }
 
-void Conference::callLocal(const std::string& callback, const json& payload, const std::string& streamId) {
+void Conference::callLocal(Callback callback, const json& payload, const std::string& streamId) {
   using RoomCall = void (*)(Conference&, KivRoomDelegate&, const json&, const std::shared_ptr<SimStream>&);
   using StreamCall = void (*)(KivStreamDelegate&, const std::shared_ptr<KivStream>&, const json&);
-  static const std::map<std::string, RoomCall> roomCalls{
+  // One entry per callback, in the order of kCallbackNames: a room delegate call, or a call on
+  // the delegate of the phone's own stream.
+  struct Dispatch {
+    Callback callback;
+    RoomCall room = nullptr;
+    StreamCall stream = nullptr;
+  };
+  static constexpr Dispatch table[] = {
       {"roomDidConnect", [](Conference& c, KivRoomDelegate& d, const json& p, const auto&) { d.roomDidConnect(c.room_, p); }},
       {"roomDidError", [](Conference&, KivRoomDelegate& d, const json& p, const auto&) { d.roomDidError(nullptr, p); }},
       {"roomDidEventError", [](Conference& c, KivRoomDelegate& d, const json& p, const auto&) { d.roomDidEventError(c.room_, p); }},
@@ -579,31 +601,35 @@ void Conference::callLocal(const std::string& callback, const json& payload, con
       {"didHardunMuteReceived", [](Conference&, KivRoomDelegate& d, const json& p, const auto&) { d.didHardunMuteReceived(p); }},
       {"roomDidMessageReceived",
        [](Conference& c, KivRoomDelegate& d, const json& p, const auto&) { d.roomDidMessageReceived(c.room_, p); }},
-  };
-  static const std::map<std::string, StreamCall> streamCalls{
-      {"streamDidHardVideoMute", [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidHardVideoMute(s, p); }},
-      {"streamDidHardVideoUnMute", [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidHardVideoUnMute(s, p); }},
-      {"streamDidRemoteStreamAudioMute",
+      {"streamDidHardVideoMute", nullptr,
+       [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidHardVideoMute(s, p); }},
+      {"streamDidHardVideoUnMute", nullptr,
+       [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidHardVideoUnMute(s, p); }},
+      {"streamDidRemoteStreamAudioMute", nullptr,
        [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidRemoteStreamAudioMute(s, p); }},
-      {"streamDidRemoteStreamAudioUnMute",
+      {"streamDidRemoteStreamAudioUnMute", nullptr,
        [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidRemoteStreamAudioUnMute(s, p); }},
-      {"streamDidRemoteStreamVideoMute",
+      {"streamDidRemoteStreamVideoMute", nullptr,
        [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidRemoteStreamVideoMute(s, p); }},
-      {"streamDidRemoteStreamVideoUnMute",
+      {"streamDidRemoteStreamVideoUnMute", nullptr,
        [](KivStreamDelegate& d, const std::shared_ptr<KivStream>& s, const json& p) { d.streamDidRemoteStreamVideoUnMute(s, p); }},
   };
+  static_assert(std::size(table) == kCallbackNames.size(), "one dispatch entry per callback");
+  static_assert(
+      [] {
+        for (size_t i = 0; i < std::size(table); ++i)
+          if (table[i].callback.index() != i) return false;
+        return true;
+      }(),
+      "dispatch entries in the order of kCallbackNames");
 
-  auto stream = streamById(streamId);
-  if (auto it = roomCalls.find(callback); it != roomCalls.end()) {
-    if (auto delegate = delegate_.lock()) it->second(*this, *delegate, payload, stream);
+  const Dispatch& entry = table[callback.index()];
+  if (entry.room) {
+    if (auto delegate = delegate_.lock()) entry.room(*this, *delegate, payload, streamById(streamId));
     return;
   }
-  if (auto it = streamCalls.find(callback); it != streamCalls.end()) {
-    // Stream events reach the phone through the delegate of its own (local) stream.
-    if (auto delegate = localStream_->delegate()) it->second(*delegate, stream, payload);
-    return;
-  }
-  ui::log::error("sim: no delegate call for callback {}", callback);
+  // Stream events reach the phone through the delegate of its own (local) stream.
+  if (auto delegate = localStream_->delegate(); delegate && entry.stream) entry.stream(*delegate, streamById(streamId), payload);
 }
 
 // --- Helpers ---------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/Scenario.h"
+#include "sim/SimCallback.h"
 #include "sim/SimOptions.h"
 #include "sim/Token.h"
 
@@ -118,16 +119,18 @@ class Conference : public std::enable_shared_from_this<Conference> {
 
   void connect();
   void runEvent(const ScenarioEvent& event);
-  void announceMute(const Party& party, Media media, bool fromModerator);
+  void announceMute(const Party& party, Media media, bool fromModerator, bool changed);
+  // The local user's call ends (it left, or a moderator dropped it): the others see it go.
+  void endLocal(const std::string& actor, const std::string& cause, const std::string& message);
   void refreshTalkerView();
   void setActiveTalker(const std::string& clientId);
 
   // Schedules `callback` with `payload` for each receiver, `delay` seconds from now.
-  void send(const std::vector<std::string>& to, const std::string& callback, nlohmann::json payload,
-            std::string streamId = {}, std::optional<double> delay = std::nullopt);
-  void deliverNow(const std::vector<std::string>& to, const std::string& callback, const nlohmann::json& payload,
+  void send(const std::vector<std::string>& to, Callback callback, nlohmann::json payload, std::string streamId = {},
+            std::optional<double> delay = std::nullopt);
+  void deliverNow(const std::vector<std::string>& to, Callback callback, const nlohmann::json& payload,
                   const std::string& streamId);
-  void callLocal(const std::string& callback, const nlohmann::json& payload, const std::string& streamId);
+  void callLocal(Callback callback, const nlohmann::json& payload, const std::string& streamId);
 
   SimOptions options_;
   std::optional<Scenario> scenario_;

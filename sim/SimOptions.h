@@ -1,5 +1,6 @@
 #pragma once
 // Settings of the simulated conference. The defaults are what the demo uses.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct SimOptions {
   double connectDelay = 0.3;  // join -> roomDidConnect (or roomDidError)
   double latency = 0.1;       // any other operation -> its callbacks
   double replyDelay = 1.0;    // a message -> a scripted participant's reply, on top of latency
+  // The longest chat text the room takes (bytes of UTF-8), as the Janus backend sends at most;
+  // a longer one is refused to its sender with roomDidEventError and reaches nobody.
+  size_t maxMessageBytes = 8000;
   std::string localClientId = "local";
   std::vector<std::string> devices{"Earpiece", "Speaker", "Bluetooth Headset"};
   std::string selectedDevice = "Earpiece";

@@ -29,7 +29,9 @@ std::optional<double> parseFrames(const std::string& value) {
 
 DemoCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   DemoCommandLine line;
-  CLI::App app{"kiv-demo: a scripted video call on the simulated conference, rendered to PNG frames"};
+  CLI::App app{"kiv-demo: a scripted video call on the simulated conference (or a Janus server), rendered to PNG frames"};
+  line.janus.harness = defaultHarness();
+  line.janus.party = defaultParty();
   std::string role;
   std::string scale = "2";
   std::string frames = "at-events";
@@ -60,6 +62,17 @@ DemoCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
           },
           "at-events|every-N-ms"))
       ->capture_default_str();
+
+  app.add_option("--backend", line.backend,
+                 "sim: the scenario on the simulated conference; janus: a lecture on a Janus server with peers in "
+                 "other processes (the scenario and role options do not apply)")
+      ->check(CLI::IsMember({"sim", "janus"}))
+      ->capture_default_str();
+  app.add_option("--server", line.janus.stateFile,
+                 "janus: the state file of a running server (kiv-janus-harness start); without it the harness "
+                 "starts one for the run (root)");
+  app.add_option("--harness", line.janus.harness, "janus: the server harness")->capture_default_str();
+  app.add_option("--party", line.janus.party, "janus: the peer program")->capture_default_str();
 
   // CLI11 wants the program name first and reads the arguments from the back.
   std::vector<const char*> argv{"kiv-demo"};

@@ -1,12 +1,14 @@
 #pragma once
 // kiv-demo's command line (apps/demo/README.md):
 //   kiv-demo [--scenario NAME|FILE] [--role moderator|participant] [--out DIR] [--scale 1|2|3]
-//            [--frames every-N-ms|at-events]
+//            [--frames every-N-ms|at-events] [--backend sim|janus] [--server STATE_FILE]
+//            [--harness PATH] [--party PATH]
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/demo/DemoPlayer.h"
+#include "apps/demo/JanusDemo.h"
 
 namespace kiv::demo {
 
@@ -18,6 +20,8 @@ inline constexpr int kExitUsage = 2;     // bad arguments, a faulty scenario, an
 struct DemoCommandLine {
   std::string scenario = "tour";
   DemoOptions options;
+  std::string backend = "sim";  // or "janus" (apps/demo/JanusDemo.h)
+  JanusDemoOptions janus;
   // Set when the program ends here: kExitClean after --help, kExitUsage for a bad argument;
   // `message` is what to print (the help on stdout, the reason on stderr).
   std::optional<int> exitStatus;

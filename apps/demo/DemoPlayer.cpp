@@ -140,11 +140,7 @@ PassOutcome PassPlayer::play() {
   const std::string token = simToken(pass_.simName, role_, pass_.name);
   log_->setSecret(token);
   start_ = queue.now();
-  call_ = KivVideoViewClass::create(token, host_);
-  call_->setFrame(window_->bounds());
-  call_->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  window_->addSubview(call_);
-  host_->attach(window_, call_);
+  call_ = host_->host(window_, token);
 
   struct Item {
     double time;

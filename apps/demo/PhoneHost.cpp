@@ -24,6 +24,15 @@ std::string firstText(const std::optional<nlohmann::json>& payload, const char* 
 
 }  // namespace
 
+std::shared_ptr<KivVideoViewClass> PhoneHost::host(const std::shared_ptr<ui::Window>& window, const std::string& token) {
+  auto call = KivVideoViewClass::create(token, shared_from_this());
+  call->setFrame(window->bounds());
+  call->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
+  window->addSubview(call);
+  attach(window, call);
+  return call;
+}
+
 void PhoneHost::disconnectWithResponse(const std::optional<nlohmann::json>& response) {
   ++disconnects;
   if (log_) log_->add(SdkLog::Kind::host, "disconnectWithResponse", response ? response->dump() : "(none)");

@@ -32,6 +32,10 @@ class PhoneHost final : public KivVideoStateDelegate, public std::enable_shared_
     window_ = std::move(window);
     call_ = std::move(call);
   }
+  // Creates the call view for `token` with this host as its delegate, covering `window` (and
+  // following its size), and attaches to both; the call view is returned.
+  std::shared_ptr<KivVideoViewClass> host(const std::shared_ptr<ui::Window>& window, const std::string& token);
+
   void disconnectWithResponse(const std::optional<nlohmann::json>& response) override;
   void connectErrorWithReason(const std::optional<nlohmann::json>& reason) override;
 

@@ -15,9 +15,18 @@
 #include "apps/demo/DemoScript.h"
 #include "sim/Scenario.h"
 
-// Fontconfig keeps its caches until the process ends; a leak-checking build should not report
-// them (the symbol is only read by LeakSanitizer).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Fontconfig keeps its caches until the process ends, GLib's constructor its first block, and
+// OpenSSL (GStreamer's DTLS, with --backend janus) its per-thread state, PulseAudio's client the
+// context of a failed connection (the audio outputs asked for without a sound server); a leak-checking build
+// should not report them (the symbol is only read by LeakSanitizer). GLib's block is matched by
+// "_dl_init" only on a full unwind (ASAN_OPTIONS=fast_unwind_on_malloc=0, as the tests run it).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
+}
+
+namespace {
+int report(const kiv::demo::DemoResult& result, const std::string& what);
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kiv::demo;
@@ -25,6 +34,20 @@ int main(int argc, char** argv) {
   if (line.exitStatus) {
     std::fputs(line.message.c_str(), *line.exitStatus == kExitClean ? stdout : stderr);
     return *line.exitStatus;
+  }
+
+  if (line.backend == "janus") {
+#ifdef KIV_DEMO_HAS_JANUS
+    const auto result = runJanusDemo(line.options, line.janus);
+    if (result.unusableOutput) {
+      std::fprintf(stderr, "kiv-demo: --out %s: %s\n", line.options.outDir.c_str(), result.unusableOutput->c_str());
+      return kExitUsage;
+    }
+    return report(result, "a lecture on a Janus server");
+#else
+    std::fputs("kiv-demo: this build has no Janus backend (libsoup-3.0 or GStreamer's WebRTC was missing)\n", stderr);
+    return kExitUsage;
+#endif
   }
 
   DemoScript script;
@@ -43,10 +66,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kiv-demo: --out %s: %s\n", line.options.outDir.c_str(), result.unusableOutput->c_str());
     return kExitUsage;
   }
+  return report(result, script.source);
+}
+
+namespace {
+
+int report(const kiv::demo::DemoResult& result, const std::string& what) {
+  using namespace kiv::demo;
   for (const auto& problem : result.problems) std::fprintf(stderr, "kiv-demo: %s\n", problem.c_str());
   int disconnects = 0;
   for (const auto& pass : result.passes) disconnects += pass.disconnects;
-  std::printf("kiv-demo: played %s: %zu call%s, %zu frame%s written\n", script.source.c_str(), result.passes.size(),
+  std::printf("kiv-demo: played %s: %zu call%s, %zu frame%s written\n", what.c_str(), result.passes.size(),
               result.passes.size() == 1 ? "" : "s", result.frames.size(), result.frames.size() == 1 ? "" : "s");
   // Only what was written is listed.
   if (!result.frames.empty()) {
@@ -59,3 +89,5 @@ int main(int argc, char** argv) {
   std::printf("  host told of %d disconnect%s\n", disconnects, disconnects == 1 ? "" : "s");
   return result.problems.empty() ? kExitClean : kExitProblems;
 }
+
+}  // namespace

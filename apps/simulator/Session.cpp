@@ -66,11 +66,7 @@ Session::Session(const DevicePreset& device, const std::string& token, std::uniq
   window_ = ui::Window::create(device.size, device.insets);
   host_ = std::make_shared<demo::PhoneHost>();
   start_ = ui::now();
-  call_ = KivVideoViewClass::create(token, host_);
-  call_->setFrame(window_->bounds());
-  call_->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
-  window_->addSubview(call_);
-  host_->attach(window_, call_);
+  call_ = host_->host(window_, token);
 }
 
 Session::~Session() {

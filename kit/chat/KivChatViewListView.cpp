@@ -8,13 +8,12 @@
 #include <cmath>
 
 #include "kit/chat/KivSenderMessageTableViewCell.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
 #include "ui/controls/Font.h"
 #include "ui/controls/TextLayout.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -69,15 +68,13 @@ KivChatViewListView::KivChatViewListView()
   backBTN->setAlpha(0);
 }
 
-KivChatViewListView::~KivChatViewListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
-
 std::shared_ptr<KivChatViewListView> KivChatViewListView::self() {
   return std::static_pointer_cast<KivChatViewListView>(shared_from_this());
 }
 
 std::shared_ptr<KivChatViewListView> KivChatViewListView::create(KivChatKey clientID,
                                                                  std::weak_ptr<KivChatViewDelegate> delegate) {
-  auto panel = std::make_shared<KivChatViewListView>();
+  auto panel = std::shared_ptr<KivChatViewListView>(new KivChatViewListView());
   panel->clientID = std::move(clientID);
   panel->delegate = std::move(delegate);
   panel->setUp();
@@ -85,28 +82,27 @@ std::shared_ptr<KivChatViewListView> KivChatViewListView::create(KivChatKey clie
 }
 
 std::shared_ptr<KivChatViewListView> KivChatViewListView::createFromArchive() {
-  return std::make_shared<KivChatViewListView>();
+  return std::shared_ptr<KivChatViewListView>(new KivChatViewListView());
 }
 
 void KivChatViewListView::setUp() {
   backBTN->setImage(loadImage("backBtn"), ui::ControlState::normal);
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
-  auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivChatViewListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
-  // By then the call view has sized the panel.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivChatViewListView& panel) { panel.layoutChatView(); }));
+  setUpPanel();
+}
+
+std::vector<std::shared_ptr<ui::View>> KivChatViewListView::contents() const {
+  if (!listView) return {};
+  return {listView, optionView, backBTN};
 }
 
 void KivChatViewListView::layoutChatView() {
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the layout step was due, or done
   const ui::Rect area = bounds();
   auto me = self();
 
   listView = ui::TableView::create({area.x(), area.y(), area.width(), area.height() - 60}, ui::TableViewStyle::grouped);
   addSubview(listView);
-  listView->setAlpha(0);  // revealed when the call view's opening finishes
+  listView->setAlpha(0);  // shown by reveal, when the call view's opening finishes
   listView->setBackgroundColor(ui::Color::white());
   listView->setContentInset({20, 0, 0, 0});
   listView->setSeparatorStyle(ui::SeparatorStyle::none);
@@ -164,14 +160,16 @@ void KivChatViewListView::layoutChatView() {
                         ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.sendMessage(); }));
 
   auto& center = ui::NotificationCenter::defaultCenter();
-  center.addObserver(std::weak_ptr<const void>(me), ui::UIKeyboardWillShowNotification,
-                     ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
-                       panel.handleKeyboardWillShowWithNotification(n);
-                     }));
-  center.addObserver(std::weak_ptr<const void>(me), ui::UIKeyboardWillHideNotification,
-                     ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
-                       panel.handleKeyboardWillHideWithNotification(n);
-                     }));
+  keyboardSubscriptions_.push_back(center.addObserver(
+      std::weak_ptr<const void>(me), ui::UIKeyboardWillShowNotification,
+      ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
+        panel.handleKeyboardWillShowWithNotification(n);
+      })));
+  keyboardSubscriptions_.push_back(center.addObserver(
+      std::weak_ptr<const void>(me), ui::UIKeyboardWillHideNotification,
+      ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
+        panel.handleKeyboardWillHideWithNotification(n);
+      })));
 
   addSubview(backBTN);
   backBTN->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -192,9 +190,7 @@ void KivChatViewListView::tapToHideView() { textView->endEditing(true); }
 
 void KivChatViewListView::tapToNatigateBack() {
   if (auto d = delegate.lock()) d->closeChatView();
-  if (listView) listView->removeFromSuperview();
-  if (optionView) optionView->removeFromSuperview();
-  backBTN->removeFromSuperview();
+  conceal();
 }
 
 void KivChatViewListView::sendMessage() {

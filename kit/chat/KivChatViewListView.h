@@ -19,21 +19,22 @@
 #include <vector>
 
 #include "kit/chat/KivChatViewDelegate.h"
+#include "kit/common/KivPanelView.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/TextView.h"
+#include "ui/core/NotificationCenter.h"
 #include "kit/settings/KivChatKey.h"
 #include "ui/table/TableView.h"
 
 namespace ui {
 class Constraint;
-struct Notification;
 }  // namespace ui
 
 namespace kiv {
 
 class KivChatModel;
 
-class KivChatViewListView : public ui::View,
+class KivChatViewListView : public KivPanelView,
                             public ui::TableViewDataSource,
                             public ui::TableViewDelegate,
                             public ui::TextViewDelegate {
@@ -49,11 +50,10 @@ class KivChatViewListView : public ui::View,
   // A panel restored from an archive: initial values, no conversation key, no delegate, no
   // layout step (it never gets a table or an input area).
   static std::shared_ptr<KivChatViewListView> createFromArchive();
-  ~KivChatViewListView() override;
 
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
-  std::shared_ptr<ui::TableView> listView;              // made by the layout step
+  // listView: the message table (KivPanelView), made by the layout step
   std::shared_ptr<ui::View> optionView;                 // the input area, made by the layout step
   std::shared_ptr<ui::Constraint> optionButtomCons;     // places the input area's bottom edge
   std::vector<std::shared_ptr<KivChatModel>> chatList;  // the records shown, one per row
@@ -69,7 +69,7 @@ class KivChatViewListView : public ui::View,
 
   // --- Actions ---
   void tapToHideView();      // ends editing: the keyboard hides
-  void tapToNatigateBack();  // tells the delegate, then removes the table, input area and back button
+  void tapToNatigateBack();  // tells the delegate, then takes out the table, input area and back button
   // Stores, shows and reports the input as a sent message, then clears the input. An input that
   // holds only blanks (or the placeholder) sends nothing, as the disabled button does.
   void sendMessage();
@@ -98,7 +98,13 @@ class KivChatViewListView : public ui::View,
 
   std::string className() const override { return "KivChatViewListView"; }
 
-  KivChatViewListView();  // use create()
+ protected:
+  // Made only through create().
+  KivChatViewListView();
+  void buildContents() override { layoutChatView(); }
+  void backdropTapped() override { tapToHideView(); }
+  // The table, the input area and the back button, once the layout step has made them.
+  std::vector<std::shared_ptr<ui::View>> contents() const override;
 
  private:
   void setUp();
@@ -110,6 +116,8 @@ class KivChatViewListView : public ui::View,
   void scrollToLastRow();
   const KivChatModel* recordAt(const ui::IndexPath& indexPath) const;
   std::shared_ptr<KivChatViewListView> self();
+
+  std::vector<ui::Subscription> keyboardSubscriptions_;
 };
 
 }  // namespace kiv

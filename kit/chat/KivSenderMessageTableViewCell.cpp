@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "kit/core/KivInitials.h"
+#include "kit/common/KivInitials.h"
 #include "kit/settings/KivChatModel.h"
 #include "ui/controls/DateFormatter.h"
 #include "ui/controls/Font.h"
@@ -21,7 +21,7 @@ const ui::DateFormatter& timeFormatter() {
 
 std::shared_ptr<KivSenderMessageTableViewCell> KivSenderMessageTableViewCell::create(ui::CellStyle style,
                                                                                      const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivSenderMessageTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivSenderMessageTableViewCell>(new KivSenderMessageTableViewCell(style, reuseIdentifier));
   cell->buildSubviews();
   return cell;
 }

@@ -31,7 +31,6 @@ class KivChatModel;
 class KivSenderMessageTableViewCell : public ui::TableViewCell {
  public:
   static std::shared_ptr<KivSenderMessageTableViewCell> create(ui::CellStyle style, const std::string& reuseIdentifier);
-  KivSenderMessageTableViewCell(ui::CellStyle style, std::string reuseIdentifier);  // use create()
   ~KivSenderMessageTableViewCell() override;
 
   // The record shown; setting it configures the row.
@@ -67,6 +66,10 @@ class KivSenderMessageTableViewCell : public ui::TableViewCell {
   static constexpr double messageHorizontalInset = 30;
 
   std::string className() const override { return "KivSenderMessageTableViewCell"; }
+
+ protected:
+  // Made only through create().
+  KivSenderMessageTableViewCell(ui::CellStyle style, std::string reuseIdentifier);
 
  private:
   void buildSubviews();

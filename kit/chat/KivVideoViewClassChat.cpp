@@ -7,7 +7,7 @@
 
 #include "kit/chat/KivChatViewListView.h"
 #include "kit/chrome/KivBottomOptionView.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
@@ -37,11 +37,7 @@ void openChatPanel(KivVideoViewClass& view, const KivChatKey& key,
         auto v = weakView.lock();
         auto p = weakPanel.lock();
         if (!v || !p) return;
-        if (p->listView) {
-          p->listView->setAlpha(1);
-          if (p->optionView) p->optionView->setAlpha(1);
-          p->backBTN->setAlpha(1);
-        }
+        p->reveal();
         v->whichCharRoom = key;
         p->chatList = KivSetting::shared().getChat(p->clientID);
         if (p->listView) p->listView->reloadData();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/chrome/KivAudioMediaDelegate.h"
+#include "kit/common/KivPanelView.h"
 #include "kit/chrome/KivMediaDelegate.h"
 #include "ui/table/TableView.h"
 
@@ -15,7 +16,7 @@ namespace kiv {
 
 class KivAudioMediaModel;
 
-class KivAudioMediaListView : public ui::View,
+class KivAudioMediaListView : public KivPanelView,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
                               public KivAudioMediaDelegate {
@@ -32,7 +33,7 @@ class KivAudioMediaListView : public ui::View,
   // --- Fields, in declaration order ---
   std::string cellId = "cellId";
   std::weak_ptr<KivMediaDelegate> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the picker's table (KivPanelView).
   std::vector<std::shared_ptr<KivAudioMediaModel>> audioMediaOptions;
 
   // The table: 350 high above four entries, else 72 per entry; 370 wide on a picker wider than
@@ -52,12 +53,14 @@ class KivAudioMediaListView : public ui::View,
 
   std::string className() const override { return "KivAudioMediaListView"; }
 
-  KivAudioMediaListView();  // use create()
+ protected:
+  // Made only through create().
+  KivAudioMediaListView();
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideAudioViewView(); }
 
  private:
-  void setUp();
   std::shared_ptr<KivAudioMediaListView> self();
-  bool closed_ = false;  // hideAudioList ran
 };
 
 }  // namespace kiv

@@ -1,7 +1,7 @@
 #include "kit/chrome/KivAudioMediaTableViewCell.h"
 
 #include "kit/chrome/KivAudioMediaListView.h"
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/settings/KivAudioMediaModel.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Log.h"
@@ -20,7 +20,7 @@ KivAudioMediaTableViewCell::KivAudioMediaTableViewCell(ui::CellStyle style, std:
 
 std::shared_ptr<KivAudioMediaTableViewCell> KivAudioMediaTableViewCell::create(ui::CellStyle style,
                                                                                const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivAudioMediaTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivAudioMediaTableViewCell>(new KivAudioMediaTableViewCell(style, reuseIdentifier));
   cell->setUp();
   return cell;
 }

@@ -34,7 +34,9 @@ class KivAudioMediaTableViewCell : public ui::TableViewCell {
   void prepareForReuse() override;
   std::string className() const override { return "KivAudioMediaTableViewCell"; }
 
-  KivAudioMediaTableViewCell(ui::CellStyle style, std::string reuseIdentifier);  // use create()
+ protected:
+  // Made only through create().
+  KivAudioMediaTableViewCell(ui::CellStyle style, std::string reuseIdentifier);
 
  private:
   void setUp();

@@ -1,33 +1,25 @@
 #include "kit/chrome/KivBottomOptionView.h"
 
-#include <any>
-
 #include "kit/chrome/KivOptionBarRules.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
-#include "ui/controls/Font.h"
 #include "ui/core/Log.h"
-#include "ui/core/MainQueue.h"
-#include "ui/core/NotificationCenter.h"
 
 namespace kiv {
 
 namespace {
 
-std::shared_ptr<ui::Label> makeBadge() {
-  auto badge = ui::Label::create();
-  badge->setTextColor(ui::Color::white());
-  badge->setFont(ui::Font::boldSystemFont(12));
-  badge->setTextAlignment(ui::TextAlignment::center);
-  badge->setBackgroundColor(ui::Color::red());
+// The unread group-chat badge: hidden until a count arrives.
+std::shared_ptr<ui::Label> makeChatBadge() {
+  auto badge = KivOptionBarView::makeBadge();
   badge->setHidden(true);
   return badge;
 }
 
 }  // namespace
 
-KivBottomOptionView::KivBottomOptionView() : nameLabel(makeBadge()) {}
+KivBottomOptionView::KivBottomOptionView() : nameLabel(makeChatBadge()) {}
 
 KivBottomOptionView::~KivBottomOptionView() = default;
 
@@ -38,110 +30,56 @@ std::shared_ptr<KivBottomOptionView> KivBottomOptionView::self() {
 std::shared_ptr<KivBottomOptionView> KivBottomOptionView::create(ButtonList optionList,
                                                                  std::optional<ui::Color> bgColorComponent,
                                                                  std::weak_ptr<KivBottomOptionDelegate> delegate) {
-  auto bar = std::make_shared<KivBottomOptionView>();
+  auto bar = std::shared_ptr<KivBottomOptionView>(new KivBottomOptionView());
   bar->optionList = std::move(optionList);
   bar->bgColorComponent = bgColorComponent;
   bar->delegate = std::move(delegate);
-  bar->setUp();
+  bar->setUpBar(customeNotification::BottomViewColorUpdate, customeNotification::BottomViewConfigurList);
   return bar;
 }
 
 std::shared_ptr<KivBottomOptionView> KivBottomOptionView::createFromArchive() {
-  return std::make_shared<KivBottomOptionView>();
+  return std::shared_ptr<KivBottomOptionView>(new KivBottomOptionView());
 }
 
-void KivBottomOptionView::setUp() {
-  setBackgroundColor(bgColorComponent);
-  auto& center = ui::NotificationCenter::defaultCenter();
-  center.removeObserver(static_cast<const ui::View*>(this));
-  center.addObserver(weak_from_this(), notificationName(customeNotification::BottomViewColorUpdate),
-                     ui::weakly(self(), [](KivBottomOptionView& bar, const ui::Notification& n) {
-                       bar.updateColorWithNotification(n);
-                     }));
-  center.addObserver(weak_from_this(), notificationName(customeNotification::BottomViewConfigurList),
-                     ui::weakly(self(), [](KivBottomOptionView& bar, const ui::Notification& n) {
-                       bar.updateLIstWithNotification(n);
-                     }));
-  // The owner gives the bar its frame right after creation; the buttons follow that size.
-  ui::asyncAfter(0.1, ui::weakly(self(), [](KivBottomOptionView& bar) { bar.layoutOptions(); }));
-}
-
-void KivBottomOptionView::layoutOptions() {
-  if (optionList.empty()) return;
-  const double step = bounds().width() / static_cast<double>(optionList.size());
+void KivBottomOptionView::wireButton(const std::shared_ptr<ui::Button>& button, double x) {
+  ui::log::debug("button Tag {}", button->tag());
   auto me = self();
-  for (size_t i = 0; i < optionList.size(); ++i) {
-    const auto& button = optionList[i];
-    if (!button) {
-      ui::log::debug("bottom option bar: no button at index {}", i);
-      continue;
-    }
-    const double x = step * static_cast<double>(i);
-    button->setFrame({x + 10, 5, 40, 40});
-    addSubview(button);
-    bringSubviewToFront(button.get());
-    ui::log::debug("button Tag {}", button->tag());
-
-    switch (BottomOptionsFromRaw(static_cast<int>(button->tag())).value_or(static_cast<BottomOptions>(0))) {
-      case BottomOptions::audio:
-        muteAudioBtn = button;
-        chrome::wireTouchDown(me, *button, "selfMuteAudio:", [](KivBottomOptionView& b, ui::Button& s) { b.selfMuteAudio(s); });
-        break;
-      case BottomOptions::video:
-        muteVideoBtn = button;
-        chrome::wireTouchDown(me, *button, "selfMuteVideo:", [](KivBottomOptionView& b, ui::Button& s) { b.selfMuteVideo(s); });
-        break;
-      case BottomOptions::cameraSwitch:
-        chrome::wireTouchDown(me, *button, "selfSwitchCamera:",
-                              [](KivBottomOptionView& b, ui::Button& s) { b.selfSwitchCamera(s); });
-        break;
-      case BottomOptions::audioSwitch:
-        switchAudioBtn = button;
-        chrome::wireTouchDown(me, *button, "switchAudio:", [](KivBottomOptionView& b, ui::Button& s) { b.switchAudio(s); });
-        break;
-      case BottomOptions::disconnect:
-        chrome::wireTouchDown(me, *button, "disconnectCall:", [](KivBottomOptionView& b, ui::Button& s) { b.disconnectCall(s); });
-        break;
-      case BottomOptions::groupChat:
-        chrome::wireTouchDown(me, *button, "sendGroupChat:", [](KivBottomOptionView& b, ui::Button& s) { b.sendGroupChat(s); });
-        // The badge sits behind the buttons, overlapping the chat button's top-right corner.
-        addSubview(nameLabel);
-        sendSubviewToBack(nameLabel.get());
-        nameLabel->setFrame({x + button->frame().width() - 5, 2, 30, 30});
-        nameLabel->setText("0");
-        nameLabel->setClipsToBounds(true);
-        nameLabel->setCornerRadius(15);
-        break;
-      default:
-        break;  // a host button: shown with the host's own actions only
-    }
+  switch (BottomOptionsFromRaw(static_cast<int>(button->tag())).value_or(static_cast<BottomOptions>(0))) {
+    case BottomOptions::audio:
+      muteAudioBtn = button;
+      chrome::wireTouchDown(me, *button, "selfMuteAudio:", [](KivBottomOptionView& b, ui::Button& s) { b.selfMuteAudio(s); });
+      break;
+    case BottomOptions::video:
+      muteVideoBtn = button;
+      chrome::wireTouchDown(me, *button, "selfMuteVideo:", [](KivBottomOptionView& b, ui::Button& s) { b.selfMuteVideo(s); });
+      break;
+    case BottomOptions::cameraSwitch:
+      chrome::wireTouchDown(me, *button, "selfSwitchCamera:",
+                            [](KivBottomOptionView& b, ui::Button& s) { b.selfSwitchCamera(s); });
+      break;
+    case BottomOptions::audioSwitch:
+      switchAudioBtn = button;
+      chrome::wireTouchDown(me, *button, "switchAudio:", [](KivBottomOptionView& b, ui::Button& s) { b.switchAudio(s); });
+      break;
+    case BottomOptions::disconnect:
+      chrome::wireTouchDown(me, *button, "disconnectCall:", [](KivBottomOptionView& b, ui::Button& s) { b.disconnectCall(s); });
+      break;
+    case BottomOptions::groupChat:
+      chrome::wireTouchDown(me, *button, "sendGroupChat:", [](KivBottomOptionView& b, ui::Button& s) { b.sendGroupChat(s); });
+      // The badge sits behind the buttons, overlapping the chat button's top-right corner.
+      placeBadge(nameLabel, *button, x);
+      break;
+    default:
+      break;  // a host button: shown with the host's own actions only
   }
 }
 
-void KivBottomOptionView::removeOptions() {
-  const auto* target = static_cast<const ui::View*>(this);
-  for (const auto& button : optionList) {
-    if (!button) continue;
-    button->removeTarget(target, ui::ControlEvent::touchDown);
-    if (button->superview().get() == this) button->removeFromSuperview();
-  }
-  optionList.clear();
-  // The badge stays where it was placed last; the next group-chat button places it again.
-}
+double KivBottomOptionView::barY(const ui::Rect& area, double height) const { return area.maxY() + 5 - height; }
 
-void KivBottomOptionView::relayoutBar() {
-  const size_t n = KivSetting::shared().getBottomOptionList().size();
-  const double width = chrome::optionBarWidth(rect.width(), n);
-  const double height = chrome::kOptionBarHeight;
-  if (auto host = superview()) {
-    const ui::Rect safe = host->safeAreaLayoutFrame();
-    setFrame({(host->bounds().width() - width) / 2, safe.maxY() + 5 - height, width, height});
-  } else {
-    setFrame({rect.x() + (rect.width() - width) / 2, rect.maxY() + 5 - height, width, height});
-  }
-  chrome::replaceSizeConstraints(*this, width, height);
-  layoutIfNeeded();
-}
+size_t KivBottomOptionView::configuredButtonCount() const { return KivSetting::shared().getBottomOptionList().size(); }
+
+void KivBottomOptionView::relayoutBar() { resizeToButtonCount(configuredButtonCount()); }
 
 void KivBottomOptionView::selfMuteAudio(ui::Button& sender) {
   if (auto d = delegate.lock()) d->didTapMuteAudio(sender.isSelected());
@@ -184,31 +122,6 @@ void KivBottomOptionView::updateAudioDeviceImage(const std::string& name) {
 void KivBottomOptionView::updateMessageCount(int64_t count) {
   nameLabel->setHidden(count < 1);
   nameLabel->setText(std::to_string(count));
-}
-
-void KivBottomOptionView::updateColorWithNotification(const ui::Notification& notification) {
-  const auto* color = std::any_cast<ui::Color>(&notification.object);
-  if (!color) {
-    ui::log::debug("bottom option bar: {} without a colour, ignored", notification.name);
-    return;
-  }
-  bgColorComponent = *color;
-  setBackgroundColor(*color);
-}
-
-void KivBottomOptionView::updateLIstWithNotification(const ui::Notification& notification) {
-  const auto* list = std::any_cast<ButtonList>(&notification.object);
-  if (!list) {
-    ui::log::debug("bottom option bar: {} without a button list, ignored", notification.name);
-    return;
-  }
-  ButtonList buttons = *list;
-  removeOptions();
-  optionList = std::move(buttons);
-  ui::asyncAfter(0.1, ui::weakly(self(), [](KivBottomOptionView& bar) {
-                   bar.relayoutBar();
-                   bar.layoutOptions();
-                 }));
 }
 
 }  // namespace kiv

@@ -18,22 +18,13 @@
 #include <vector>
 
 #include "kit/chrome/KivBottomOptionDelegate.h"
-#include "ui/controls/Button.h"
+#include "kit/chrome/KivOptionBarView.h"
 #include "ui/controls/Label.h"
-#include "ui/core/Color.h"
-#include "ui/core/Geometry.h"
-#include "ui/core/View.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
-class KivBottomOptionView : public ui::View {
+class KivBottomOptionView : public KivOptionBarView {
  public:
-  using ButtonList = std::vector<std::shared_ptr<ui::Button>>;
-
   // Stores the three, starts with a zero frame and sets itself up: background colour, the two
   // notification registrations (any earlier registration of the bar is dropped first) and the
   // button layout 0.1 s later.
@@ -43,22 +34,19 @@ class KivBottomOptionView : public ui::View {
   static std::shared_ptr<KivBottomOptionView> createFromArchive();
   ~KivBottomOptionView() override;
 
-  // --- Fields, in declaration order ---
+  // --- Fields, in declaration order (optionList, bgColorComponent and rect: KivOptionBarView) ---
   std::shared_ptr<ui::Label> nameLabel;  // the unread group-chat badge; hidden until a count arrives
-  ButtonList optionList;
   std::weak_ptr<KivBottomOptionDelegate> delegate;
   std::shared_ptr<ui::Button> muteAudioBtn;    // tag 1, once laid out
   std::shared_ptr<ui::Button> muteVideoBtn;    // tag 2, once laid out
   std::shared_ptr<ui::Button> switchAudioBtn;  // tag 4, once laid out
-  std::optional<ui::Color> bgColorComponent;
-  ui::Rect rect;  // the call view's bounds at creation; the reference for the width rule
 
   // Frames every button of optionList at (width / n * i + 10, 5, 40, 40), wires the known tags
   // for touch-down and places the badge beside the group-chat button. Nothing for an empty list.
-  void layoutOptions();
+  void layoutOptions() { layOutButtons(); }
   // Detaches every button of optionList from the bar (and the bar's actions from them) and
   // empties the list.
-  void removeOptions();
+  void removeOptions() { removeButtons(); }
   // Width by the bar rule for the settings store's bottom list, height 50; replaces the bar's own
   // width and height constraints and lays out at once. Its pins to the call view stay.
   void relayoutBar();
@@ -77,16 +65,19 @@ class KivBottomOptionView : public ui::View {
   // Hides the badge below 1, else shows it with the count in decimal.
   void updateMessageCount(int64_t count);
 
-  // Notification handlers; an object of another type is ignored (debug line).
-  void updateColorWithNotification(const ui::Notification& notification);
-  void updateLIstWithNotification(const ui::Notification& notification);
+  // Notification handlers (KivOptionBarView): updateColorWithNotification, updateLIstWithNotification.
 
   std::string className() const override { return "KivBottomOptionView"; }
 
-  KivBottomOptionView();  // use create()
+ protected:
+  // Made only through create().
+  KivBottomOptionView();
+  void wireButton(const std::shared_ptr<ui::Button>& button, double x) override;
+  double barY(const ui::Rect& area, double height) const override;
+  size_t configuredButtonCount() const override;
+  const char* barName() const override { return "bottom option bar"; }
 
  private:
-  void setUp();
   std::shared_ptr<KivBottomOptionView> self();
 };
 

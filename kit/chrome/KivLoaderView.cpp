@@ -7,7 +7,7 @@ namespace kiv {
 KivLoaderView::KivLoaderView() = default;
 
 std::shared_ptr<KivLoaderView> KivLoaderView::create() {
-  auto loader = std::make_shared<KivLoaderView>();
+  auto loader = std::shared_ptr<KivLoaderView>(new KivLoaderView());
   loader->setBackgroundColor(ui::Color::darkGray());
   loader->setAlpha(0.65);  // the whole loader, spinner and text included, is translucent
   loader->addActivityIndicator();
@@ -15,7 +15,7 @@ std::shared_ptr<KivLoaderView> KivLoaderView::create() {
   return loader;
 }
 
-std::shared_ptr<KivLoaderView> KivLoaderView::createFromArchive() { return std::make_shared<KivLoaderView>(); }
+std::shared_ptr<KivLoaderView> KivLoaderView::createFromArchive() { return std::shared_ptr<KivLoaderView>(new KivLoaderView()); }
 
 void KivLoaderView::addActivityIndicator() {
   const ui::Size size = bounds().size;

@@ -27,7 +27,9 @@ class KivLoaderView : public ui::View {
 
   std::string className() const override { return "KivLoaderView"; }
 
-  KivLoaderView();  // use create()
+ protected:
+  // Made only through create().
+  KivLoaderView();
 };
 
 }  // namespace kiv

@@ -11,7 +11,7 @@ namespace kiv {
 KivToastView::KivToastView() = default;
 
 std::shared_ptr<KivToastView> KivToastView::create(const ui::Rect& frame) {
-  auto toast = std::make_shared<KivToastView>();
+  auto toast = std::shared_ptr<KivToastView>(new KivToastView());
   toast->setFrame(frame);
   return toast;
 }

@@ -36,7 +36,9 @@ class KivToastView : public ui::View {
 
   std::string className() const override { return "KivToastView"; }
 
-  KivToastView();  // use create()
+ protected:
+  // Made only through create().
+  KivToastView();
 
  private:
   std::shared_ptr<ui::Label> textLabel_;

@@ -12,23 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "kit/chrome/KivOptionBarView.h"
 #include "kit/chrome/KivTopOptionDelegate.h"
-#include "ui/controls/Button.h"
 #include "ui/controls/Label.h"
-#include "ui/core/Color.h"
-#include "ui/core/Geometry.h"
-#include "ui/core/View.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
-class KivTopOptionView : public ui::View {
+class KivTopOptionView : public KivOptionBarView {
  public:
-  using ButtonList = std::vector<std::shared_ptr<ui::Button>>;
-
   // Stores the three, starts with a zero frame and sets itself up: background colour, the two
   // notification registrations (any earlier registration of the bar is dropped first) and the
   // button layout 0.1 s later.
@@ -38,20 +29,17 @@ class KivTopOptionView : public ui::View {
   static std::shared_ptr<KivTopOptionView> createFromArchive();
   ~KivTopOptionView() override;
 
-  // --- Fields, in declaration order ---
-  ButtonList optionList;
-  std::optional<ui::Color> bgColorComponent;
+  // --- Fields, in declaration order (optionList, bgColorComponent and rect: KivOptionBarView) ---
   std::shared_ptr<ui::Button> floorRequest;  // the tag-3 button, once the list holds one
   std::weak_ptr<KivTopOptionDelegate> delegate;
-  ui::Rect rect;                         // the call view's bounds at creation
   std::shared_ptr<ui::Label> nameLabel;  // the request-list badge (a red disc), created with the bar
 
   // Frames every button at (width / n * i + 10, 5, 40, 40) and wires the known tags for
   // touch-down; the badge goes beside the request-list button. Nothing for an empty list.
-  void layOutOptionButtons();
+  void layOutOptionButtons() { layOutButtons(); }
   // Detaches every button of optionList from the bar (and the bar's actions from them) and
   // empties the list.
-  void removeOptionButtons();
+  void removeOptionButtons() { removeButtons(); }
   // Width by the bar rule for the settings store's top list (an empty store gets the default
   // set), height 50; replaces the bar's own width and height constraints, keeps it centred at the
   // top, and lays out at once.
@@ -63,16 +51,19 @@ class KivTopOptionView : public ui::View {
   void requestFloor();
   void checkRequestList(ui::Button& sender);
 
-  // Notification handlers; an object of another type is ignored (debug line).
-  void updateColorWithNotification(const ui::Notification& notification);
-  void updateLIstWithNotification(const ui::Notification& notification);
+  // Notification handlers (KivOptionBarView): updateColorWithNotification, updateLIstWithNotification.
 
   std::string className() const override { return "KivTopOptionView"; }
 
-  KivTopOptionView();  // use create()
+ protected:
+  // Made only through create().
+  KivTopOptionView();
+  void wireButton(const std::shared_ptr<ui::Button>& button, double x) override;
+  double barY(const ui::Rect& area, double height) const override;
+  size_t configuredButtonCount() const override;
+  const char* barName() const override { return "top option bar"; }
 
  private:
-  void setUp();
   std::shared_ptr<KivTopOptionView> self();
 };
 

@@ -23,14 +23,13 @@ KivVideoViewClass::~KivVideoViewClass() {
   // The room is left alone: a call ends only through didRoomDisconnect. But the orientation
   // notifications this view asked the device for are handed back, so that a view dropped in the
   // middle of a call does not keep the device generating them for nobody. The registration
-  // itself is weak and would lapse anyway; it is removed here to keep the centre tidy.
+  // itself ends with its subscription, a member.
   stopObservingOrientation();
 }
 
 void KivVideoViewClass::stopObservingOrientation() {
   if (!observingOrientation_) return;
-  ui::NotificationCenter::defaultCenter().removeObserver(static_cast<const ui::View*>(this),
-                                                         ui::UIDeviceOrientationDidChangeNotification);
+  orientationSubscription_.end();
   ui::Device::current().endGeneratingDeviceOrientationNotifications();
   observingOrientation_ = false;
 }
@@ -60,7 +59,7 @@ void KivVideoViewClass::setupView() {
   ui::asyncAfter(0.1, ui::weakly(self(), [](KivVideoViewClass& view) { view.createlocalPlayerView(); }));
 
   ui::Device::current().beginGeneratingDeviceOrientationNotifications();
-  ui::NotificationCenter::defaultCenter().addObserver(
+  orientationSubscription_ = ui::NotificationCenter::defaultCenter().addObserver(
       weak_from_this(), ui::UIDeviceOrientationDidChangeNotification,
       ui::weakly(self(), [](KivVideoViewClass& view, const ui::Notification& n) { view.deviceOrientationDidChange(n); }));
   observingOrientation_ = true;

@@ -30,7 +30,6 @@
 #include "kit/chrome/KivBottomOptionDelegate.h"
 #include "kit/chrome/KivMediaDelegate.h"
 #include "kit/chrome/KivTopOptionDelegate.h"
-#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/sdk/KivPayload.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
 #include "kit/core/sdk/KivStreamDelegate.h"
@@ -40,6 +39,7 @@
 #include "kit/settings/KivChatKey.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivResources.h"  // (for an installed kit: where its images are)
+#include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
 
 namespace ui {
@@ -64,10 +64,11 @@ class KivPlayerView;
 class KivRequestModel;
 struct KivFloorIndex;
 class KivRoom;
-class KivRosterIndex;
+struct KivRosterIndex;
 class KivRtc;
 class KivStream;
 class KivTopOptionView;
+class KivVideoStateDelegate;  // kit/core/KivVideoStateDelegate.h, the host's side
 class KivrequestPopOverView;
 
 class KivVideoViewClass : public ui::View,
@@ -275,7 +276,8 @@ class KivVideoViewClass : public ui::View,
   std::deque<std::shared_ptr<KivRequestModel>> floorRequestList;
   // Finds requests in floorRequestList by client id (kit/floor/KivVideoViewClassFloor.cpp).
   std::shared_ptr<KivFloorIndex> floorIndex_;
-  // Client id -> position in participantList (kit/roster/KivRosterIndex.h), made on first use.
+  // Finds records in participantList by client id (kit/roster/KivVideoViewClassRoster.cpp), made
+  // on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;
   // Roster changes made so far, and how deep roster notifications are being posted: a change
   // made while one is posted is an observer's.
@@ -284,6 +286,10 @@ class KivVideoViewClass : public ui::View,
   // The tap recogniser installed after a join that returned a stream.
   std::shared_ptr<ui::GestureRecognizer> showHideTap_;
   bool observingOrientation_ = false;
+  ui::Subscription orientationSubscription_;
+  // After each new host list for a bar, its badge is written again (kit/core/KivVideoViewClassLayout.cpp).
+  ui::Subscription topListSubscription_;
+  ui::Subscription bottomListSubscription_;
   // The local stream's own mute state: what the join published (both on), then what the SDK's
   // own audio and video events last said. Every bottom bar's own-media buttons start from it.
   bool ownAudioMuted_ = false;

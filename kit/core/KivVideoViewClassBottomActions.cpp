@@ -2,7 +2,7 @@
 // the audio device picker with the switch it performs.
 #include "kit/chrome/KivAudioMediaListView.h"
 #include "kit/chrome/KivBottomOptionView.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
@@ -45,7 +45,7 @@ void KivVideoViewClass::didSelectAudioMedia(const std::shared_ptr<KivAudioMediaM
   room->switchMediaDevice(*media->mediaName);
   removeAudioPOPover();
   // The shrinking picker shows only its dimmed background.
-  if (kivAudioMediaView && kivAudioMediaView->listView) kivAudioMediaView->listView->removeFromSuperview();
+  if (kivAudioMediaView) kivAudioMediaView->conceal();
 }
 
 void KivVideoViewClass::didNotifyDeviceUpdate(const std::string& name) {

@@ -29,15 +29,13 @@ constexpr double kIndicatorSize = 40;
 // A bar lays its buttons out again 0.1 s after each new host list, and that layout puts "0" on
 // its badge. The call view writes its count back right after: it registers after the bar, so its
 // step is scheduled after the bar's and runs next, and the badge never shows a wrong count.
-void rewriteBadgeAfterRelayouts(KivVideoViewClass& view, customeNotification listChange,
-                                void (*rewrite)(KivVideoViewClass&)) {
-  auto& center = ui::NotificationCenter::defaultCenter();
-  const std::string name = notificationName(listChange);
-  center.removeObserver(static_cast<const ui::View*>(&view), name);
-  center.addObserver(view.weak_from_this(), name,
-                     ui::weakly(view.self(), [rewrite](KivVideoViewClass& v, const ui::Notification&) {
-                       ui::asyncAfter(0.1, ui::weakly(v.self(), [rewrite](KivVideoViewClass& w) { rewrite(w); }));
-                     }));
+ui::Subscription rewriteBadgeAfterRelayouts(KivVideoViewClass& view, customeNotification listChange,
+                                            void (*rewrite)(KivVideoViewClass&)) {
+  return ui::NotificationCenter::defaultCenter().addObserver(
+      view.weak_from_this(), notificationName(listChange),
+      ui::weakly(view.self(), [rewrite](KivVideoViewClass& v, const ui::Notification&) {
+        ui::asyncAfter(0.1, ui::weakly(v.self(), [rewrite](KivVideoViewClass& w) { rewrite(w); }));
+      }));
 }
 
 }  // namespace
@@ -184,7 +182,8 @@ void KivVideoViewClass::addBottomOption() {
     view.showOwnMediaState(view.bottomView->optionList);
   };
   ui::asyncAfter(0.1, ui::weakly(me, rewriteBottomBar));
-  rewriteBadgeAfterRelayouts(*this, customeNotification::BottomViewConfigurList, rewriteBottomBar);
+  bottomListSubscription_ =
+      rewriteBadgeAfterRelayouts(*this, customeNotification::BottomViewConfigurList, rewriteBottomBar);
 }
 
 void KivVideoViewClass::showOwnMediaState(const std::vector<std::shared_ptr<ui::Button>>& buttons) const {
@@ -216,8 +215,8 @@ void KivVideoViewClass::addTopOption() {
                    view.requestBadgeAwaitsLayout_ = false;
                    view.refreshRequestBadge();
                  }));
-  rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
-                             [](KivVideoViewClass& view) { view.refreshRequestBadge(); });
+  topListSubscription_ = rewriteBadgeAfterRelayouts(*this, customeNotification::TopViewConfigurList,
+                                                    [](KivVideoViewClass& view) { view.refreshRequestBadge(); });
 }
 
 void KivVideoViewClass::recordingUi(bool on) {

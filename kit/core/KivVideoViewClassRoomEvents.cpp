@@ -5,6 +5,7 @@
 #include "kit/chrome/KivBottomOptionView.h"
 #include "kit/chrome/KivLoaderView.h"
 #include "kit/chrome/KivToastView.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivPlayerView.h"

@@ -4,7 +4,3 @@ target_sources(kiv_uikit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassRoomEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassBottomActions.cpp)
-# the kit's layout helper
-target_sources(kiv_uikit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Anchor.cpp)
-# the initials of a display name, for the participant and message rows
-target_sources(kiv_uikit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/KivInitials.cpp)

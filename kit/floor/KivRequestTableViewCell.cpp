@@ -1,6 +1,6 @@
 #include "kit/floor/KivRequestTableViewCell.h"
 
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/settings/KivRequestModel.h"
 #include "ui/controls/Font.h"
 #include "ui/core/Log.h"
@@ -36,7 +36,7 @@ KivRequestTableViewCell::KivRequestTableViewCell(ui::CellStyle style, std::strin
 
 std::shared_ptr<KivRequestTableViewCell> KivRequestTableViewCell::create(ui::CellStyle style,
                                                                          const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivRequestTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivRequestTableViewCell>(new KivRequestTableViewCell(style, reuseIdentifier));
   cell->setUpRow();
   const std::weak_ptr<const ui::View> target = cell;
   cell->acceptButton->addTarget(target, "acceptFloorRequest", ui::ControlEvent::touchDown,

@@ -43,7 +43,9 @@ class KivRequestTableViewCell : public ui::TableViewCell {
   void layoutSubviews() override;
   std::string className() const override { return "KivRequestTableViewCell"; }
 
-  KivRequestTableViewCell(ui::CellStyle style, std::string reuseIdentifier);  // use create()
+ protected:
+  // Made only through create().
+  KivRequestTableViewCell(ui::CellStyle style, std::string reuseIdentifier);
 
  private:
   void setUpRow();

@@ -5,8 +5,8 @@
 
 #include "kit/chrome/KivToastView.h"
 #include "kit/chrome/KivTopOptionView.h"
-#include "kit/core/KivListIndex.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivListIndex.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"

@@ -1,14 +1,11 @@
 #include "kit/floor/KivrequestPopOverView.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/floor/KivRequestTableViewCell.h"
 #include "kit/settings/KivRequestModel.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
-#include "ui/core/MainQueue.h"
 #include "ui/layout/Constraint.h"
 
 namespace kiv {
@@ -29,46 +26,27 @@ double KivrequestPopOverView::listWidth(double panelWidth) { return centredPanel
 
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector<Request> requests,
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {
-  auto panel = std::make_shared<KivrequestPopOverView>();
+  auto panel = std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
   panel->requestsList.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
   panel->index_.rebuild(panel->requestsList);
   panel->delegate = std::move(delegate);
-  panel->setUp();
+  panel->setUpPanel();
   return panel;
 }
 
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::createFromArchive() {
-  return std::make_shared<KivrequestPopOverView>();
-}
-
-void KivrequestPopOverView::setUp() {
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
-  auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivrequestPopOverView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
-  // By then the call view has given the panel its size.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivrequestPopOverView& panel) { panel.createListView(); }));
+  return std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
 }
 
 void KivrequestPopOverView::createListView() {
-  if (closed_) {
-    ui::log::debug("request panel closed before its table was built");
-    return;
-  }
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = frame();
-  const ui::Size size{listWidth(area.width()), listHeight(requestsList.size())};
-  auto made = makeCentredPanelTable(*this, size);
-  listView = made.table;
-  listHeight_ = made.height;
+  listHeight_ = makeCentredTable({listWidth(area.width()), listHeight(requestsList.size())});
   listView->registerCell<KivRequestTableViewCell>(cellId);
   auto me = self();
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
   listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
 }
-
-bool KivrequestPopOverView::hasListInPanel() const { return listView && listView->superview().get() == this; }
 
 void KivrequestPopOverView::resizeListView() {
   if (!hasListInPanel()) return;
@@ -122,7 +100,7 @@ void KivrequestPopOverView::removeRequest(const std::string& clientId) {
 void KivrequestPopOverView::applyClosingRule() {
   if (!requestsList.empty()) {
     resizeListView();
-  } else if (!closed_) {
+  } else if (!isConcealed()) {
     close();
   }
 }
@@ -130,9 +108,8 @@ void KivrequestPopOverView::applyClosingRule() {
 void KivrequestPopOverView::tapToHideView() { close(); }
 
 void KivrequestPopOverView::close() {
-  closed_ = true;
+  conceal();  // first: whatever the delegate does, the panel is closed and asks no more
   if (auto d = delegate.lock()) d->closeRequestPopOver();
-  if (listView) listView->removeFromSuperview();
 }
 
 // --- Table ---

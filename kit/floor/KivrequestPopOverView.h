@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/KivListIndex.h"
+#include "kit/common/KivListIndex.h"
+#include "kit/common/KivPanelView.h"
 #include "kit/floor/KivFloorRequestDelegate.h"
 #include "kit/floor/KivRequestPopOverDelegates.h"
 #include "kit/settings/KivRequestModel.h"
@@ -28,7 +29,7 @@ class Constraint;
 
 namespace kiv {
 
-class KivrequestPopOverView : public ui::View,
+class KivrequestPopOverView : public KivPanelView,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
                               public KivFloorRequestDelegate {
@@ -50,7 +51,7 @@ class KivrequestPopOverView : public ui::View,
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivRequestPopOverDelegates> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the panel's table (KivPanelView).
   // A deque: requests are mostly answered in the order they came, so they leave near the front.
   std::deque<std::shared_ptr<KivRequestModel>> requestsList;
 
@@ -70,7 +71,7 @@ class KivrequestPopOverView : public ui::View,
   void resizeListView();
   // Backdrop tap: tells the delegate to close (when alive) and takes the table out.
   void tapToHideView();
-  bool isClosed() const { return closed_; }
+  bool isClosed() const { return isConcealed(); }
 
   // --- Table data source and delegate ---
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -85,18 +86,18 @@ class KivrequestPopOverView : public ui::View,
 
   std::string className() const override { return "KivrequestPopOverView"; }
 
-  KivrequestPopOverView();  // use create()
+ protected:
+  // Made only through create().
+  KivrequestPopOverView();
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideView(); }
 
  private:
-  void setUp();
   void applyClosingRule();
   void close();
-  // Whether the table is built and still inside the panel (only then is it sized or shown).
-  bool hasListInPanel() const;
   std::shared_ptr<KivrequestPopOverView> self();
 
   std::shared_ptr<ui::Constraint> listHeight_;
-  bool closed_ = false;
   // Finds requests in requestsList by client id; kept in step with it.
   KivListIndex<KivRequestModel, &KivRequestModel::clientID> index_;
 };

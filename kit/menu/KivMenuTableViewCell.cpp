@@ -1,6 +1,6 @@
 #include "kit/menu/KivMenuTableViewCell.h"
 
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 #include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivResources.h"
 #include "kit/settings/KivSetting.h"
@@ -35,7 +35,7 @@ KivMenuTableViewCell::KivMenuTableViewCell(ui::CellStyle style, std::string reus
 
 std::shared_ptr<KivMenuTableViewCell> KivMenuTableViewCell::create(ui::CellStyle style,
                                                                    const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivMenuTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivMenuTableViewCell>(new KivMenuTableViewCell(style, reuseIdentifier));
   cell->setUpRow();
   cell->menuSwitch->addTarget(std::weak_ptr<const ui::View>(cell), "switchAction", ui::ControlEvent::valueChanged,
                               ui::weakly(cell, [](KivMenuTableViewCell& row, ui::Control&) { row.switchAction(); }));

@@ -45,7 +45,9 @@ class KivMenuTableViewCell : public ui::TableViewCell {
   void layoutSubviews() override;
   std::string className() const override { return "KivMenuTableViewCell"; }
 
-  KivMenuTableViewCell(ui::CellStyle style, std::string reuseIdentifier);  // use create()
+ protected:
+  // Made only through create().
+  KivMenuTableViewCell(ui::CellStyle style, std::string reuseIdentifier);
 
  private:
   void setUpRow();

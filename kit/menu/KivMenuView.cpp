@@ -1,16 +1,11 @@
 #include "kit/menu/KivMenuView.h"
 
-#include <limits>
-
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/menu/KivMenuTableViewCell.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivMenuOptionObject.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
-#include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
-#include "ui/layout/Constraint.h"
 
 namespace kiv {
 
@@ -27,33 +22,28 @@ double KivMenuView::listHeight(size_t entryCount) {
 double KivMenuView::listWidth(double panelWidth) { return centredPanelTableWidth(panelWidth); }
 
 std::shared_ptr<KivMenuView> KivMenuView::create(std::vector<Entry> menuOption, std::weak_ptr<KivMenuViewDelegate> delegate) {
-  auto panel = std::make_shared<KivMenuView>();
+  auto panel = std::shared_ptr<KivMenuView>(new KivMenuView());
   panel->menuOption = std::move(menuOption);
   panel->delegate = std::move(delegate);
   panel->setUp();
   return panel;
 }
 
-std::shared_ptr<KivMenuView> KivMenuView::createFromArchive() { return std::make_shared<KivMenuView>(); }
+std::shared_ptr<KivMenuView> KivMenuView::createFromArchive() { return std::shared_ptr<KivMenuView>(new KivMenuView()); }
 
 void KivMenuView::setUp() {
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
   auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivMenuView& panel, ui::GestureRecognizer&) { panel.tapToHideMenuView(); })));
-  ui::NotificationCenter::defaultCenter().addObserver(
+  menuSubscription_ = ui::NotificationCenter::defaultCenter().addObserver(
       std::weak_ptr<const ui::View>(me), updateMenuNotification,
       ui::weakly(me, [](KivMenuView& panel, const ui::Notification& n) { panel.updateCellWithNotification(n); }));
-  // By then the call view has given the panel its size.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivMenuView& panel) { panel.createListView(); }));
+  setUpPanel();
 }
 
 void KivMenuView::createListView() {
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = frame();
   const ui::Size size{listWidth(area.width()), listHeight(menuOption.size())};
-  listView = makeCentredPanelTable(*this, size).table;
+  makeCentredTable(size);
   listView->registerCell<KivMenuTableViewCell>(cellId);
   auto me = self();
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
@@ -63,7 +53,7 @@ void KivMenuView::createListView() {
 
 void KivMenuView::tapToHideMenuView() {
   if (auto d = delegate.lock()) d->hideMenuView();
-  if (listView) listView->removeFromSuperview();
+  conceal();
 }
 
 void KivMenuView::updateCellWithNotification(const ui::Notification& notification) {
@@ -76,7 +66,7 @@ void KivMenuView::updateCellWithNotification(const ui::Notification& notificatio
     ui::log::debug("menu panel: \"updateMenu\" before the table exists, ignored");
     return;
   }
-  if (listView->superview().get() != this) {
+  if (!hasListInPanel()) {
     ui::log::debug("menu panel: \"updateMenu\" after the menu closed, ignored");
     return;
   }

@@ -14,19 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "kit/common/KivPanelView.h"
 #include "kit/menu/KivMenuViewDelegate.h"
 #include "kit/menu/KivMoreDelegate.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
 class KivMenuOptionObject;
 
-class KivMenuView : public ui::View,
+class KivMenuView : public KivPanelView,
                     public ui::TableViewDataSource,
                     public ui::TableViewDelegate,
                     public KivMoreDelegate {
@@ -48,12 +46,13 @@ class KivMenuView : public ui::View,
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivMenuViewDelegate> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the panel's table (KivPanelView).
   std::vector<std::shared_ptr<KivMenuOptionObject>> menuOption;
 
   // Builds the table (run 0.1 s after creation, once the owner has sized the panel).
   void createListView();
-  // Backdrop tap: tells the delegate to close (when alive) and takes the table out.
+  // Backdrop tap: tells the delegate to close (when alive) and takes the table out; a table not
+  // built yet is not built any more.
   void tapToHideMenuView();
   // "updateMenu": reloads (fade) every row whose entry has the posted entry's tag (two entries
   // without a tag count as alike). An object that is not an entry, a table not built yet, or one
@@ -72,11 +71,17 @@ class KivMenuView : public ui::View,
 
   std::string className() const override { return "KivMenuView"; }
 
-  KivMenuView();  // use create()
+ protected:
+  // Made only through create().
+  KivMenuView();
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideMenuView(); }
 
  private:
   void setUp();
   std::shared_ptr<KivMenuView> self();
+
+  ui::Subscription menuSubscription_;  // "updateMenu"
 };
 
 }  // namespace kiv

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kit/chrome/KivToastView.h"
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"

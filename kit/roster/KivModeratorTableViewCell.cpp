@@ -9,7 +9,7 @@ KivModeratorTableViewCell::KivModeratorTableViewCell(ui::CellStyle style, std::s
 
 std::shared_ptr<KivModeratorTableViewCell> KivModeratorTableViewCell::create(ui::CellStyle style,
                                                                              const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivModeratorTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivModeratorTableViewCell>(new KivModeratorTableViewCell(style, reuseIdentifier));
   cell->setUpRow();
   const std::weak_ptr<const ui::View> target = cell;
   const std::pair<ui::Button*, void (KivModeratorTableViewCell::*)()> actions[] = {

@@ -26,7 +26,9 @@ class KivModeratorTableViewCell : public KivRosterTableViewCell {
 
   std::string className() const override { return "KivModeratorTableViewCell"; }
 
-  KivModeratorTableViewCell(ui::CellStyle style, std::string reuseIdentifier);  // use create()
+ protected:
+  // Made only through create().
+  KivModeratorTableViewCell(ui::CellStyle style, std::string reuseIdentifier);
 };
 
 }  // namespace kiv

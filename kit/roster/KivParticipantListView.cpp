@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <any>
 
-#include "kit/core/KivPanelTransition.h"
 #include "kit/roster/KivModeratorTableViewCell.h"
 #include "kit/roster/KivParticipantTableViewCell.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Font.h"
-#include "ui/core/Gesture.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
@@ -32,8 +30,6 @@ Record recordOf(const ui::Notification& notification) {
 
 KivParticipantListView::KivParticipantListView() = default;
 
-KivParticipantListView::~KivParticipantListView() { ui::NotificationCenter::defaultCenter().removeObserver(this); }
-
 std::shared_ptr<KivParticipantListView> KivParticipantListView::self() {
   return std::static_pointer_cast<KivParticipantListView>(shared_from_this());
 }
@@ -48,26 +44,38 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
                                                                        std::weak_ptr<KivParticipantViewDelegate> delegate,
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
-  auto panel = std::make_shared<KivParticipantListView>();
+  return create(std::move(participants), std::move(delegate), std::move(userRole), std::move(clientID), nullptr);
+}
+
+std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::deque<Record> participants,
+                                                                       std::weak_ptr<KivParticipantViewDelegate> delegate,
+                                                                       std::optional<std::string> userRole,
+                                                                       std::optional<std::string> clientID,
+                                                                       const RowIndex* participantsIndex) {
+  auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
   panel->participantList = std::move(participants);
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
   panel->clientID = std::move(clientID);
-  panel->setUp();
+  panel->setUp(participantsIndex);
   return panel;
 }
 
 std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchive() {
-  return std::make_shared<KivParticipantListView>();
+  return std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
 }
 
-void KivParticipantListView::placeRecords() {
+void KivParticipantListView::placeRecords(const RowIndex* participantsIndex) {
   for (auto& shown : sections_) shown.clear();
   for (const auto& record : participantList) {
     if (!record) continue;
     if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
   }
-  listIndex_.rebuild(participantList);
+  if (participantsIndex) {
+    listIndex_.rebuildLike(participantList, *participantsIndex);
+  } else {
+    listIndex_.rebuild(participantList);
+  }
   for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
 }
 
@@ -79,36 +87,28 @@ void KivParticipantListView::reload(std::deque<Record> roster) {
   for (int section = 0; section < 2; ++section) refreshHeader(section);
 }
 
-void KivParticipantListView::setUp() {
-  placeRecords();
-  setBackgroundColor(ui::Color::gray().withAlpha(0.7));
+void KivParticipantListView::setUp(const RowIndex* participantsIndex) {
+  placeRecords(participantsIndex);
   auto me = self();
-  addGestureRecognizer(ui::TapGestureRecognizer::create(
-      std::weak_ptr<const ui::View>(me),
-      ui::weakly(me, [](KivParticipantListView& panel, ui::GestureRecognizer&) { panel.tapToHideView(); })));
 
   auto& center = ui::NotificationCenter::defaultCenter();
   const std::weak_ptr<const void> observer = me;
-  center.addObserver(observer, UserUpdateNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.updateCellWithNotification(n);
-                     }));
-  center.addObserver(observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.newUserConnectedWithNotification(n);
-                     }));
-  center.addObserver(observer, userDisconnectedNotification,
-                     ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
-                       panel.userDisconnectedWithNotification(n);
-                     }));
-  // By then the call view has sized the panel.
-  ui::asyncAfter(0.1, ui::weakly(me, [](KivParticipantListView& panel) { panel.createListView(); }));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, UserUpdateNotification,
+      ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) { panel.updateCellWithNotification(n); })));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, userConnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+        panel.newUserConnectedWithNotification(n);
+      })));
+  rosterSubscriptions_.push_back(center.addObserver(
+      observer, userDisconnectedNotification, ui::weakly(me, [](KivParticipantListView& panel, const ui::Notification& n) {
+        panel.userDisconnectedWithNotification(n);
+      })));
+  setUpPanel();
 }
 
 void KivParticipantListView::createListView() {
-  if (closed_) {
-    ui::log::debug("participant panel closed before its table was built");
-    return;
-  }
-  if (listView) return;
+  if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = bounds();
   const double width = area.width() > 400 ? 350 : area.width() - 20;
   listView = ui::TableView::create({area.origin, {width, area.height()}}, ui::TableViewStyle::grouped);
@@ -131,34 +131,16 @@ void KivParticipantListView::createListView() {
   listView->setBackgroundColor(ui::Color::gray());
 }
 
-void KivParticipantListView::showListView() {
-  if (listView) listView->setAlpha(1);
-}
-
 void KivParticipantListView::tapToHideView() { hideView(); }
 
 void KivParticipantListView::hideView() {
   if (auto d = delegate.lock()) d->closeParticipantList();
-  stopObserving();
-  fadeOutTable({});
+  close({});
 }
 
-void KivParticipantListView::stopObserving() {
-  closed_ = true;
-  ui::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void KivParticipantListView::fadeOutTable(std::function<void()> then) {
-  std::weak_ptr<ui::TableView> table = listView;
-  panelSpring(
-      0.5,
-      [table] {
-        if (auto t = table.lock()) t->setAlpha(0);
-      },
-      [table, then = std::move(then)](bool) {
-        if (auto t = table.lock()) t->removeFromSuperview();
-        if (then) then();
-      });
+void KivParticipantListView::close(std::function<void()> then) {
+  rosterSubscriptions_.clear();
+  conceal(0.5, std::move(then));
 }
 
 // --- Notifications ---
@@ -324,10 +306,9 @@ void KivParticipantListView::disconnectButtonTapped(const std::string& clientId)
 
 void KivParticipantListView::chatButtonTapped(const std::string& clientId) {
   if (auto d = delegate.lock()) d->closeParticipantList();
-  stopObserving();
   // The delegate is asked even if this panel is gone by then: the chat was asked for.
   std::weak_ptr<KivParticipantViewDelegate> weakDelegate = delegate;
-  fadeOutTable([weakDelegate, clientId] {
+  close([weakDelegate, clientId] {
     ui::asyncAfter(0.5, [weakDelegate, clientId] {
       if (auto d = weakDelegate.lock()) d->openPrivateChat(clientId);
     });

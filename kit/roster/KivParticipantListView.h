@@ -17,22 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/KivListIndex.h"
+#include "kit/common/KivListIndex.h"
+#include "kit/common/KivPanelView.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Label.h"
+#include "ui/core/NotificationCenter.h"
 #include "ui/table/TableView.h"
-
-namespace ui {
-struct Notification;
-}
 
 namespace kiv {
 
 class KivParticipantModelObject;
 
-class KivParticipantListView : public ui::View,
+class KivParticipantListView : public KivPanelView,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
                                public KivParticipantDelegate,
@@ -51,14 +50,21 @@ class KivParticipantListView : public ui::View,
       std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
       std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
       std::optional<std::string> clientID);
+  // The index the panel keeps beside its list (and each section).
+  using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
+  // The same, given an index of `participants` that the panel may copy instead of reading every
+  // record (taken only when it indexes exactly that list).
+  static std::shared_ptr<KivParticipantListView> create(
+      std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
+      std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
+      std::optional<std::string> clientID, const RowIndex* participantsIndex);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
   static std::shared_ptr<KivParticipantListView> createFromArchive();
-  ~KivParticipantListView() override;
 
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivParticipantViewDelegate> delegate;
-  std::shared_ptr<ui::TableView> listView;
+  // listView: the panel's table (KivPanelView).
   // The panel's copy of the roster, grown and shrunk by the notifications. Read it; the panel
   // keeps its sections in step with it and does not expect others to change it.
   std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
@@ -67,13 +73,13 @@ class KivParticipantListView : public ui::View,
   std::optional<std::string> clientID;
 
   // Whether the panel still follows the roster notifications (not yet closed).
-  bool isObserving() const { return !closed_; }
+  bool isObserving() const { return !isConcealed(); }
   // Shows `roster` afresh: the list, both sections and the table (without animation). For a
   // roster that changed in ways the notifications did not tell in order.
   void reload(std::deque<std::shared_ptr<KivParticipantModelObject>> roster);
 
   // Makes the table fully opaque; nothing before the table exists.
-  void showListView();
+  void showListView() { reveal(); }
   // Tap action of the panel.
   void tapToHideView();
   // Tells the delegate to close the panel, stops observing, fades the table out over 0.5 s and
@@ -113,28 +119,32 @@ class KivParticipantListView : public ui::View,
 
   std::string className() const override { return "KivParticipantListView"; }
 
-  KivParticipantListView();  // use create()
+ protected:
+  // Made only through create().
+  KivParticipantListView();
+  void buildContents() override { createListView(); }
+  void backdropTapped() override { tapToHideView(); }
 
  private:
-  void setUp();
-  // Sorts participantList into the two sections and indexes all three afresh.
-  void placeRecords();
+  void setUp(const RowIndex* participantsIndex);
+  // Sorts participantList into the two sections and indexes all three afresh (the list's index
+  // copied from `participantsIndex` when it indexes that list).
+  void placeRecords(const RowIndex* participantsIndex = nullptr);
   void createListView();
-  void stopObserving();
-  // Fades the table out over 0.5 s and removes it; then runs `then` (may be empty).
-  void fadeOutTable(std::function<void()> then);
+  // Stops following the roster and fades the table out over 0.5 s; then runs `then` (may be
+  // empty).
+  void close(std::function<void()> then);
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
-  using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
   // Double-ended: a departure near the front of a long section moves only the records before it.
   std::array<std::deque<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
   // Kept in step with participantList and the sections: a departure or an update finds its rows
   // without reading every record.
   RowIndex listIndex_;
-  std::array<RowIndex, 2> sectionIndex_{RowIndex(true), RowIndex(true)};
+  std::array<RowIndex, 2> sectionIndex_;
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
-  bool closed_ = false;  // hideView or a chat touch ran
+  std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };
 
 }  // namespace kiv

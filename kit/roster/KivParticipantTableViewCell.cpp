@@ -9,7 +9,7 @@ KivParticipantTableViewCell::KivParticipantTableViewCell(ui::CellStyle style, st
 
 std::shared_ptr<KivParticipantTableViewCell> KivParticipantTableViewCell::create(ui::CellStyle style,
                                                                                  const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<KivParticipantTableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<KivParticipantTableViewCell>(new KivParticipantTableViewCell(style, reuseIdentifier));
   cell->setUpRow();
   const std::weak_ptr<const ui::View> target = cell;
   cell->chatButton->addTarget(target, "chatEventTap", ui::ControlEvent::touchDown,

@@ -22,7 +22,9 @@ class KivParticipantTableViewCell : public KivRosterTableViewCell {
 
   std::string className() const override { return "KivParticipantTableViewCell"; }
 
-  KivParticipantTableViewCell(ui::CellStyle style, std::string reuseIdentifier);  // use create()
+ protected:
+  // Made only through create().
+  KivParticipantTableViewCell(ui::CellStyle style, std::string reuseIdentifier);
 };
 
 }  // namespace kiv

@@ -1,7 +1,7 @@
 #include "kit/roster/KivRosterTableViewCell.h"
 
-#include "kit/core/Anchor.h"
-#include "kit/core/KivInitials.h"
+#include "kit/common/Anchor.h"
+#include "kit/common/KivInitials.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivResources.h"
 #include "ui/controls/Font.h"

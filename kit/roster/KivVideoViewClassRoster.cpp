@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <any>
 
-#include "kit/core/KivPanelTransition.h"
+#include "kit/common/KivListIndex.h"
+#include "kit/common/KivPanelTransition.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivPayloadReader.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
 #include "kit/roster/KivParticipantListView.h"
-#include "kit/roster/KivRosterIndex.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/core/Log.h"
@@ -43,6 +43,15 @@ Record recordFrom(const json& dictionary, const char* where) {
   return record;
 }
 
+}  // namespace
+
+// The roster may be changed by the host behind the kit's back, so a miss is made sure of.
+struct KivRosterIndex : KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId> {
+  KivRosterIndex() : KivListIndex(/*checkMisses=*/true) {}
+};
+
+namespace {
+
 // The call view's roster index, made on first use.
 KivRosterIndex& indexIn(std::shared_ptr<KivRosterIndex>& slot) {
   if (!slot) slot = std::make_shared<KivRosterIndex>();
@@ -72,7 +81,7 @@ void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList
 std::shared_ptr<KivParticipantModelObject> KivVideoViewClass::participantWithClientId(const std::string& clientId) {
   // The list is in arrival order and a client id may be listed twice; the index answers with
   // the first, as a scan from the front would.
-  auto at = indexIn(rosterIndex_).find(participantList, clientId);
+  auto at = indexIn(rosterIndex_).first(participantList, std::string_view(clientId));
   return at ? participantList[*at] : nullptr;
 }
 
@@ -93,10 +102,10 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
   auto clientId = payload::clientId(*user, "clientId", "userDidDisconnected");
   if (clientId.malformed) return;
   const std::string id = clientId.value.value_or("");
-  if (auto at = indexIn(rosterIndex_).find(participantList, id)) {
+  if (auto at = indexIn(rosterIndex_).first(participantList, std::string_view(id))) {
     Record removed = participantList[*at];
     participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*at));
-    rosterIndex_->erased(participantList, *at, removed);
+    rosterIndex_->erased(participantList, *at);
     ++rosterChanges_;
     postRosterNotification(userDisconnectedNotification, removed);
   }
@@ -165,7 +174,7 @@ void KivVideoViewClass::didTapUserList() {
     return;
   }
   const std::string role = getUserRole() ? "moderator" : "participant";
-  auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId());
+  auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId(), rosterIndex_.get());
   kivparticipantView = panel;
   attachSidePanel(*this, panel);
   std::weak_ptr<KivParticipantListView> weakPanel = panel;

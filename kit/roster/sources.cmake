@@ -1,7 +1,6 @@
 # sources of kit/roster
 target_sources(kiv_uikit PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KivVideoViewClassRoster.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/KivRosterIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivRosterTableViewCell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivParticipantTableViewCell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KivModeratorTableViewCell.cpp

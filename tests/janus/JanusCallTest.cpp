@@ -260,7 +260,12 @@ TEST_F(JanusCallTest, TheFloorIsRequestedGrantedFinishedDeniedAndReleased) {
   ASSERT_TRUE(got(cy, "didReleasedFloorRequest"));
   // A decision with no matching request.
   ada->room->releaseFloor(cy->id());
-  ASSERT_TRUE(runUntil([&] { return ada->named("didProcessFloorRequested").back().payload[0]["result"] == 1; }));
+  // (Its answer is at once; the release's comes when the server has taken the announcement.)
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& r : ada->named("didProcessFloorRequested"))
+      if (r.payload[0]["result"] == 1 && r.payload[0]["msg"] == "No such floor request") return true;
+    return false;
+  }));
 }
 
 TEST_F(JanusCallTest, ANewcomerLearnsTheRaisedAndApprovedHandsFromTheModerator) {

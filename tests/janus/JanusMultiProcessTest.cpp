@@ -1,5 +1,5 @@
 // Three processes, each a headless phone hosting the kit's call view on the Janus backend
-// (kiv_janus_party), hold one call on a server of this test: rows, group and private chat, a
+// (kiv-janus-party, apps/demo), hold one call on a server of this test: rows, group and private chat, a
 // moderator's mute, the floor, recording, a drop, and the server killed at the end. Each process
 // ends its call with the disconnect and exits 0 (under ASan, leaks fail the exit).
 #include <gtest/gtest.h>
@@ -12,10 +12,15 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <map>
+#include <set>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
+#include "janus/FrameView.h"
 #include "tests/janus/JanusTestSupport.h"
+#include "ui/render/Renderer.h"
 
 namespace kiv::janus::testing {
 namespace {
@@ -69,16 +74,38 @@ class Party {
     std::string text = line + "\n";
     EXPECT_EQ(write(toChild_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
-  // The first line since `from` that starts with `prefix`, within `seconds`.
-  std::optional<std::string> await(const std::string& prefix, double seconds = 10) {
+  // The first line from line number `from` on that starts with `prefix`, within `seconds`.
+  std::optional<std::string> await(const std::string& prefix, double seconds = 10, size_t from = 0) {
     std::unique_lock lock(m_);
     std::optional<std::string> found;
     cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
-      for (const auto& l : lines_)
-        if (l.rfind(prefix, 0) == 0) return (found = l).has_value();
+      for (size_t i = from; i < lines_.size(); ++i)
+        if (lines_[i].rfind(prefix, 0) == 0) return (found = lines_[i]).has_value();
       return false;
     });
     return found;
+  }
+  // The number of lines so far (for await's `from`).
+  size_t mark() {
+    std::lock_guard lock(m_);
+    return lines_.size();
+  }
+  // Sends a command and waits for its answer line.
+  std::optional<std::string> ask(const std::string& command, const std::string& prefix, double seconds = 10) {
+    const size_t from = mark();
+    send(command);
+    return await(prefix, seconds, from);
+  }
+  // Pictures this phone received from each other phone, by id.
+  std::map<std::string, long> frames() {
+    std::map<std::string, long> out;
+    auto line = ask("frames", "frames");
+    if (!line) return out;
+    std::istringstream in(line->substr(6));
+    std::string item;
+    while (in >> item)
+      if (auto eq = item.find('='); eq != std::string::npos) out[item.substr(0, eq)] = std::stol(item.substr(eq + 1));
+    return out;
   }
   bool saw(const std::string& prefix) {
     std::lock_guard lock(m_);
@@ -113,22 +140,32 @@ class Party {
   std::vector<std::string> lines_;
 };
 
+// Ada (a moderator, who opens the room in `adaMode`), then Bo and Cy, each a process of its own.
+struct ThreeParties {
+  std::unique_ptr<Party> ada, bo, cy;
+  // False (and a test failure) when one of them did not connect.
+  bool join(const std::string& room, const std::string& adaMode, const std::string& url) {
+    auto connect = [](Party& p) {
+      auto line = p.await("connected ", 20);
+      EXPECT_TRUE(line) << "a phone connects";
+      if (line) p.id = line->substr(10);
+      return line.has_value();
+    };
+    ada = std::make_unique<Party>("ada", issue(room, "Ada", "moderator", adaMode, 600, url));
+    if (!connect(*ada)) return false;
+    bo = std::make_unique<Party>("bo", issue(room, "Bo", "participant", "group", 600, url));
+    cy = std::make_unique<Party>("cy", issue(room, "Cy", "participant", "group", 600, url));
+    return connect(*bo) && connect(*cy);
+  }
+};
+
 TEST(JanusMultiProcessTest, AModeratorAndTwoParticipantsInThreeProcessesHoldOneCall) {
   Server::shared();
   PrivateServer server;
   ASSERT_TRUE(server.start());
-  const std::string room = freshRoom("multi");
-  Party ada("ada", issue(room, "Ada", "moderator", "lecture", 600, server.url()));
-  auto connectedLine = ada.await("connected ", 20);
-  ASSERT_TRUE(connectedLine);
-  ada.id = connectedLine->substr(10);
-  Party bo("bo", issue(room, "Bo", "participant", "group", 600, server.url()));
-  Party cy("cy", issue(room, "Cy", "participant", "group", 600, server.url()));
-  for (Party* p : {&bo, &cy}) {
-    auto line = p->await("connected ", 20);
-    ASSERT_TRUE(line);
-    p->id = line->substr(10);
-  }
+  ThreeParties three;
+  ASSERT_TRUE(three.join(freshRoom("multi"), "lecture", server.url()));
+  Party &ada = *three.ada, &bo = *three.bo, &cy = *three.cy;
   for (Party* p : {&ada, &bo, &cy}) ASSERT_TRUE(p->await("rows 3", 15)) << "every phone shows three rows";
 
   ada.send("chat hello everyone");
@@ -157,6 +194,104 @@ TEST(JanusMultiProcessTest, AModeratorAndTwoParticipantsInThreeProcessesHoldOneC
 
   server.kill(SIGKILL);
   for (Party* p : {&ada, &cy}) {
+    ASSERT_TRUE(p->await("disconnected connection", 15));
+    EXPECT_EQ(p->exitStatus(), 0);
+  }
+}
+
+double luminance(const ui::Color& c) { return 0.3 * c.r + 0.6 * c.g + 0.1 * c.b; }
+
+// How much of `name`, as a tile's caption draws it, is bright in the caption of the tile at `tile`
+// of `screen`: the share of the reference's text pixels that are text-bright there too.
+double captionMatch(const ui::render::Surface& screen, const ui::Rect& tile, const std::string& name) {
+  auto reference = FrameView::create();
+  reference->setName(name);
+  reference->setCaption(true);
+  reference->setFrame(ui::Rect(0, 0, tile.width(), tile.height()));
+  auto drawn = ui::render::renderToSurface(*reference, {.scale = 1});
+  int text = 0, matched = 0;
+  for (int y = 0; y < std::min(drawn.height(), 40); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (luminance(drawn.colorAt(x, y)) < 0.8) continue;
+      ++text;
+      if (luminance(screen.colorAt(static_cast<int>(tile.x()) + x, static_cast<int>(tile.y()) + y)) > 0.6) ++matched;
+    }
+  return text ? static_cast<double>(matched) / text : 0;
+}
+
+// Live media between the three processes: each receives every other's pictures soon after
+// joining, its call screen shows them in the talker view under their names, and a camera
+// turned off stops its pictures within a second (and they come back when it is on again).
+TEST(JanusMultiProcessTest, ThreeProcessesSeeEachOthersVideoOnTheirCallScreens) {
+  Server::shared();
+  PrivateServer server;
+  ASSERT_TRUE(server.start());
+  ThreeParties three;
+  ASSERT_TRUE(three.join(freshRoom("media"), "group", server.url()));
+  Party &ada = *three.ada, &bo = *three.bo, &cy = *three.cy;
+  std::vector<Party*> all{&ada, &bo, &cy};
+  const auto joined = std::chrono::steady_clock::now();
+
+  // Within 5 s of the last join, each has at least 15 pictures from each of the others.
+  auto everyoneHas = [&](long n) {
+    for (Party* p : all) {
+      auto f = p->frames();
+      for (Party* q : all)
+        if (q != p && f[q->id] < n) return false;
+    }
+    return true;
+  };
+  bool enough = false;
+  while (!enough && std::chrono::steady_clock::now() - joined < std::chrono::seconds(5)) {
+    enough = everyoneHas(15);
+    if (!enough) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(enough) << "15 pictures from each other phone within 5 s";
+
+  // Ada's call screen shows Bo and Cy in the talker view: their pictures under their names.
+  const std::string png = "/tmp/kiv-janus-media-" + std::to_string(getpid()) + "-ada.png";
+  const size_t from = ada.mark();
+  ada.send("png " + png);
+  ASSERT_TRUE(ada.await("png ", 10, from));
+  auto screen = ui::render::readPng(png);
+  ASSERT_TRUE(screen.valid());
+  for (auto [who, other] : {std::pair{&bo, "Cy"}, std::pair{&cy, "Bo"}}) {
+    auto line = ada.await("tile " + who->id + " ", 1, from);
+    ASSERT_TRUE(line) << "a tile for each other phone";
+    std::istringstream in(line->substr(6 + who->id.size()));
+    double x, y, w, h;
+    in >> x >> y >> w >> h;
+    const ui::Rect tile(x, y, w, h);
+    ASSERT_GT(w, 40);
+    ASSERT_GT(h, 40);
+    const std::string name = who == &bo ? "Bo" : "Cy";
+    const double right = captionMatch(screen, tile, name), wrong = captionMatch(screen, tile, other);
+    EXPECT_GT(right, 0.9) << name << "'s name under its tile";
+    EXPECT_LT(wrong, right - 0.15) << "the check tells the names apart";
+      // A picture, not the initials on a plain tile: many colours below the caption.
+    std::set<std::uint32_t> colours;
+    for (int yy = static_cast<int>(y + 40); yy < static_cast<int>(y + h); yy += 2)
+      for (int xx = static_cast<int>(x); xx < static_cast<int>(x + w); xx += 2)
+        colours.insert(screen.pixel(xx, yy) & 0xf0f0f0);
+    EXPECT_GT(colours.size(), 8u) << name << "'s tile shows a picture";
+  }
+  if (!::testing::Test::HasFailure()) unlink(png.c_str());  // kept for a look when it failed
+
+  // Cy's camera off: within a second no more pictures of Cy arrive; on again, they do.
+  cy.send("video off");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long adaSaw = ada.frames()[cy.id], boSaw = bo.frames()[cy.id];
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(ada.frames()[cy.id], adaSaw + 1);
+  EXPECT_LE(bo.frames()[cy.id], boSaw + 1);
+  cy.send("video on");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GE(ada.frames()[cy.id], adaSaw + 10);
+  EXPECT_GE(bo.frames()[cy.id], boSaw + 10);
+
+  // The server stopped mid-stream ends every call cleanly.
+  server.kill(SIGKILL);
+  for (Party* p : all) {
     ASSERT_TRUE(p->await("disconnected connection", 15));
     EXPECT_EQ(p->exitStatus(), 0);
   }

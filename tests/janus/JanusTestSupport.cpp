@@ -75,7 +75,7 @@ std::string freshRoom(const std::string& prefix) {
 }
 
 std::string issue(const std::string& room, const std::string& name, const std::string& role, const std::string& mode,
-                  long ttl, const std::string& serverUrl) {
+                  long ttl, const std::string& serverUrl, const std::string& roomName) {
   const Server& server = Server::shared();
   Token token;
   token.server = serverUrl.empty() ? server.url() : serverUrl;
@@ -83,7 +83,7 @@ std::string issue(const std::string& room, const std::string& name, const std::s
   token.name = name;
   token.role = role;
   token.mode = mode;
-  token.roomName = "Room " + room;
+  token.roomName = roomName.empty() ? "Room " + room : roomName;
   token.recordings = server.get("KIV_JANUS_RECORDINGS");
   token.expiry = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + ttl;
   const std::string secret = server.secret();

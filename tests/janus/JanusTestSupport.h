@@ -41,9 +41,11 @@ struct Server {
 // A fresh room id for each test, so that tests running in parallel never meet.
 std::string freshRoom(const std::string& prefix);
 
-// A token for the shared server (or for `server`, a URL of a server with the same secret).
+// A token for the shared server (or for `server`, a URL of a server with the same secret); the
+// room is called "Room <room>" unless `roomName` says otherwise.
 std::string issue(const std::string& room, const std::string& name, const std::string& role,
-                  const std::string& mode = "group", long ttl = 600, const std::string& server = {});
+                  const std::string& mode = "group", long ttl = 600, const std::string& server = {},
+                  const std::string& roomName = {});
 
 // A Janus server of one test, in the shared server's namespace, with the shared server's config
 // (so its tokens) on ports of its own: the fault tests stop, pause and kill it. Started by its
@@ -94,6 +96,9 @@ class Phone : public KivRoomDelegate, public KivStreamDelegate, public std::enab
     keep("roomDidActiveTalkerView", json("view"));
   }
   void didRoomDisconnect(const KivPayload& d) override { keep("didRoomDisconnect", d); }
+  void roomDidActiveTalkerList(const std::shared_ptr<KivRoom>&, const KivPayload& d) override {
+    keep("roomDidActiveTalkerList", d);
+  }
   void didAudioEvents(const KivPayload& d) override { keep("didAudioEvents", d); }
   void didVideoEvents(const KivPayload& d) override { keep("didVideoEvents", d); }
   void didNotifyDeviceUpdate(const std::string& name) override { keep("didNotifyDeviceUpdate", name); }

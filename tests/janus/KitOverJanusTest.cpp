@@ -1,10 +1,13 @@
-// The kit's call view on the Janus backend, against the real server: it joins, its roster follows
-// the room, chat and a moderator's mute reach it, and the host hears of the end once.
+// The kit's call view on the Janus backend, against the real server: it joins, its preview shows
+// the local camera, its roster follows the room, chat and a moderator's mute reach it, and the
+// host hears of the end once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include "janus/FrameView.h"
 #include "janus/KivJanus.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "tests/janus/JanusTestSupport.h"
@@ -55,6 +58,12 @@ TEST_F(KitOverJanusTest, TheCallViewJoinsFollowsTheRoomAndHearsTheEndOnce) {
   ASSERT_EQ(host->errors, 0) << host->last.value_or(nlohmann::json()).dump();
   auto me = call->room->clientId();
   ASSERT_TRUE(me);
+
+  // The call view's own preview is the backend's player view, showing the synthetic camera.
+  auto preview = std::dynamic_pointer_cast<FrameView>(call->localPlayer);
+  ASSERT_TRUE(preview) << "the local player comes from the backend";
+  ASSERT_TRUE(runUntil([&] { return preview->framesShown() >= 5; }, 5));
+  EXPECT_EQ(preview->picture()->width(), options.media.width);
 
   auto bo = connected(issue(room, "Bo", "participant", "group", 600, server.url()));
   ASSERT_TRUE(runUntil([&] { return roster().size() == 2; }));

@@ -183,7 +183,7 @@ void KivSdkDouble::install() {
                          [weakState](const ui::Rect& frame) -> std::shared_ptr<KivPlayerView> {
                            auto s = weakState.lock();
                            if (!s) return nullptr;
-                           auto view = std::make_shared<KivPlayerView>();
+                           auto view = KivPlayerView::create();
                            s->record("initLocalView",
                                      json::array({json::array({frame.x(), frame.y(), frame.width(), frame.height()})}));
                            s->localViews.push_back(view);

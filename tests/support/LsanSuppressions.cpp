@@ -3,8 +3,10 @@
 // lays out text. GLib's library constructor makes a block that lives as long as the process, and
 // OpenSSL (loaded by GStreamer's DTLS for the WebRTC tests) keeps random generators and error
 // queues per thread that are not freed for the streaming threads of a pipeline; the project itself
-// calls no OpenSSL. kiv_test() compiles this file into every test executable, and the fuzz
+// calls no OpenSSL. PulseAudio's client library, asked by GStreamer's device monitor for the
+// audio outputs on a machine without a sound server, drops the context of its failed connection
+// unfreed. kiv_test() compiles this file into every test executable, and the fuzz
 // targets take it too, so each one carries the suppressions whatever else it links.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\n";
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
 }

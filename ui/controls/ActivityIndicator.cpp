@@ -8,7 +8,7 @@
 namespace ui {
 
 std::shared_ptr<ActivityIndicator> ActivityIndicator::create(ActivityIndicatorStyle style) {
-  auto view = std::make_shared<ActivityIndicator>(style);
+  auto view = std::shared_ptr<ActivityIndicator>(new ActivityIndicator(style));
   Size s = view->intrinsicContentSize();
   view->setFrame({0, 0, s.width, s.height});
   view->setHidden(true);  // stopped, and hidden when stopped

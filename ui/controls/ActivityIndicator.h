@@ -17,7 +17,6 @@ class ActivityIndicator : public View {
   static constexpr int kSteps = 12;
 
   static std::shared_ptr<ActivityIndicator> create(ActivityIndicatorStyle style = ActivityIndicatorStyle::medium);
-  explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::medium);
 
   ActivityIndicatorStyle style() const { return style_; }
   void startAnimating();  // notes the main-queue time; shows the view
@@ -35,6 +34,10 @@ class ActivityIndicator : public View {
   Size sizeThatFits(Size) const override { return intrinsicContentSize(); }
 
   std::string className() const override { return "ActivityIndicator"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::medium);
 
  private:
   ActivityIndicatorStyle style_;

@@ -6,7 +6,7 @@
 namespace ui {
 
 std::shared_ptr<Button> Button::create(ButtonType type) {
-  auto button = std::make_shared<Button>(type);
+  auto button = std::shared_ptr<Button>(new Button(type));
   // Subviews need the button's shared ownership in place, so they are added after construction.
   button->addSubview(button->imageView_);
   button->addSubview(button->titleLabel_);

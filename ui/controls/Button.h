@@ -24,7 +24,6 @@ enum class ButtonType { custom, system };
 class Button : public Control {
  public:
   static std::shared_ptr<Button> create(ButtonType type = ButtonType::custom);
-  explicit Button(ButtonType type = ButtonType::custom);
 
   ButtonType buttonType() const { return type_; }
 
@@ -67,6 +66,8 @@ class Button : public Control {
   std::string className() const override { return "Button"; }
 
  protected:
+  // Made only through create() (or a subclass's).
+  explicit Button(ButtonType type = ButtonType::custom);
   void boundsSizeDidChange(Size oldSize) override;
 
  private:

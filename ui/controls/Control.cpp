@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/Log.h"
+#include "ui/core/SameOwner.h"
 
 namespace ui {
 
@@ -15,21 +16,20 @@ ControlState Control::state() const {
 
 void Control::addTarget(const std::weak_ptr<const void>& target, const std::string& actionName, ControlEvent events,
                         Action action) {
-  auto strong = target.lock();
-  if (!strong || !action) {
+  if (target.expired() || !action) {
     log::debug("{}: ignoring action \"{}\" with no live target or no function", className(), actionName);
     return;
   }
   std::erase_if(registrations_, [](const Registration& r) { return r.target.expired(); });
   for (const auto& r : registrations_)
-    if (r.targetKey == strong.get() && r.actionName == actionName && r.events == events) return;
-  registrations_.push_back({target, strong.get(), actionName, events, std::move(action)});
+    if (sameOwner(r.target, target) && r.actionName == actionName && r.events == events) return;
+  registrations_.push_back({target, actionName, events, std::move(action)});
 }
 
-void Control::removeTarget(const void* target, ControlEvent events) {
+void Control::removeTarget(const std::weak_ptr<const void>& target, ControlEvent events) {
   const unsigned removed = static_cast<unsigned>(events);
   for (auto& r : registrations_) {
-    if (r.targetKey != target) continue;
+    if (!sameOwner(r.target, target)) continue;
     r.events = static_cast<ControlEvent>(static_cast<unsigned>(r.events) & ~removed);
   }
   std::erase_if(registrations_, [](const Registration& r) { return static_cast<unsigned>(r.events) == 0; });
@@ -48,9 +48,9 @@ size_t Control::targetCount(ControlEvent event) const {
   }));
 }
 
-bool Control::hasTarget(const void* target, const std::string& actionName) const {
+bool Control::hasTarget(const std::weak_ptr<const void>& target, const std::string& actionName) const {
   return std::any_of(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
-    return r.targetKey == target && r.actionName == actionName && !r.target.expired();
+    return sameOwner(r.target, target) && r.actionName == actionName && !r.target.expired();
   });
 }
 

@@ -45,12 +45,13 @@ class Control : public View {
 
   void addTarget(const std::weak_ptr<const void>& target, const std::string& actionName, ControlEvent events,
                  Action action);
-  void removeTarget(const void* target, ControlEvent events);  // every action of that target for those events
+  // Every action of that target for those events (the target named by any pointer to it).
+  void removeTarget(const std::weak_ptr<const void>& target, ControlEvent events);
   void removeAllTargets();
   // Live registrations (targets gone are not counted).
   size_t targetCount() const;
   size_t targetCount(ControlEvent event) const;
-  bool hasTarget(const void* target, const std::string& actionName) const;
+  bool hasTarget(const std::weak_ptr<const void>& target, const std::string& actionName) const;
 
   // Runs the actions registered for `event`, in registration order (as the platform's
   // sendActionsForControlEvents:).
@@ -71,7 +72,6 @@ class Control : public View {
  private:
   struct Registration {
     std::weak_ptr<const void> target;
-    const void* targetKey;
     std::string actionName;
     ControlEvent events;
     Action action;

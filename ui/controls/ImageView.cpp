@@ -7,7 +7,7 @@
 namespace ui {
 
 std::shared_ptr<ImageView> ImageView::create(std::shared_ptr<Image> image) {
-  auto view = std::make_shared<ImageView>();
+  auto view = std::shared_ptr<ImageView>(new ImageView());
   view->setImage(std::move(image));
   return view;
 }

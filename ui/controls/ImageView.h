@@ -16,7 +16,6 @@ namespace ui {
 class ImageView : public View {
  public:
   static std::shared_ptr<ImageView> create(std::shared_ptr<Image> image = nullptr);
-  ImageView();
 
   const std::shared_ptr<Image>& image() const { return image_; }
   void setImage(std::shared_ptr<Image> image);
@@ -51,6 +50,10 @@ class ImageView : public View {
   void drawImage(cairo_t* cr, const Rect& rect, double time) const;
 
   std::string className() const override { return "ImageView"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  ImageView();
 
  private:
   double cycleDuration() const;

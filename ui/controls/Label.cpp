@@ -4,7 +4,7 @@
 
 namespace ui {
 
-std::shared_ptr<Label> Label::create() { return std::make_shared<Label>(); }
+std::shared_ptr<Label> Label::create() { return std::shared_ptr<Label>(new Label()); }
 
 Label::Label() { setUserInteractionEnabled(false); }
 

@@ -15,7 +15,6 @@ namespace ui {
 class Label : public View {
  public:
   static std::shared_ptr<Label> create();
-  Label();
 
   const std::string& text() const { return text_; }
   void setText(std::string text);
@@ -45,6 +44,10 @@ class Label : public View {
   void drawText(cairo_t* cr, const Rect& rect) const;
 
   std::string className() const override { return "Label"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  Label();
 
  private:
   std::string text_;

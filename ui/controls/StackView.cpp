@@ -6,7 +6,7 @@
 namespace ui {
 
 std::shared_ptr<StackView> StackView::create(std::vector<std::shared_ptr<View>> arrangedSubviews) {
-  auto stack = std::make_shared<StackView>();
+  auto stack = std::shared_ptr<StackView>(new StackView());
   for (auto& view : arrangedSubviews)
     if (view) stack->addArrangedSubview(view);
   return stack;

@@ -29,7 +29,6 @@ enum class StackAlignment { fill, leading, center, trailing };
 class StackView : public View {
  public:
   static std::shared_ptr<StackView> create(std::vector<std::shared_ptr<View>> arrangedSubviews = {});
-  StackView() = default;
 
   StackAxis axis() const { return axis_; }
   void setAxis(StackAxis axis);
@@ -60,6 +59,10 @@ class StackView : public View {
   Size intrinsicContentSize() const override;
 
   std::string className() const override { return "StackView"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  StackView() = default;
 
  private:
   void changed();

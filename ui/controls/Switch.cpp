@@ -7,7 +7,7 @@
 namespace ui {
 
 std::shared_ptr<Switch> Switch::create() {
-  auto view = std::make_shared<Switch>();
+  auto view = std::shared_ptr<Switch>(new Switch());
   view->setFrame({0, 0, kStandardSize.width, kStandardSize.height});
   return view;
 }

@@ -15,7 +15,6 @@ class Switch : public Control {
   static constexpr double kToggleDuration = 0.25;  // the thumb's slide, for the renderer
 
   static std::shared_ptr<Switch> create();
-  Switch();
 
   bool isOn() const { return on_; }
   // Sets the value without sending any action. `animated` lets the renderer slide the thumb.
@@ -35,6 +34,10 @@ class Switch : public Control {
   void touchEnded(Point inSelf) override;
 
   std::string className() const override { return "Switch"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  Switch();
 
  private:
   bool on_ = false;

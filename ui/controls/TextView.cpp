@@ -20,7 +20,7 @@ Size lastKeyboardHostSize() {
 
 }  // namespace
 
-std::shared_ptr<TextView> TextView::create() { return std::make_shared<TextView>(); }
+std::shared_ptr<TextView> TextView::create() { return std::shared_ptr<TextView>(new TextView()); }
 
 TextView::TextView() {
   style_.font = Font::systemFont(12);  // the platform's text view default

@@ -39,7 +39,6 @@ enum class ReturnKeyType { standard, go, google, join, next, route, search, send
 class TextView : public View {
  public:
   static std::shared_ptr<TextView> create();
-  TextView();
   ~TextView() override;
 
   const std::string& text() const { return text_; }
@@ -97,6 +96,10 @@ class TextView : public View {
   void didMoveToWindow() override;
 
   std::string className() const override { return "TextView"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  TextView();
 
  private:
   void notifyChange();

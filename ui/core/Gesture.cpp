@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/core/Log.h"
+#include "ui/core/SameOwner.h"
 #include "ui/core/View.h"
 
 namespace ui {
@@ -19,16 +20,15 @@ struct Creatable : T {
 GestureRecognizer::~GestureRecognizer() = default;
 
 void GestureRecognizer::addTarget(const std::weak_ptr<const void>& target, Action action) {
-  auto strong = target.lock();
-  if (!strong || !action) {
+  if (target.expired() || !action) {
     log::debug("{}: ignoring an action with no live target or no function", className());
     return;
   }
-  registrations_.push_back({target, strong.get(), std::move(action)});
+  registrations_.push_back({target, std::move(action)});
 }
 
-void GestureRecognizer::removeTarget(const void* target) {
-  std::erase_if(registrations_, [target](const Registration& r) { return r.key == target; });
+void GestureRecognizer::removeTarget(const std::weak_ptr<const void>& target) {
+  std::erase_if(registrations_, [&](const Registration& r) { return sameOwner(r.target, target); });
 }
 
 size_t GestureRecognizer::targetCount() const {
@@ -42,16 +42,10 @@ void GestureRecognizer::setEnabled(bool enabled) {
   if (!enabled && (state_ == GestureState::began || state_ == GestureState::changed)) setState(GestureState::cancelled);
 }
 
-View* GestureRecognizer::view() const {
-  if (!sharedView_) return rawView_;
-  auto v = view_.lock();
-  return v.get();
-}
+View* GestureRecognizer::view() const { return view_.lock().get(); }
 
-void GestureRecognizer::attach(std::weak_ptr<View> view, View* raw) {
-  sharedView_ = !view.expired();
+void GestureRecognizer::attach(std::weak_ptr<View> view) {
   view_ = std::move(view);
-  rawView_ = raw;
   reset();
 }
 

@@ -36,7 +36,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   // Registers `action` for `target`; it runs at each state change the recogniser reports
   // (recognised for a tap; began, changed, ended, cancelled for a pan) while the target lives.
   void addTarget(const std::weak_ptr<const void>& target, Action action);
-  void removeTarget(const void* target);  // every action of that target
+  // Every action of that target (named by any pointer to it).
+  void removeTarget(const std::weak_ptr<const void>& target);
   size_t targetCount() const;             // live targets only
 
   GestureState state() const { return state_; }
@@ -74,18 +75,15 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
  private:
   friend class View;
   friend class Window;
-  void attach(std::weak_ptr<View> view, View* raw);
+  void attach(std::weak_ptr<View> view);
   void reset();
 
   struct Registration {
     std::weak_ptr<const void> target;
-    const void* key;
     Action action;
   };
   std::vector<Registration> registrations_;
   std::weak_ptr<View> view_;
-  View* rawView_ = nullptr;  // for views not owned by a shared_ptr (cleared when the view goes)
-  bool sharedView_ = false;
   GestureState state_ = GestureState::possible;
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;

@@ -1,9 +1,11 @@
 #include "ui/core/NotificationCenter.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ui/core/Log.h"
+#include "ui/core/SameOwner.h"
 
 namespace ui {
 
@@ -11,7 +13,6 @@ struct NotificationCenter::Impl {
   struct Registration {
     uint64_t id;
     std::weak_ptr<const void> observer;
-    const void* key;
     std::string name;
     // Shared so that a delivery keeps the handler alive even if the registration is removed
     // (and its entry erased) while the handler runs.
@@ -27,7 +28,29 @@ struct NotificationCenter::Impl {
     return std::any_of(registrations.begin(), registrations.end(),
                        [id](const Registration& r) { return r.id == id; });
   }
+  static bool sameOwner(const Registration& r, const std::weak_ptr<const void>& observer) {
+    return ui::sameOwner(r.observer, observer);
+  }
 };
+
+Subscription::Subscription(Subscription&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+
+Subscription& Subscription::operator=(Subscription&& other) noexcept {
+  if (this != &other) {
+    end();
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+Subscription::~Subscription() { end(); }
+
+void Subscription::end() {
+  if (id_ == 0) return;
+  NotificationCenter::defaultCenter().end(std::exchange(id_, 0));
+}
+
+bool Subscription::isActive() const { return id_ != 0 && NotificationCenter::defaultCenter().isLive(id_); }
 
 NotificationCenter::NotificationCenter() : impl_(new Impl) {}
 
@@ -36,29 +59,38 @@ NotificationCenter& NotificationCenter::defaultCenter() {
   return *center;
 }
 
-void NotificationCenter::addObserver(const std::weak_ptr<const void>& observer, const std::string& name,
-                                     Handler handler) {
-  auto strong = observer.lock();
-  if (!strong) {
+Subscription NotificationCenter::addObserver(const std::weak_ptr<const void>& observer, const std::string& name,
+                                             Handler handler) {
+  if (observer.expired()) {
     log::debug("NotificationCenter: ignoring a registration for \"{}\" with no live observer", name);
-    return;
+    return {};
   }
   if (!handler) {
     log::debug("NotificationCenter: ignoring a registration for \"{}\" with no handler", name);
-    return;
+    return {};
   }
   impl_->pruneExpired();
-  impl_->registrations.push_back(
-      {impl_->nextId++, observer, strong.get(), name, std::make_shared<Handler>(std::move(handler))});
+  const uint64_t id = impl_->nextId++;
+  impl_->registrations.push_back({id, observer, name, std::make_shared<Handler>(std::move(handler))});
+  return Subscription(id);
 }
 
-void NotificationCenter::removeObserver(const void* observer) {
-  std::erase_if(impl_->registrations, [observer](const Impl::Registration& r) { return r.key == observer; });
+void NotificationCenter::end(uint64_t id) {
+  std::erase_if(impl_->registrations, [id](const Impl::Registration& r) { return r.id == id; });
 }
 
-void NotificationCenter::removeObserver(const void* observer, const std::string& name) {
+bool NotificationCenter::isLive(uint64_t id) const {
+  return std::any_of(impl_->registrations.begin(), impl_->registrations.end(),
+                     [id](const Impl::Registration& r) { return r.id == id && !r.observer.expired(); });
+}
+
+void NotificationCenter::removeObserver(const std::weak_ptr<const void>& observer) {
+  std::erase_if(impl_->registrations, [&](const Impl::Registration& r) { return Impl::sameOwner(r, observer); });
+}
+
+void NotificationCenter::removeObserver(const std::weak_ptr<const void>& observer, const std::string& name) {
   std::erase_if(impl_->registrations,
-                [&](const Impl::Registration& r) { return r.key == observer && r.name == name; });
+                [&](const Impl::Registration& r) { return Impl::sameOwner(r, observer) && r.name == name; });
 }
 
 void NotificationCenter::post(const std::string& name, std::any object, std::optional<UserInfo> userInfo) {
@@ -89,10 +121,10 @@ size_t NotificationCenter::observerCount(const std::string& name) const {
                                            }));
 }
 
-size_t NotificationCenter::registrationCount(const void* observer, const std::string& name) const {
+size_t NotificationCenter::registrationCount(const std::weak_ptr<const void>& observer, const std::string& name) const {
   return static_cast<size_t>(std::count_if(
       impl_->registrations.begin(), impl_->registrations.end(), [&](const Impl::Registration& r) {
-        return r.key == observer && (name.empty() || r.name == name) && !r.observer.expired();
+        return Impl::sameOwner(r, observer) && (name.empty() || r.name == name) && !r.observer.expired();
       }));
 }
 

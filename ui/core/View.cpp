@@ -44,7 +44,7 @@ void resizeAxis(double& origin, double& length, double oldSuper, double delta, b
 
 }  // namespace
 
-std::shared_ptr<View> View::create() { return std::make_shared<View>(); }
+std::shared_ptr<View> View::create() { return std::shared_ptr<View>(new View()); }
 
 View::View() {
   // Views call into the engine until their destructor: make sure it is constructed first, so
@@ -53,7 +53,7 @@ View::View() {
 }
 
 View::~View() {
-  for (const auto& recognizer : gestureRecognizers_) recognizer->attach({}, nullptr);
+  for (const auto& recognizer : gestureRecognizers_) recognizer->attach({});
   LayoutEngine::shared().viewDestroyed(*this);
 }
 
@@ -167,8 +167,6 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
     log::debug("{}: ignoring a subview that is this view or one of its ancestors", className());
     return;
   }
-  auto self = weak_from_this();
-  if (self.expired()) log::debug("{}: adding a subview to a view not owned by a shared_ptr", className());
   if (view->superview_.lock().get() == this) {
     // Reordering among the same siblings: no hierarchy change.
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -181,7 +179,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   auto keep = view;
   view->removeFromSuperview();
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
-  view->superview_ = self;
+  view->superview_ = weak_from_this();
   if (view->subtreeNeedsLayout_) waitingChildren_.push_back(view.get());  // arrives marked
   view->setNeedsLayout();
   setNeedsLayout();
@@ -397,7 +395,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
   if (auto former = recognizer->view(); former && former != this) former->removeGestureRecognizer(recognizer.get());
   if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
   gestureRecognizers_.push_back(recognizer);
-  recognizer->attach(weak_from_this(), this);
+  recognizer->attach(weak_from_this());
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
@@ -406,7 +404,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* recognizer) {
   if (it == gestureRecognizers_.end()) return;
   auto keep = *it;
   gestureRecognizers_.erase(it);
-  keep->attach({}, nullptr);
+  keep->attach({});
 }
 
 std::shared_ptr<View> View::hitTest(Point point) {

@@ -73,7 +73,6 @@ enum class AnimatedProperty { frame, bounds, alpha };
 class View : public std::enable_shared_from_this<View> {
  public:
   static std::shared_ptr<View> create();
-  View();
   virtual ~View();
   View(const View&) = delete;
   View& operator=(const View&) = delete;
@@ -237,6 +236,8 @@ class View : public std::enable_shared_from_this<View> {
   std::string describe() const;
 
  protected:
+  // Made only through create() (or a subclass's).
+  View();
   // Called by setFrame/setBounds when the size changed (after the autoresizing masks applied).
   virtual void boundsSizeDidChange(Size oldSize);
 

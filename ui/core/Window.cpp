@@ -17,7 +17,7 @@ void markTreeNeedsLayout(View& view) {
 }  // namespace
 
 std::shared_ptr<Window> Window::create(Size size, EdgeInsets safeAreaInsets) {
-  return std::make_shared<Window>(size, safeAreaInsets);
+  return std::shared_ptr<Window>(new Window(size, safeAreaInsets));
 }
 
 Window::Window(Size size, EdgeInsets safeAreaInsets)

@@ -19,7 +19,6 @@ class Window : public View {
  public:
   // A phone screen by default: 390 x 844 with the notch and home-indicator insets.
   static std::shared_ptr<Window> create(Size size = {390, 844}, EdgeInsets safeAreaInsets = {47, 0, 34, 0});
-  Window(Size size, EdgeInsets safeAreaInsets);
 
   // The insets of the screen itself (View::safeAreaInsets() gives the part over a view).
   EdgeInsets windowSafeAreaInsets() const { return insets_; }
@@ -45,6 +44,10 @@ class Window : public View {
   std::shared_ptr<View> touchedView() const { return touch_.hit.lock(); }
 
   std::string className() const override { return "Window"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  Window(Size size, EdgeInsets safeAreaInsets);
 
  private:
   // The window's own delivery of each phase (distinct from View's touch hooks, which the window

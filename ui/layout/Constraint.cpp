@@ -59,14 +59,8 @@ std::string describeAnchor(const AnchorBase& anchor, bool alive = true) {
 Constraint::Constraint(AnchorBase first, Relation relation, std::optional<AnchorBase> second, double multiplier,
                        double constant)
     : first_(first), relation_(relation), second_(second), multiplier_(multiplier), constant_(constant) {
-  if (first_.view) {
-    firstRef_.view = first_.view->weak_from_this();
-    firstRef_.tracked = !firstRef_.view.expired();
-  }
-  if (second_ && second_->view) {
-    secondRef_.view = second_->view->weak_from_this();
-    secondRef_.tracked = !secondRef_.view.expired();
-  }
+  if (first_.view) firstRef_ = first_.view->weak_from_this();
+  if (second_ && second_->view) secondRef_ = second_->view->weak_from_this();
 }
 
 Constraint::~Constraint() {
@@ -76,8 +70,8 @@ Constraint::~Constraint() {
 }
 
 bool Constraint::itemsAlive() const {
-  if (!first_.view || (firstRef_.tracked && firstRef_.view.expired())) return false;
-  if (second_ && (!second_->view || (secondRef_.tracked && secondRef_.view.expired()))) return false;
+  if (!first_.view || firstRef_.expired()) return false;
+  if (second_ && (!second_->view || secondRef_.expired())) return false;
   return true;
 }
 
@@ -163,8 +157,8 @@ void Constraint::setPriority(LayoutPriority priority) {
 std::string Constraint::describe() const {
   std::ostringstream out;
   if (!identifier.empty()) out << "'" << identifier << "' ";
-  const bool firstAlive = !firstRef_.tracked || !firstRef_.view.expired();
-  const bool secondAlive = !secondRef_.tracked || !secondRef_.view.expired();
+  const bool firstAlive = !firstRef_.expired();
+  const bool secondAlive = !secondRef_.expired();
   out << describeAnchor(first_, firstAlive);
   out << (relation_ == Relation::equal ? " == " : relation_ == Relation::lessThanOrEqual ? " <= " : " >= ");
   if (second_) {

@@ -66,11 +66,9 @@ class Constraint : public std::enable_shared_from_this<Constraint> {
   bool broken_ = false;
   View* owner_ = nullptr;
   void* engineHandle_ = nullptr;  // engine bookkeeping
-  struct ItemRef {
-    std::weak_ptr<View> view;
-    bool tracked = false;  // false for views not owned by a shared_ptr
-  };
-  ItemRef firstRef_, secondRef_;
+  // The items' views, to tell whether they are still there (views are always owned by a
+  // shared_ptr: they are made only through create()).
+  std::weak_ptr<View> firstRef_, secondRef_;
   bool itemsAlive() const;
 };
 

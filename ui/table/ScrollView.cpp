@@ -8,7 +8,7 @@
 namespace ui {
 
 std::shared_ptr<ScrollView> ScrollView::create() {
-  auto view = std::make_shared<ScrollView>();
+  auto view = std::shared_ptr<ScrollView>(new ScrollView());
   view->installPanGesture();
   return view;
 }

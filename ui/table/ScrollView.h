@@ -19,7 +19,6 @@ class PanGestureRecognizer;
 class ScrollView : public View {
  public:
   static std::shared_ptr<ScrollView> create();
-  ScrollView();
   ~ScrollView() override;
 
   Size contentSize() const { return contentSize_; }
@@ -57,6 +56,8 @@ class ScrollView : public View {
   std::string className() const override { return "ScrollView"; }
 
  protected:
+  // Made only through create() (or a subclass's).
+  ScrollView();
   // Adds the scrolling pan recogniser; create() functions of subclasses call it once.
   void installPanGesture();
   // Called after every change of the offset made through this class (set, scroll, inset

@@ -104,7 +104,6 @@ class TableView : public ScrollView {
 
   static std::shared_ptr<TableView> create(TableViewStyle style = TableViewStyle::plain);
   static std::shared_ptr<TableView> create(const Rect& frame, TableViewStyle style);
-  explicit TableView(TableViewStyle style);
   ~TableView() override;
 
   TableViewStyle style() const { return style_; }
@@ -206,6 +205,8 @@ class TableView : public ScrollView {
   std::string className() const override { return "TableView"; }
 
  protected:
+  // Made only through create() (or a subclass's).
+  explicit TableView(TableViewStyle style);
   void contentOffsetDidChange() override;
   void contentOffsetWillAnimate(Point from, Point to, double duration) override;
   void boundsSizeDidChange(Size oldSize) override;
@@ -253,7 +254,15 @@ class TableView : public ScrollView {
   void scheduleLeavingSweep();
   void sweepLeaving();
   std::shared_ptr<TableViewCell> cellFromDataSource(const IndexPath& indexPath);
+  // Batch updates, phase by phase (ui/table/TableViewBatchUpdates.cpp).
+  struct BatchPlan;
   void applyUpdates(std::vector<Update> updates);
+  std::optional<std::string> planBatch(const std::vector<Update>& updates, BatchPlan& plan) const;
+  std::optional<std::string> checkBatch(TableViewDataSource& source, BatchPlan& plan);
+  std::vector<Section> editRowModel(const BatchPlan& plan, Transition& transition);
+  std::vector<Section> rebuildRowModel(const BatchPlan& plan, Transition& transition);
+  void moveCellsForBatch(const BatchPlan& plan);
+  void finishBatch(const Transition& transition);
   void recoverWithReload(const std::string& reason);
   // Recomputes extraPrefix_ from sections_.
   void rebuildExtraPrefix();

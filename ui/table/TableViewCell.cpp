@@ -5,7 +5,7 @@
 namespace ui {
 
 std::shared_ptr<TableViewCell> TableViewCell::create(CellStyle style, const std::string& reuseIdentifier) {
-  auto cell = std::make_shared<TableViewCell>(style, reuseIdentifier);
+  auto cell = std::shared_ptr<TableViewCell>(new TableViewCell(style, reuseIdentifier));
   cell->attachContentView();
   return cell;
 }

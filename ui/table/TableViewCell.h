@@ -9,8 +9,9 @@
 // the content view's frame. Constraints may relate content-view subviews to the cell's own edges.
 //
 // Subclasses are created like any view: `static std::shared_ptr<MyCell> create(ui::CellStyle,
-// const std::string& reuseIdentifier)` constructs with std::make_shared and then adds subviews to
-// contentView(). TableView::registerCell<MyCell>(id) registers exactly that function.
+// const std::string& reuseIdentifier)` constructs (the constructors are not public) into a
+// shared_ptr and then adds subviews to contentView(). TableView::registerCell<MyCell>(id)
+// registers exactly that function.
 #include <memory>
 #include <string>
 
@@ -26,7 +27,6 @@ enum class CellSelectionStyle { none, default_ };
 class TableViewCell : public View {
  public:
   static std::shared_ptr<TableViewCell> create(CellStyle style, const std::string& reuseIdentifier);
-  TableViewCell(CellStyle style, std::string reuseIdentifier);
   ~TableViewCell() override;
 
   CellStyle style() const { return style_; }
@@ -51,6 +51,10 @@ class TableViewCell : public View {
   // Sets the content view's frame to the cell's bounds.
   void layoutSubviews() override;
   std::string className() const override { return "TableViewCell"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  TableViewCell(CellStyle style, std::string reuseIdentifier);
 
  private:
   friend class TableView;

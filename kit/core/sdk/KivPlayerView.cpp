@@ -6,7 +6,7 @@ namespace kiv {
 
 std::shared_ptr<KivPlayerView> KivPlayerView::initLocalView(const ui::Rect& frame) {
   auto view = KivRtcFactory::createLocalView(frame);
-  if (!view) view = std::make_shared<KivPlayerView>();
+  if (!view) view = create();
   view->setFrame(frame);
   return view;
 }

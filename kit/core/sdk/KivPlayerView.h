@@ -14,9 +14,14 @@ class KivPlayerView : public ui::View {
   // or one that makes no local views, a plain player view that draws nothing is returned, so the
   // caller always gets a view with the given frame.
   static std::shared_ptr<KivPlayerView> initLocalView(const ui::Rect& frame);
+  // A plain player view that draws nothing (what a backend without pictures hands out).
+  static std::shared_ptr<KivPlayerView> create() { return std::shared_ptr<KivPlayerView>(new KivPlayerView()); }
 
-  KivPlayerView() = default;
   std::string className() const override { return "KivPlayerView"; }
+
+ protected:
+  // Made only through create(), or by a backend's subclass.
+  KivPlayerView() = default;
 };
 
 }  // namespace kiv

@@ -32,7 +32,7 @@ class KivVideoViewClassChatTest : public CallViewTest {
  protected:
   void SetUp() override {
     CallViewTest::SetUp();
-    ui::NotificationCenter::defaultCenter().addObserver(userUpdateObserver, "UserUpdate",
+    userUpdateSubscription = ui::NotificationCenter::defaultCenter().addObserver(userUpdateObserver, "UserUpdate",
                                                         [this](const ui::Notification& n) {
                                                           if (auto* r = std::any_cast<Participant>(&n.object)) {
                                                             userUpdates.push_back(*r);
@@ -85,6 +85,7 @@ class KivVideoViewClassChatTest : public CallViewTest {
   int rowsShown() const { return view->kivChatView->listView->numberOfRows(0); }
 
   std::shared_ptr<int> userUpdateObserver = std::make_shared<int>(0);
+  ui::Subscription userUpdateSubscription;
   std::vector<Participant> userUpdates;
 };
 

@@ -122,7 +122,7 @@ TEST_F(KivBottomOptionViewTest, HostButtonWithAnUnknownTagIsShownWithoutAnAction
   runFor(0.1);
   EXPECT_EQ(host->superview().get(), bar.get());
   EXPECT_EQ(host->frame(), ui::Rect(10, 5, 40, 40));
-  EXPECT_FALSE(host->hasTarget(bar.get(), "selfMuteAudio:"));
+  EXPECT_FALSE(host->hasTarget(bar, "selfMuteAudio:"));
   EXPECT_EQ(host->targetCount(), 1u) << "only the host's own action";
   host->sendActions(ui::ControlEvent::touchDown);
   EXPECT_TRUE(delegate->calls.empty());
@@ -216,9 +216,9 @@ TEST_F(KivBottomOptionViewTest, ColourNotificationRecoloursAndOtherObjectsAreIgn
 TEST_F(KivBottomOptionViewTest, SettingUpAgainKeepsOneRegistrationPerName) {
   auto bar = makeDefaultBar();
   auto& center = ui::NotificationCenter::defaultCenter();
-  EXPECT_EQ(center.registrationCount(bar.get(), "BottomViewColorUpdate"), 1u);
-  EXPECT_EQ(center.registrationCount(bar.get(), "BottomViewConfigurList"), 1u);
-  EXPECT_EQ(center.registrationCount(bar.get()), 2u);
+  EXPECT_EQ(center.registrationCount(bar, "BottomViewColorUpdate"), 1u);
+  EXPECT_EQ(center.registrationCount(bar, "BottomViewConfigurList"), 1u);
+  EXPECT_EQ(center.registrationCount(bar), 2u);
 }
 
 // The bar as the call view places it: pinned 5 below the safe-area bottom, centred, sized by

@@ -246,7 +246,7 @@ TEST_F(KivTopOptionViewTest, ArchivedBarIsBare) {
   auto bar = KivTopOptionView::createFromArchive();
   runFor(0.2);
   EXPECT_TRUE(bar->subviews().empty());
-  EXPECT_EQ(ui::NotificationCenter::defaultCenter().registrationCount(bar.get()), 0u);
+  EXPECT_EQ(ui::NotificationCenter::defaultCenter().registrationCount(bar), 0u);
   EXPECT_EQ(bar->rect, ui::Rect::zero());
 }
 

@@ -26,12 +26,13 @@ using Record = std::shared_ptr<KivParticipantModelObject>;
 // Every "UserUpdate" posted while it lives, with its object.
 struct UserUpdates {
   UserUpdates() {
-    ui::NotificationCenter::defaultCenter().addObserver(token, UserUpdateNotification, [this](const ui::Notification& n) {
+    subscription = ui::NotificationCenter::defaultCenter().addObserver(token, UserUpdateNotification, [this](const ui::Notification& n) {
       const auto* record = std::any_cast<Record>(&n.object);
       posted.push_back(record ? *record : nullptr);
     });
   }
   std::shared_ptr<int> token = std::make_shared<int>(0);
+  ui::Subscription subscription;
   std::vector<Record> posted;
 };
 

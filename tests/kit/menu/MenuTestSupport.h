@@ -38,7 +38,7 @@ class MenuTest : public CallViewTest {
     CallViewTest::SetUp();
     // Every "updateMenu" post, with the entry it carried (null when it carried another object).
     listener = std::make_shared<int>(0);
-    ui::NotificationCenter::defaultCenter().addObserver(listener, updateMenuNotification, [this](const ui::Notification& n) {
+    subscription = ui::NotificationCenter::defaultCenter().addObserver(listener, updateMenuNotification, [this](const ui::Notification& n) {
       const auto* entry = std::any_cast<std::shared_ptr<KivMenuOptionObject>>(&n.object);
       posted.push_back(entry ? *entry : nullptr);
     });
@@ -83,6 +83,7 @@ class MenuTest : public CallViewTest {
   }
 
   std::shared_ptr<int> listener;
+  ui::Subscription subscription;
   std::vector<std::shared_ptr<KivMenuOptionObject>> posted;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/KivListIndex.h"
+#include "kit/common/KivListIndex.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivRequestModel.h"
 
@@ -19,7 +19,7 @@ namespace {
 using Participants = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
 using Requests = KivListIndex<KivRequestModel, &KivRequestModel::clientID>;
 using Record = std::shared_ptr<KivParticipantModelObject>;
-using List = Participants::List;
+using List = std::vector<Record>;
 
 Record record(std::optional<std::string> id) {
   auto r = KivParticipantModelObject::create();
@@ -96,7 +96,7 @@ TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
     };
     std::vector<Record> spare;  // made now, listed later: out of creation order
     for (int i = 0; i < 20; ++i) spare.push_back(record(someId()));
-    Participants index(/*countIds=*/true);
+    Participants index;
     List list;
     std::vector<size_t> out;
     for (int step = 0; step < 1500; ++step) {
@@ -133,13 +133,89 @@ TEST(KivListIndexTest, AgreesWithAScanOverRandomHistories) {
       }
     }
   }
-  EXPECT_GT(alone, 50u) << "the counts said so often enough to be checked";
+  EXPECT_GT(alone, 50u) << "the index said so often enough to be checked";
+}
+
+// The index as the roster uses it (misses made sure of), against a scan, while the list is also
+// changed without it: records inserted and erased anywhere, and records replaced in place by one
+// with an id listed nowhere else (the same length, so only a look at that place or a miss can
+// tell). Told and untold changes interleave, so the index is often out of step when asked.
+TEST(KivListIndexTest, AgreesWithAScanWhileTheListIsChangedBehindItsBack) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 random(seed);
+    Participants index(/*checkMisses=*/true);
+    List list;
+    std::vector<size_t> out;
+    int fresh = 0;
+    auto someId = [&]() -> std::optional<std::string> {
+      if (random() % 12 == 0) return std::nullopt;
+      return "c" + std::to_string(random() % 30);
+    };
+    for (int step = 0; step < 2000; ++step) {
+      const unsigned what = random() % 10;
+      if (list.empty() || what < 4) {
+        list.push_back(record(someId()));
+        index.appended(list);
+      } else if (what < 6) {
+        const size_t at = random() % list.size();
+        ASSERT_EQ(index.position(list, list[at].get()), at) << "seed " << seed << " step " << step;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+        index.erased(list, at);
+      } else if (what == 6) {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(random() % (list.size() + 1)), record(someId()));
+      } else if (what == 7) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(random() % list.size()));
+      } else {
+        list[random() % list.size()] = record("fresh" + std::to_string(fresh++));
+      }
+      std::optional<std::string> probe = someId();
+      if (random() % 4 == 0 && fresh > 0) probe = "fresh" + std::to_string(random() % fresh);
+      ASSERT_EQ(index.first(list, probe), scanFirst(list, probe)) << "seed " << seed << " step " << step;
+      if (probe) {
+        ASSERT_EQ(index.first(list, std::string_view(*probe)), scanFirst(list, probe)) << "seed " << seed << " step " << step;
+      }
+      index.all(list, probe, out);
+      ASSERT_EQ(out, scanAll(list, probe)) << "seed " << seed << " step " << step;
+      ASSERT_EQ(index.mayHave(list, probe), !out.empty()) << "seed " << seed << " step " << step;
+      if (!list.empty()) {
+        const size_t at = random() % list.size();
+        ASSERT_EQ(index.position(list, list[at].get()), at) << "seed " << seed << " step " << step;
+      }
+    }
+  }
+}
+
+// An index copied from another one answers for its own list: the copy is taken only when the
+// other indexes exactly that list, and each keeps its own way with misses.
+TEST(KivListIndexTest, ACopiedIndexAnswersForItsOwnList) {
+  List list{record("a"), record("b"), record("a"), nullptr, record(std::nullopt)};
+  Participants checking(/*checkMisses=*/true);
+  checking.rebuild(list);
+  Participants copy;
+  copy.rebuildLike(list, checking);
+  for (const auto& id : {std::optional<std::string>("a"), std::optional<std::string>("b"), std::optional<std::string>()}) {
+    EXPECT_EQ(copy.first(list, id), scanFirst(list, id));
+  }
+  EXPECT_EQ(copy.position(list, list[2].get()), 2u);
+
+  List other = list;
+  other[1] = record("c");  // the same length, another record at one place
+  Participants fresh;
+  fresh.rebuildLike(other, checking);
+  EXPECT_EQ(fresh.first(other, std::string("c")), 1u);
+  EXPECT_EQ(fresh.first(other, std::string("b")), std::nullopt);
+
+  // The copy does not take the other's checking of misses: a record replaced behind its back
+  // by one with a new id is not looked for on a miss (the checking index finds it).
+  list[0] = record("new");
+  EXPECT_EQ(copy.first(list, std::string("new")), std::nullopt);
+  EXPECT_EQ(checking.first(list, std::string("new")), 0u);
 }
 
 // A list used as a queue: records leave from the front far past the point where the index drops
 // what it kept for them.
 TEST(KivListIndexTest, AQueueThatLosesItsFrontStaysIndexed) {
-  Participants index(/*countIds=*/true);
+  Participants index;
   List list;
   for (int i = 0; i < 3000; ++i) {
     list.push_back(record("q" + std::to_string(i % 1500)));
@@ -165,11 +241,11 @@ TEST(KivListIndexTest, AQueueThatLosesItsFrontStaysIndexed) {
   EXPECT_EQ(index.onlyMatch(list, list.back().get()), list.size() - 1);
 }
 
-// The counts answer for records whose id is not shared, and give way to a scan where it is.
-TEST(KivListIndexTest, CountsTellALoneRecordFromOneWithTwins) {
+// A record alone under its id is told from one with twins, without a scan.
+TEST(KivListIndexTest, TellsALoneRecordFromOneWithTwins) {
   List list{record("a"), record("b"), record("a")};
   for (int i = 0; i < 300; ++i) list.push_back(record("p" + std::to_string(i)));
-  Participants index(/*countIds=*/true);
+  Participants index;
   index.rebuild(list);
   EXPECT_EQ(index.onlyMatch(list, list[1].get()), 1u);
   EXPECT_EQ(index.onlyMatch(list, list[0].get()), std::nullopt) << "its twin shares the id";
@@ -179,9 +255,9 @@ TEST(KivListIndexTest, CountsTellALoneRecordFromOneWithTwins) {
   list.erase(list.begin() + 2);
   index.erased(list, 2);
   EXPECT_EQ(index.onlyMatch(list, list[0].get()), 0u) << "alone once its twin left";
-  list[1]->clientId = "a";  // changed after it was counted
+  list[1]->clientId = "a";  // changed after it was listed
   EXPECT_EQ(index.onlyMatch(list, list[1].get()), std::nullopt);
-  EXPECT_EQ(Participants().onlyMatch(list, list[5].get()), std::nullopt) << "an index without counts";
+  EXPECT_EQ(Participants().onlyMatch(list, list[5].get()), 5u) << "an index never told of the list reads it first";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The roster's side index answers what a scan from the front of the list would, through joins,
-// duplicates, departures and changes made to the list behind its back.
+// The list index as the call view's roster uses it (misses made sure of) answers what a scan from
+// the front of the list would, through joins, duplicates, departures and changes made to the list
+// behind its back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "kit/roster/KivRosterIndex.h"
+#include <deque>
+
+#include "kit/common/KivListIndex.h"
 #include "kit/settings/KivParticipantModelObject.h"
 
 namespace kiv {
 namespace {
 
-using Record = KivRosterIndex::Record;
-using List = KivRosterIndex::List;
+using Record = std::shared_ptr<KivParticipantModelObject>;
+using List = std::deque<Record>;
+
+// The roster's index: a present client id is looked for; a miss reads the list again when it
+// differs from what the index saw.
+struct KivRosterIndex {
+  KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId> index{/*checkMisses=*/true};
+  std::optional<size_t> find(const List& list, const std::string& id) { return index.first(list, std::string_view(id)); }
+  void appended(const List& list) { index.appended(list); }
+  void erased(const List& list, size_t position, const Record&) { index.erased(list, position); }
+};
 
 Record record(std::optional<std::string> id) {
   auto r = KivParticipantModelObject::create();

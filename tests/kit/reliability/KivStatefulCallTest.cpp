@@ -100,7 +100,7 @@ class StatefulCall {
     sdk_.install();
     // A menu row reloads when its entry's state is announced; until then a switch the user
     // flipped shows the requested state, not the entry's.
-    ui::NotificationCenter::defaultCenter().addObserver(observer_, updateMenuNotification, [this](const ui::Notification& n) {
+    subscription_ = ui::NotificationCenter::defaultCenter().addObserver(observer_, updateMenuNotification, [this](const ui::Notification& n) {
       if (const auto* entry = std::any_cast<std::shared_ptr<KivMenuOptionObject>>(&n.object); entry && *entry) {
         std::erase_if(flipped_, [&](const KivMenuOptionObject* e) { return e->optionTag == (*entry)->optionTag; });
       }
@@ -594,7 +594,7 @@ class StatefulCall {
     }
     // While it follows the roster, every record it shows is one of the call view's.
     auto& center = ui::NotificationCenter::defaultCenter();
-    if (center.registrationCount(panel.get(), userDisconnectedNotification) == 0) return;
+    if (center.registrationCount(panel, userDisconnectedNotification) == 0) return;
     if (panel == editedUnderPanel_) return;
     for (int section = 0; section < 2; ++section) {
       for (const auto& record : panel->sectionRecords(section)) {
@@ -637,6 +637,7 @@ class StatefulCall {
   std::shared_ptr<KivVideoViewClass> view_;
   std::set<const KivChatModel*> stored_;
   std::shared_ptr<int> observer_ = std::make_shared<int>(0);
+  ui::Subscription subscription_;
   std::set<const KivMenuOptionObject*> flipped_;
   std::shared_ptr<KivMenuView> lastMenuPanel_;
   std::shared_ptr<KivParticipantListView> editedUnderPanel_;

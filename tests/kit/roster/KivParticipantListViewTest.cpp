@@ -264,7 +264,7 @@ TEST_F(ParticipantPanelTest, ATapOnThePanelClosesItAndItStopsFollowingTheRoster)
   ui::testing::tap(window, {385, 400});  // beside the table
   EXPECT_EQ(panel->frame().width(), 0);
   EXPECT_EQ(panel->presentationFrame(start).width(), 390);
-  EXPECT_EQ(ui::NotificationCenter::defaultCenter().registrationCount(panel.get()), 0u);
+  EXPECT_EQ(ui::NotificationCenter::defaultCenter().registrationCount(panel), 0u);
 
   view->roomUserDidJoined(sdk->room(), userEvent(participant("p3", "Pia Three")));
   view->streamDidRemoteStreamAudioMute(sdk->stream(), muteEvent(participant("p1", "Pat One", "participant", true)));
@@ -360,7 +360,7 @@ TEST_F(ParticipantPanelTest, TheChatButtonClosesThePanelThenAsksForThePrivateCha
   window->layoutIfNeeded();
   ASSERT_TRUE(ui::testing::tapView(row(*panel, 1, 0)->chatButton));
   EXPECT_EQ(delegate->calls, std::vector<std::string>{"close"});
-  EXPECT_EQ(ui::NotificationCenter::defaultCenter().registrationCount(panel.get()), 0u);
+  EXPECT_EQ(ui::NotificationCenter::defaultCenter().registrationCount(panel), 0u);
   runFor(0.5);
   EXPECT_FALSE(panel->listView->superview());
   runFor(0.49);
@@ -410,7 +410,7 @@ TEST_P(ReentrantObserverTest, ThePanelEndsConsistentWithTheRoster) {
                        participant("p2", "Pam Two"), participant("m2", "Max Two", "moderator")});
   auto token = std::make_shared<int>(0);
   bool acted = false;
-  ui::NotificationCenter::defaultCenter().addObserver(token, c.notification, [&](const ui::Notification& n) {
+  auto subscription = ui::NotificationCenter::defaultCenter().addObserver(token, c.notification, [&](const ui::Notification& n) {
     const auto* record = std::any_cast<Record>(&n.object);
     if (acted || !record) return;
     acted = true;

@@ -36,14 +36,15 @@ struct RosterNotifications {
     Record record;
   };
   std::shared_ptr<int> token = std::make_shared<int>(0);
+  std::vector<ui::Subscription> subscriptions;
   std::vector<Posted> posted;
 
   RosterNotifications() {
     for (const auto& name : {UserUpdateNotification, userConnectedNotification, userDisconnectedNotification}) {
-      ui::NotificationCenter::defaultCenter().addObserver(token, name, [this](const ui::Notification& n) {
+      subscriptions.push_back(ui::NotificationCenter::defaultCenter().addObserver(token, name, [this](const ui::Notification& n) {
         const auto* record = std::any_cast<Record>(&n.object);
         posted.push_back({n.name, record ? *record : nullptr});
-      });
+      }));
     }
   }
   std::vector<std::string> names() const {

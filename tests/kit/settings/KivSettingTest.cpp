@@ -35,13 +35,14 @@ class NotificationLog {
   NotificationLog() : token_(std::make_shared<int>(0)) {
     for (const char* name : {"TopViewColorUpdate", "BottomViewColorUpdate", "TopViewConfigurList",
                              "BottomViewConfigurList"})
-      ui::NotificationCenter::defaultCenter().addObserver(
-          token_, name, [this](const ui::Notification& n) { posted.push_back(n); });
+      subscriptions_.push_back(ui::NotificationCenter::defaultCenter().addObserver(
+          token_, name, [this](const ui::Notification& n) { posted.push_back(n); }));
   }
   std::vector<ui::Notification> posted;
 
  private:
   std::shared_ptr<int> token_;
+  std::vector<ui::Subscription> subscriptions_;
 };
 
 class KivSettingTest : public ::testing::Test {

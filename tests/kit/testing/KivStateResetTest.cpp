@@ -45,7 +45,7 @@ TEST_F(KivStateResetTest, ResetSharedStatePutsEveryPieceBack) {
 
   auto& center = ui::NotificationCenter::defaultCenter();
   auto observer = std::make_shared<int>(0);
-  center.addObserver(observer, "KivStateResetTest", [](const ui::Notification&) {});
+  auto subscription = center.addObserver(observer, "KivStateResetTest", [](const ui::Notification&) {});
 
   auto& device = ui::Device::current();
   device.beginGeneratingDeviceOrientationNotifications();
@@ -73,7 +73,7 @@ TEST_F(KivStateResetTest, ResetSharedStatePutsEveryPieceBack) {
   EXPECT_EQ(queue.pendingCount(), 0u);
   queue.runFor(2);
   EXPECT_FALSE(ran);
-  EXPECT_EQ(center.registrationCount(observer.get()), 0u);
+  EXPECT_EQ(center.registrationCount(observer), 0u);
   EXPECT_EQ(device.orientation(), ui::DeviceOrientation::portrait);
   EXPECT_FALSE(device.isGeneratingDeviceOrientationNotifications());
   EXPECT_EQ(ui::LayoutEngine::shared().activeConstraintCount(), 0u);

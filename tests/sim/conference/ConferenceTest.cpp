@@ -87,7 +87,7 @@ TEST_F(ConferenceTest, PublishAndSubscribeAreAnsweredToTheLocalUser) {
   EXPECT_EQ(phone->named("roomDidPublishStream").size(), 1u);
   ASSERT_EQ(phone->named("roomDidSubscribeStream").size(), 1u);
   EXPECT_EQ(phone->named("roomDidSubscribeStream")[0].payload, phone->addedStreams[0]->streamId());
-  EXPECT_EQ(got("bea", "roomDidAddedStream").size(), 1u);  // others see the local stream arrive
+  EXPECT_EQ(got("bea", "roomDidAddedStream").size(), 1u);  // others got the local stream when it arrived, not again
 }
 
 // --- Own media ---
@@ -105,11 +105,14 @@ class MuteTest : public SimFixture, public ::testing::WithParamInterface<MuteCas
 TEST_P(MuteTest, TheLocalUserGetsTheOwnMediaEventAndEveryoneElseTheRemoteEvent) {
   const auto& c = GetParam();
   join("sim:group");
+  auto toggle = [&](bool mute) { c.media == Media::audio ? stream->muteSelfAudio(mute) : stream->muteSelfVideo(mute); };
+  if (!c.mute) {  // an unmute changes something only after a mute
+    toggle(true);
+    ui::MainQueue::main().runFor(0.2);
+    phone->received.clear();
+  }
   const double t = ui::now();
-  if (c.media == Media::audio)
-    stream->muteSelfAudio(c.mute);
-  else
-    stream->muteSelfVideo(c.mute);
+  toggle(c.mute);
 
   ui::MainQueue::main().runFor(0.05);
   EXPECT_THAT(phone->named(c.ownCallback), IsEmpty()) << "answered too early";
@@ -128,6 +131,14 @@ TEST_P(MuteTest, TheLocalUserGetsTheOwnMediaEventAndEveryoneElseTheRemoteEvent) 
     }
   EXPECT_THAT(told, ElementsAre("bea", "chen", "eli"));
   EXPECT_THAT(phone->named(c.remoteCallback), IsEmpty());
+
+  // The same state again is answered to the user only: the others' view of it did not change.
+  toggle(c.mute);
+  ui::MainQueue::main().runFor(0.2);
+  EXPECT_EQ(phone->named(c.ownCallback).size(), 2u);
+  size_t remote = 0;
+  for (const auto& d : conference().deliveries()) remote += d.callback == c.remoteCallback && d.time > t;
+  EXPECT_EQ(remote, 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // agree on the payloads, and nothing the sim sends trips the kit.
 #include <gtest/gtest.h>
 
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/core/sdk/KivRtcFactory.h"

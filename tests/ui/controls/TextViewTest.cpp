@@ -32,13 +32,13 @@ class TextViewTest : public ::testing::Test {
     ui::testing::resetNotificationCenter();
     ui::testing::resetKeyboard();
     for (const auto& name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification}) {
-      NotificationCenter::defaultCenter().addObserver(observer, name, [this](const Notification& n) {
+      subscriptions.push_back(NotificationCenter::defaultCenter().addObserver(observer, name, [this](const Notification& n) {
         KeyboardEvent e{n.name, std::nullopt};
         if (n.userInfo)
           if (auto it = n.userInfo->find(UIKeyboardFrameEndUserInfoKey); it != n.userInfo->end())
             if (auto* r = std::any_cast<Rect>(&it->second)) e.frame = *r;
         keyboard.push_back(e);
-      });
+      }));
     }
     window = Window::create({390, 844});
     textView = TextView::create();
@@ -49,6 +49,7 @@ class TextViewTest : public ::testing::Test {
   void TearDown() override { textView->resignFirstResponder(); }
 
   std::shared_ptr<int> observer = std::make_shared<int>(0);
+  std::vector<ui::Subscription> subscriptions;
   std::vector<KeyboardEvent> keyboard;
   std::shared_ptr<Window> window;
   std::shared_ptr<TextView> textView;

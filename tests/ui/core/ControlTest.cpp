@@ -32,12 +32,38 @@ TEST_F(ControlTest, KeepsOneRegistrationPerTargetActionAndEvents) {
   control->sendActions(ControlEvent::touchDown);
   EXPECT_EQ(sent, (std::vector<std::string>{"tap", "tap"}));
 
-  control->removeTarget(host.get(), ControlEvent::touchDown);
-  EXPECT_TRUE(control->hasTarget(host.get(), "changed"));
-  EXPECT_FALSE(control->hasTarget(host.get(), "tap"));
+  control->removeTarget(host, ControlEvent::touchDown);
+  EXPECT_TRUE(control->hasTarget(host, "changed"));
+  EXPECT_FALSE(control->hasTarget(host, "tap"));
   kit.reset();  // a gone target is skipped and not counted
   EXPECT_EQ(control->targetCount(ControlEvent::touchDown), 0u);
   sent.clear();
+  control->sendActions(ControlEvent::touchDown);
+  EXPECT_TRUE(sent.empty());
+}
+
+// A target that registers through one of its bases is the same target through any other: one
+// registration, found and removed by either pointer.
+TEST_F(ControlTest, ATargetIsTheObjectWhicheverBaseNamesIt) {
+  struct First {
+    virtual ~First() = default;
+    int a = 0;
+  };
+  struct Second {
+    virtual ~Second() = default;
+    int b = 0;
+  };
+  struct Both : First, Second {};
+  auto both = std::make_shared<Both>();
+  const std::shared_ptr<Second> second = both;
+  const std::shared_ptr<First> first = both;
+  ASSERT_NE(static_cast<const void*>(second.get()), static_cast<const void*>(first.get()));
+  control->addTarget(second, "tap", ControlEvent::touchDown, [this](Control&) { sent.push_back("tap"); });
+  control->addTarget(first, "tap", ControlEvent::touchDown, [this](Control&) { sent.push_back("again"); });
+  EXPECT_EQ(control->targetCount(), 1u);
+  EXPECT_TRUE(control->hasTarget(first, "tap"));
+  control->removeTarget(first, ControlEvent::touchDown);
+  EXPECT_FALSE(control->hasTarget(second, "tap"));
   control->sendActions(ControlEvent::touchDown);
   EXPECT_TRUE(sent.empty());
 }

@@ -19,7 +19,7 @@ class DeviceTest : public ::testing::Test {
   void SetUp() override {
     ui::testing::resetNotificationCenter();
     ui::testing::resetDevice();
-    ui::NotificationCenter::defaultCenter().addObserver(
+    subscription = ui::NotificationCenter::defaultCenter().addObserver(
         observer, ui::UIDeviceOrientationDidChangeNotification, [this](const ui::Notification& n) {
           auto* sender = std::any_cast<Device*>(&n.object);
           posted.push_back(sender && *sender ? (*sender)->orientation() : DeviceOrientation::unknown);
@@ -31,6 +31,7 @@ class DeviceTest : public ::testing::Test {
   }
   Device& device = Device::current();
   std::shared_ptr<int> observer = std::make_shared<int>();
+  ui::Subscription subscription;
   std::vector<DeviceOrientation> posted;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +22,11 @@ class NotificationCenterTest : public ::testing::Test {
   void TearDown() override { ui::testing::resetNotificationCenter(); }
   ui::NotificationCenter& center = ui::NotificationCenter::defaultCenter();
   std::vector<std::string> calls;
+  std::vector<ui::Subscription> subscriptions;
 
   void observe(const std::shared_ptr<Observer>& o, const std::string& name) {
-    center.addObserver(o, name, [this, raw = o.get()](const ui::Notification&) { calls.push_back(raw->name); });
+    subscriptions.push_back(
+        center.addObserver(o, name, [this, raw = o.get()](const ui::Notification&) { calls.push_back(raw->name); }));
   }
 };
 
@@ -33,7 +37,7 @@ TEST_F(NotificationCenterTest, DeliversInRegistrationOrderWithObjectAndUserInfo)
   observe(a, "other");
   int seenObject = 0;
   std::optional<ui::UserInfo> seenInfo;
-  center.addObserver(a, "N", [&](const ui::Notification& n) {
+  auto held = center.addObserver(a, "N", [&](const ui::Notification& n) {
     if (auto* v = std::any_cast<int>(&n.object)) seenObject = *v;
     seenInfo = n.userInfo;
   });
@@ -61,10 +65,10 @@ TEST_F(NotificationCenterTest, RemovalDuringDeliveryTakesEffectAtOnce) {
   auto a = std::make_shared<Observer>(Observer{"a"}), b = std::make_shared<Observer>(Observer{"b"});
   auto c = std::make_shared<Observer>(Observer{"c"});
   // a removes itself and b; c registers a new observer; none of that breaks the delivery.
-  center.addObserver(a, "N", [&](const ui::Notification&) {
+  auto held = center.addObserver(a, "N", [&](const ui::Notification&) {
     calls.push_back("a");
-    center.removeObserver(a.get());
-    center.removeObserver(b.get(), "N");
+    center.removeObserver(a);
+    center.removeObserver(b, "N");
     observe(c, "N");
   });
   observe(b, "N");
@@ -78,7 +82,7 @@ TEST_F(NotificationCenterTest, RemovalDuringDeliveryTakesEffectAtOnce) {
 TEST_F(NotificationCenterTest, ReleasingAnObserverDuringDeliveryIsSafe) {
   auto a = std::make_shared<Observer>(Observer{"a"});
   auto b = std::make_shared<Observer>(Observer{"b"});
-  center.addObserver(a, "N", [&](const ui::Notification&) { b.reset(); });
+  auto held = center.addObserver(a, "N", [&](const ui::Notification&) { b.reset(); });
   observe(b, "N");
   center.post("N");
   EXPECT_TRUE(calls.empty());
@@ -89,23 +93,104 @@ TEST_F(NotificationCenterTest, RemovesByNameOrAllAndCountsRegistrations) {
   observe(a, "N");
   observe(a, "N");  // the same name twice: two registrations, both called
   observe(a, "M");
-  EXPECT_EQ(center.registrationCount(a.get()), 3u);
-  EXPECT_EQ(center.registrationCount(a.get(), "N"), 2u);
+  EXPECT_EQ(center.registrationCount(a), 3u);
+  EXPECT_EQ(center.registrationCount(a, "N"), 2u);
   center.post("N");
   EXPECT_EQ(calls.size(), 2u);
-  center.removeObserver(a.get(), "N");
-  EXPECT_EQ(center.registrationCount(a.get()), 1u);
-  center.removeObserver(a.get());
-  EXPECT_EQ(center.registrationCount(a.get()), 0u);
-  center.removeObserver(nullptr);  // unknown observers are fine
+  center.removeObserver(a, "N");
+  EXPECT_EQ(center.registrationCount(a), 1u);
+  center.removeObserver(a);
+  EXPECT_EQ(center.registrationCount(a), 0u);
+  center.removeObserver(std::weak_ptr<const void>());  // unknown observers are fine
+  for (auto& s : subscriptions) EXPECT_FALSE(s.isActive());
 }
 
 TEST_F(NotificationCenterTest, IgnoresRegistrationsWithoutObserverOrHandler) {
   std::shared_ptr<Observer> none;
-  center.addObserver(none, "N", [&](const ui::Notification&) { calls.push_back("x"); });
+  auto withoutObserver = center.addObserver(none, "N", [&](const ui::Notification&) { calls.push_back("x"); });
   auto a = std::make_shared<Observer>();
-  center.addObserver(a, "N", nullptr);
+  auto withoutHandler = center.addObserver(a, "N", nullptr);
   EXPECT_EQ(center.observerCount("N"), 0u);
+  EXPECT_FALSE(withoutObserver.isActive());
+  EXPECT_FALSE(withoutHandler.isActive());
+  center.post("N");
+  EXPECT_TRUE(calls.empty());
+}
+
+// The ways a registration ends through its subscription; after each, a post calls nobody and
+// the centre holds nothing for the observer.
+TEST_F(NotificationCenterTest, ASubscriptionEndsItsRegistration) {
+  struct Case {
+    const char* how;
+    std::function<void(ui::Subscription&)> end;
+  };
+  const std::vector<Case> cases{
+      {"destroyed", [](ui::Subscription& s) { ui::Subscription gone = std::move(s); }},
+      {"ended", [](ui::Subscription& s) { s.end(); }},
+      {"ended twice", [](ui::Subscription& s) { s.end(); s.end(); }},
+      {"reassigned", [](ui::Subscription& s) { s = ui::Subscription(); }},
+      {"ended after the centre dropped it",
+       [this](ui::Subscription& s) {
+         center.removeObserver(std::weak_ptr<const void>());  // touches nothing of ours
+         ui::testing::resetNotificationCenter();
+         s.end();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    calls.clear();
+    auto a = std::make_shared<Observer>(Observer{"a"});
+    auto other = std::make_shared<Observer>(Observer{"other"});
+    observe(other, "N");
+    auto s = center.addObserver(a, "N", [&](const ui::Notification&) { calls.push_back("a"); });
+    EXPECT_TRUE(s.isActive());
+    c.end(s);
+    EXPECT_FALSE(s.isActive());
+    EXPECT_EQ(center.registrationCount(a), 0u);
+    center.post("N");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a"), 0);
+    subscriptions.clear();
+  }
+}
+
+TEST_F(NotificationCenterTest, AMovedSubscriptionKeepsTheRegistration) {
+  auto a = std::make_shared<Observer>(Observer{"a"});
+  ui::Subscription kept;
+  {
+    auto s = center.addObserver(a, "N", [&](const ui::Notification&) { calls.push_back("a"); });
+    kept = std::move(s);
+    EXPECT_FALSE(s.isActive());  // NOLINT(bugprone-use-after-move): a moved-from one is empty
+  }
+  EXPECT_TRUE(kept.isActive());
+  center.post("N");
+  EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+  // Assigning another ends the first.
+  kept = center.addObserver(a, "M", [&](const ui::Notification&) { calls.push_back("m"); });
+  center.post("N");
+  center.post("M");
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "m"}));
+}
+
+// An object that observes through one of several bases is the same observer whichever pointer
+// names it: removing through another base, or counting through the object, finds it.
+TEST_F(NotificationCenterTest, ObserversAreToldApartByTheObjectThatOwnsThem) {
+  struct First {
+    virtual ~First() = default;
+    int a = 0;
+  };
+  struct Second {
+    virtual ~Second() = default;
+    int b = 0;
+  };
+  struct Both : First, Second {};
+  auto both = std::make_shared<Both>();
+  const std::shared_ptr<Second> second = both;
+  ASSERT_NE(static_cast<const void*>(second.get()), static_cast<const void*>(both.get()));
+  auto s = center.addObserver(second, "N", [&](const ui::Notification&) { calls.push_back("both"); });
+  EXPECT_EQ(center.registrationCount(both), 1u);
+  EXPECT_EQ(center.registrationCount(std::shared_ptr<First>(both)), 1u);
+  center.removeObserver(std::shared_ptr<First>(both));
+  EXPECT_FALSE(s.isActive());
   center.post("N");
   EXPECT_TRUE(calls.empty());
 }

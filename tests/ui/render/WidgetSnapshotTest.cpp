@@ -262,7 +262,7 @@ TEST_F(WidgetSnapshotTest, TextViewSizedToFitAndStack) {
 class TextCell : public ui::TableViewCell {
  public:
   static std::shared_ptr<TextCell> create(ui::CellStyle style, const std::string& id) {
-    auto cell = std::make_shared<TextCell>(style, id);
+    auto cell = std::shared_ptr<TextCell>(new TextCell(style, id));
     cell->label->setFont(ui::Font::systemFont(15));
     cell->label->setAutoresizingMask(ui::Autoresizing::flexibleWidth | ui::Autoresizing::flexibleHeight);
     cell->contentView()->addSubview(cell->label);

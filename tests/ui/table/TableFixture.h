@@ -19,7 +19,7 @@ class CountingCell : public TableViewCell {
  public:
   using TableViewCell::TableViewCell;
   static std::shared_ptr<CountingCell> create(CellStyle style, const std::string& id) {
-    return std::make_shared<CountingCell>(style, id);
+    return std::shared_ptr<CountingCell>(new CountingCell(style, id));
   }
   void prepareForReuse() override {
     TableViewCell::prepareForReuse();

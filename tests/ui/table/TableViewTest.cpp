@@ -210,7 +210,7 @@ class InsetCell : public TableViewCell {
  public:
   using TableViewCell::TableViewCell;
   static std::shared_ptr<InsetCell> create(CellStyle style, const std::string& id) {
-    return std::make_shared<InsetCell>(style, id);
+    return std::shared_ptr<InsetCell>(new InsetCell(style, id));
   }
   void layoutSubviews() override {
     TableViewCell::layoutSubviews();

@@ -1,4 +1,4 @@
-#include "kit/core/Anchor.h"
+#include "kit/common/Anchor.h"
 
 namespace kiv {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kit/chat/KivSenderMessageTableViewCell.h"
-#include "kit/core/KivInitials.h"
+#include "kit/common/KivInitials.h"
 #include "kit/roster/KivRosterTableViewCell.h"
 
 namespace kiv {

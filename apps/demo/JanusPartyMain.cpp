@@ -1,27 +1,43 @@
-// kiv_janus_party: one headless phone of the multi-process test. It hosts the kit's call view on
-// the Janus backend with the token in the file given, takes commands on standard input and
-// writes what its call view shows and hears on standard output, one line each:
+// kiv-janus-party: one headless phone on a Janus server, a scripted peer of `kiv-demo --backend
+// janus` and of the multi-process test. It hosts the kit's call view on the Janus backend with the
+// token in the file given, takes commands on standard input and writes what its call view shows
+// and hears on standard output, one line each:
 //
-//   in:  chat TEXT | whisper ID TEXT | muteAudio ID | raise | grant ID | record | drop ID
+//   in:  chat TEXT | whisper ID TEXT | muteAudio ID | mute | unmute | raise | grant ID | record |
+//        drop ID | leave | frames | video on|off | png PATH
 //   out: connected ID | rows N | message SENDERID BROADCAST TEXT | audio MSG | granted |
-//        record on | disconnected CAUSE
+//        record on | disconnected CAUSE | frames ID=N ... (pictures received from each) |
+//        tile ID X Y W H (each remote tile in the PNG, in pixels) then png PATH
 //
-// It exits 0 once its call has ended (the host heard the disconnect), 1 on a join error.
+// It exits 0 once its call has ended (the host heard the disconnect), 1 on a join error. It runs
+// where the server's ICE address is reachable ($KIV_JANUS_ICE_IP; inside the harness's namespace).
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "janus/Call.h"
 #include "janus/KivJanus.h"
+#include "janus/RemoteView.h"
+#include "kit/core/KivVideoStateDelegate.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivRoomDelegate.h"
+#include "kit/core/sdk/KivStream.h"
+#include "ui/render/Renderer.h"
 #include "ui/core/MainQueue.h"
 
 // GLib's first quark block, left behind on purpose, is matched by the "_dl_init" suppression only
 // on a full unwind (as in the test support library).
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// Fontconfig's caches, GLib's constructor block and OpenSSL's per-thread state (GStreamer's DTLS)
+// live until exit, and PulseAudio's client drops the context of its failed connection when the
+// device monitor asks for audio outputs without a sound server; a leak-checking build should not
+// report them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
+}
 
 namespace {
 
@@ -120,7 +136,7 @@ class SpyRtc final : public kiv::KivRtc {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: kiv_janus_party TOKEN_FILE\n";
+    std::cerr << "usage: kiv-janus-party TOKEN_FILE\n";
     return 2;
   }
   std::string token;
@@ -161,6 +177,34 @@ int main(int argc, char** argv) {
         } else if (op == "drop") {
           in >> arg;
           call->room->dropUser({arg});
+        } else if (op == "mute" || op == "unmute") {
+          if (call->localStream) call->localStream->muteSelfAudio(op == "mute");
+        } else if (op == "leave") {
+          call->room->disconnect();
+        } else if (op == "frames") {
+          std::string line = "frames";
+          if (auto media = kiv::janus::lastCall())
+            for (const auto& p : media->parties()) line += " " + p.clientId + "=" + std::to_string(media->framesFrom(p.clientId));
+          say(line);
+        } else if (op == "video") {
+          in >> arg;
+          if (call->localStream) call->localStream->muteSelfVideo(arg == "off");
+        } else if (op == "png") {
+          in >> arg;
+          call->layoutIfNeeded();
+          if (auto media = kiv::janus::lastCall()) {
+            auto talker = media->talkerView();
+            for (const auto& p : media->parties()) {
+              auto tile = talker->viewOf(p.clientId);
+              if (!tile) continue;
+              const ui::Rect r = tile->convert(tile->bounds(), call.get());
+              say("tile " + p.clientId + " " + std::to_string(static_cast<int>(r.x())) + " " +
+                  std::to_string(static_cast<int>(r.y())) + " " + std::to_string(static_cast<int>(r.width())) + " " +
+                  std::to_string(static_cast<int>(r.height())));
+            }
+          }
+          ui::render::renderToPng(*call, arg, {.scale = 1});
+          say("png " + arg);
         } else if (op == "rows") {
           say("rows " + std::to_string(call->participantList.size()));
         }

@@ -1,4 +1,4 @@
-#include "kit/core/KivInitials.h"
+#include "kit/common/KivInitials.h"
 
 #include <glib.h>
 #include <pango/pango.h>
