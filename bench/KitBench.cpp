@@ -221,6 +221,37 @@ void BM_Connect(benchmark::State& state) {
 }
 BENCHMARK(BM_Connect)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The growth of the connection from 1 000 to 10 000 participants as a ratio taken in one run:
+// the sizes take turns on fresh phones (payloads made beforehand), so that the machine's speed
+// at the moment falls on both. Each timed connection follows an untimed one of its own size, as
+// in BM_Connect, so that neither starts in caches the other size left.
+void BM_ConnectScaling(benchmark::State& state) {
+  const kiv::KivPayload small = payload::connectMetadata("group", userList(1000));
+  const kiv::KivPayload large = payload::connectMetadata("group", userList(10000));
+  auto connect = [](const kiv::KivPayload& metadata) {
+    auto phone = std::make_unique<Phone>();
+    const auto start = std::chrono::steady_clock::now();
+    phone->room().roomDidConnect(phone->sdk->room(), metadata);
+    phone->frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double atSmall = 0, atLarge = 0;
+  for (auto _ : state) {
+    connect(small);
+    const double s = connect(small);
+    connect(large);
+    const double l = connect(large);
+    atSmall += s;
+    atLarge += l;
+    state.SetIterationTime(s + l);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["at1000_ms"] = atSmall / iterations * 1e3;
+  state.counters["at10000_ms"] = atLarge / iterations * 1e3;
+  state.counters["ratio"] = atSmall > 0 ? atLarge / atSmall : 0;
+}
+BENCHMARK(BM_ConnectScaling)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
 // The roster's own memory: the records, their texts and the list (and any index beside it),
 // read from the user list of a room, measured apart from the bars and panels a connection builds.
 void BM_RosterMemory(benchmark::State& state) {

@@ -1,7 +1,18 @@
-// Auto Layout: adding and solving a vertical stack, re-solving it after a width change, and
-// editing one view among many independent ones. The Solver* cases run the same stack on the
-// solver alone (the engine's stays and pins included, no views), for comparison with other
-// solvers; the others include the engine's bookkeeping and writing the frames to the views.
+// Auto Layout at two levels, on the same workloads:
+// - view level (public API): constraints activated on views, a layout pass writing the frames;
+// - solver level (BM_Solver*): the same equations handed to ui::Solver directly, as the engine
+//   would hand them over (anchors in the owner's coordinates, a frame set by code as a required
+//   edit), for the cost of the engine's bookkeeping on top of the solver.
+// bench/kiwi_compare.py runs the same workloads through kiwisolver in the same run and prints
+// the ratios (see bench/README.md).
+//
+// Workloads, each a vertical stack of n views (top = previous bottom + 8, left and right 16 from
+// the container's edges):
+// - pinned stack: the container's frame is set by code; each height is a required constant 44;
+// - constrained stack: the container is itself placed by constraints (its edges on its
+//   superview's), so its four variables are solved too;
+// - intrinsic stack: a constrained stack whose heights come from an intrinsic content height of
+//   44 (compression resistance and hugging, no height constraint).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,18 +30,35 @@ using ui::Constraint;
 using ui::LayoutEngine;
 using ui::View;
 
+constexpr double kWidth = 375, kHeight = 812, kRowHeight = 44, kGap = 8, kInset = 16;
+
+class IntrinsicView : public View {
+ public:
+  ui::Size intrinsicContentSize() const override { return {-1, kRowHeight}; }
+};
+
+enum class Kind { pinned, constrained, intrinsic };
+
 struct Scene {
-  std::shared_ptr<View> container;
+  std::shared_ptr<View> root;       // frame set by code
+  std::shared_ptr<View> container;  // the stack's superview
   std::vector<std::shared_ptr<View>> views;
   std::vector<std::shared_ptr<Constraint>> heights;
 };
 
-Scene makeViews(int n) {
+Scene makeViews(int n, Kind kind) {
   Scene scene;
-  scene.container = View::create();
-  scene.container->setFrame({0, 0, 375, 812});
+  scene.root = View::create();
+  scene.root->setFrame({0, 0, kWidth, kHeight});
+  if (kind == Kind::pinned) {
+    scene.container = scene.root;
+  } else {
+    scene.container = View::create();
+    scene.container->setTranslatesAutoresizingMaskIntoConstraints(false);
+    scene.root->addSubview(scene.container);
+  }
   for (int i = 0; i < n; ++i) {
-    auto view = View::create();
+    auto view = kind == Kind::intrinsic ? std::make_shared<IntrinsicView>() : View::create();
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     scene.container->addSubview(view);
     scene.views.push_back(view);
@@ -38,163 +66,273 @@ Scene makeViews(int n) {
   return scene;
 }
 
-// Each view: top = previous bottom + 8, left = 16, width = container width - 32, height = 44.
-void constrainStack(Scene& scene) {
+// The stack's own constraints first, then (constrained kinds) the container's, as a view
+// that builds its content before it is placed does.
+void constrainStack(Scene& scene, Kind kind, ui::LayoutPriority heightPriority = ui::kPriorityRequired) {
   View& box = *scene.container;
   for (size_t i = 0; i < scene.views.size(); ++i) {
     View& view = *scene.views[i];
-    auto top = i == 0 ? view.topAnchor().constraintEqualTo(box.topAnchor(), 8)
-                      : view.topAnchor().constraintEqualTo(scene.views[i - 1]->bottomAnchor(), 8);
-    auto height = view.heightAnchor().constraintEqualToConstant(44);
-    Constraint::activate({top, view.leftAnchor().constraintEqualTo(box.leftAnchor(), 16),
-                          view.widthAnchor().constraintEqualTo(box.widthAnchor(), 1, -32), height});
+    auto top = i == 0 ? view.topAnchor().constraintEqualTo(box.topAnchor(), kGap)
+                      : view.topAnchor().constraintEqualTo(scene.views[i - 1]->bottomAnchor(), kGap);
+    Constraint::activate({top, view.leftAnchor().constraintEqualTo(box.leftAnchor(), kInset),
+                          view.rightAnchor().constraintEqualTo(box.rightAnchor(), -kInset)});
+    if (kind == Kind::intrinsic) continue;
+    auto height = view.heightAnchor().constraintEqualToConstant(kRowHeight);
+    height->setPriority(heightPriority);
+    height->setActive(true);
     scene.heights.push_back(height);
+  }
+  if (kind != Kind::pinned) {
+    View& root = *scene.root;
+    Constraint::activate({box.leftAnchor().constraintEqualTo(root.leftAnchor()),
+                          box.topAnchor().constraintEqualTo(root.topAnchor()),
+                          box.widthAnchor().constraintEqualTo(root.widthAnchor()),
+                          box.heightAnchor().constraintEqualTo(root.heightAnchor())});
   }
 }
 
-// Each view on its own: top = container top + 52 i, left = 16, width 100, height 44.
-void constrainIndependent(Scene& scene) {
-  View& box = *scene.container;
-  for (size_t i = 0; i < scene.views.size(); ++i) {
-    View& view = *scene.views[i];
-    auto height = view.heightAnchor().constraintEqualToConstant(44);
-    Constraint::activate({view.topAnchor().constraintEqualTo(box.topAnchor(), 52.0 * static_cast<double>(i)),
-                          view.leftAnchor().constraintEqualTo(box.leftAnchor(), 16),
-                          view.widthAnchor().constraintEqualToConstant(100), height});
-    scene.heights.push_back(height);
-  }
+bool stackIsRight(const Scene& scene, double width, double extra = 0) {
+  const auto& last = *scene.views.back();
+  const double n = static_cast<double>(scene.views.size());
+  return last.frame().width() == width - 2 * kInset && last.frame().y() == kGap + (kRowHeight + kGap) * (n - 1) + extra;
 }
 
-void BM_StackAddAndSolve(benchmark::State& state) {
+// Activating the stack's constraints and the first layout pass.
+template <Kind kind>
+void BM_StackAddAndLayout(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     ui::testing::resetLayoutEngine();
-    Scene scene = makeViews(n);
+    Scene scene = makeViews(n, kind);
     state.ResumeTiming();
-    constrainStack(scene);
-    LayoutEngine::shared().updateFrames(scene.container.get());
+    constrainStack(scene, kind);
+    LayoutEngine::shared().updateFrames(scene.root.get());
     state.PauseTiming();
-    if (scene.views.back()->frame().y() != 8 + 52.0 * (n - 1)) state.SkipWithError("wrong stack layout");
+    if (!stackIsRight(scene, kWidth)) state.SkipWithError("wrong stack layout");
     ui::testing::resetLayoutEngine();
     scene = {};
     state.ResumeTiming();
   }
 }
 
-void BM_StackResolveAfterWidthChange(benchmark::State& state) {
+// The width of the root changes (set by code), and the layout pass writes every view's frame.
+template <Kind kind>
+void BM_StackWidthEdit(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ui::testing::resetLayoutEngine();
-  Scene scene = makeViews(n);
-  constrainStack(scene);
-  LayoutEngine::shared().updateFrames(scene.container.get());
+  Scene scene = makeViews(n, kind);
+  constrainStack(scene, kind);
+  LayoutEngine::shared().updateFrames(scene.root.get());
   bool wide = false;
   for (auto _ : state) {
     wide = !wide;
-    scene.container->setFrame({0, 0, wide ? 414.0 : 375.0, 812});
-    LayoutEngine::shared().updateFrames(scene.container.get());
+    scene.root->setFrame({0, 0, wide ? 414.0 : kWidth, kHeight});
+    LayoutEngine::shared().updateFrames(scene.root.get());
   }
-  if (scene.views.back()->frame().width() != (wide ? 382 : 343)) state.SkipWithError("wrong width");
+  if (!stackIsRight(scene, wide ? 414 : kWidth)) state.SkipWithError("wrong width");
   ui::testing::resetLayoutEngine();
 }
 
-void BM_StackEditOneHeight(benchmark::State& state) {
+// One height constant in the middle of a constrained stack changes (44 <-> 60); the pass writes
+// the frames below it. Required, or at priority 999 (an optional constraint: an edit).
+template <int priority>
+void BM_StackHeightConstant(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ui::testing::resetLayoutEngine();
-  Scene scene = makeViews(n);
-  constrainStack(scene);
-  LayoutEngine::shared().updateFrames(scene.container.get());
+  Scene scene = makeViews(n, Kind::constrained);
+  constrainStack(scene, Kind::constrained, static_cast<ui::LayoutPriority>(priority));
+  LayoutEngine::shared().updateFrames(scene.root.get());
   bool tall = false;
   for (auto _ : state) {
     tall = !tall;
-    scene.heights[static_cast<size_t>(n / 2)]->setConstant(tall ? 60 : 44);
-    LayoutEngine::shared().updateFrames(scene.container.get());
+    scene.heights[static_cast<size_t>(n / 2)]->setConstant(tall ? 60 : kRowHeight);
+    LayoutEngine::shared().updateFrames(scene.root.get());
   }
+  if (!stackIsRight(scene, kWidth, tall ? 16 : 0)) state.SkipWithError("wrong heights");
   ui::testing::resetLayoutEngine();
 }
 
+// Each view on its own: top = container top + 52 i, left = 16, width 100, height 44; one height
+// changes.
 void BM_IndependentEditOneHeight(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ui::testing::resetLayoutEngine();
-  Scene scene = makeViews(n);
-  constrainIndependent(scene);
-  LayoutEngine::shared().updateFrames(scene.container.get());
+  Scene scene = makeViews(n, Kind::pinned);
+  View& box = *scene.container;
+  for (size_t i = 0; i < scene.views.size(); ++i) {
+    View& view = *scene.views[i];
+    auto height = view.heightAnchor().constraintEqualToConstant(kRowHeight);
+    Constraint::activate({view.topAnchor().constraintEqualTo(box.topAnchor(), 52.0 * static_cast<double>(i)),
+                          view.leftAnchor().constraintEqualTo(box.leftAnchor(), kInset),
+                          view.widthAnchor().constraintEqualToConstant(100), height});
+    scene.heights.push_back(height);
+  }
+  LayoutEngine::shared().updateFrames(scene.root.get());
   bool tall = false;
   const size_t middle = static_cast<size_t>(n / 2);
   for (auto _ : state) {
     tall = !tall;
-    scene.heights[middle]->setConstant(tall ? 60 : 44);
-    LayoutEngine::shared().updateFrames(scene.container.get());
+    scene.heights[middle]->setConstant(tall ? 60 : kRowHeight);
+    LayoutEngine::shared().updateFrames(scene.root.get());
   }
-  if (scene.views[middle]->frame().height() != (tall ? 60 : 44)) state.SkipWithError("wrong height");
+  if (scene.views[middle]->frame().height() != (tall ? 60 : kRowHeight)) state.SkipWithError("wrong height");
   ui::testing::resetLayoutEngine();
 }
 
-// The stack as the engine gives it to the solver: per view four variables held by weak stays,
-// the container's width pinned by a required edit.
+// --- The same equations on the solver alone ---
+
+using ui::Solver;
+
 struct SolverStack {
-  ui::Solver solver;
-  ui::Solver::ConstraintId widthPin = 0;
-  std::vector<ui::Solver::Variable> variables;  // x, y, width, height per view
+  Solver solver;
+  Solver::ConstraintId widthPin = 0;      // the container's width (an edit, required)
+  std::vector<Solver::ConstraintId> heights;  // per view: its height constraint
+  std::vector<Solver::Variable> variables;   // x, y, width, height per view
+  double sum = 0;
 };
 
-void buildSolverStack(SolverStack& s, int n) {
-  using ui::Solver;
+Solver::ConstraintId must(std::optional<Solver::ConstraintId> id) { return id.value_or(0); }
+
+// Like the engine: anchors of the container in its own coordinates (its left and top at 0), a
+// frame set by code pinned by required edits; the constrained kinds solve the container's own
+// variables against its superview's pinned size, those constraints added last.
+void buildSolverStack(SolverStack& s, int n, Kind kind, double heightStrength = Solver::kRequired) {
   Solver& solver = s.solver;
+  constexpr double req = Solver::kRequired;
+  using R = Solver::Relation;
   Solver::Variable width = solver.addVariable();
-  s.widthPin = *solver.addEdit(width, 375, Solver::kRequired);
+  if (kind == Kind::pinned) s.widthPin = must(solver.addEdit(width, kWidth, req));
   for (int i = 0; i < n; ++i) {
     Solver::Variable v[4];
     for (auto& var : v) {
       var = solver.addVariable();
-      solver.addEdit(var, 0, 1e-3);
       s.variables.push_back(var);
     }
     if (i == 0) {
-      solver.add({{{v[1], 1}}, -8}, Solver::Relation::equal, Solver::kRequired);
+      solver.add({{{v[1], 1}}, -kGap}, R::equal, req);
     } else {
       const auto* previous = &s.variables[s.variables.size() - 8];
-      solver.add({{{v[1], 1}, {previous[1], -1}, {previous[3], -1}}, -8}, Solver::Relation::equal, Solver::kRequired);
+      solver.add({{{v[1], 1}, {previous[1], -1}, {previous[3], -1}}, -kGap}, R::equal, req);
     }
-    solver.add({{{v[0], 1}}, -16}, Solver::Relation::equal, Solver::kRequired);
-    solver.add({{{v[2], 1}, {width, -1}}, 32}, Solver::Relation::equal, Solver::kRequired);
-    solver.add({{{v[3], 1}}, -44}, Solver::Relation::equal, Solver::kRequired);
+    solver.add({{{v[0], 1}}, -kInset}, R::equal, req);
+    solver.add({{{v[0], 1}, {v[2], 1}, {width, -1}}, kInset}, R::equal, req);
+    if (kind == Kind::intrinsic) {
+      solver.add({{{v[3], 1}}, -kRowHeight}, R::greaterOrEqual, 1e5);  // compression resistance (750)
+      solver.add({{{v[3], 1}}, -kRowHeight}, R::lessOrEqual, 46.4);    // hugging (250)
+    } else {
+      s.heights.push_back(must(solver.add({{{v[3], 1}}, -kRowHeight}, R::equal, heightStrength)));
+    }
+  }
+  if (kind != Kind::pinned) {
+    Solver::Variable rootWidth = solver.addVariable(), rootHeight = solver.addVariable();
+    Solver::Variable x = solver.addVariable(), y = solver.addVariable(), height = solver.addVariable();
+    s.widthPin = must(solver.addEdit(rootWidth, kWidth, req));
+    solver.addEdit(rootHeight, kHeight, req);
+    solver.add({{{x, 1}}, 0}, R::equal, req);
+    solver.add({{{y, 1}}, 0}, R::equal, req);
+    solver.add({{{width, 1}, {rootWidth, -1}}, 0}, R::equal, req);
+    solver.add({{{height, 1}, {rootHeight, -1}}, 0}, R::equal, req);
   }
 }
 
-void BM_SolverStackAddAndSolve(benchmark::State& state) {
+// Reads what changed, as the engine does to write frames.
+void readChanged(SolverStack& s, std::vector<Solver::Variable>& changed) {
+  changed.clear();
+  s.solver.takeChanged(changed);
+  for (auto var : changed) s.sum += s.solver.value(var);
+}
+
+template <Kind kind>
+void BM_SolverStackAdd(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  std::vector<Solver::Variable> changed;
   for (auto _ : state) {
     SolverStack s;
-    buildSolverStack(s, n);
-    benchmark::DoNotOptimize(s.solver.value(s.variables.back()));
+    buildSolverStack(s, n, kind);
+    readChanged(s, changed);
+    if (s.solver.value(s.variables[s.variables.size() - 3]) != kGap + (kRowHeight + kGap) * (n - 1)) {
+      state.SkipWithError("wrong stack");
+    }
   }
 }
 
-void BM_SolverStackResolveAfterWidthChange(benchmark::State& state) {
+template <Kind kind>
+void BM_SolverStackWidthEdit(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   SolverStack s;
-  buildSolverStack(s, n);
-  std::vector<ui::Solver::Variable> changed;
+  buildSolverStack(s, n, kind);
+  std::vector<Solver::Variable> changed;
   bool wide = false;
-  double sum = 0;
   for (auto _ : state) {
     wide = !wide;
-    s.solver.suggestValue(s.widthPin, wide ? 414 : 375);
-    changed.clear();
-    s.solver.takeChanged(changed);
-    for (auto var : changed) sum += s.solver.value(var);
+    s.solver.suggestValue(s.widthPin, wide ? 414 : kWidth);
+    readChanged(s, changed);
   }
-  benchmark::DoNotOptimize(sum);
-  if (s.solver.value(s.variables[s.variables.size() - 2]) != (wide ? 382 : 343)) state.SkipWithError("wrong width");
+  benchmark::DoNotOptimize(s.sum);
+  if (s.solver.value(s.variables[s.variables.size() - 2]) != (wide ? 414 : kWidth) - 2 * kInset) {
+    state.SkipWithError("wrong width");
+  }
 }
 
-BENCHMARK(BM_SolverStackAddAndSolve)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SolverStackResolveAfterWidthChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StackAddAndSolve)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StackResolveAfterWidthChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StackEditOneHeight)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IndependentEditOneHeight)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// A constrained stack's middle height constant changes: a required equality's constant, or
+// the same change through a strong edit (the height held by an edit instead of a constraint).
+void BM_SolverStackRequiredConstant(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SolverStack s;
+  buildSolverStack(s, n, Kind::constrained);
+  std::vector<Solver::Variable> changed;
+  readChanged(s, changed);
+  bool tall = false;
+  for (auto _ : state) {
+    tall = !tall;
+    if (!s.solver.setConstant(s.heights[static_cast<size_t>(n / 2)], tall ? -60 : -kRowHeight)) {
+      state.SkipWithError("not changed in place");
+      break;
+    }
+    readChanged(s, changed);
+  }
+  benchmark::DoNotOptimize(s.sum);
+  if (s.solver.value(s.variables[s.variables.size() - 3]) != kGap + (kRowHeight + kGap) * (n - 1) + (tall ? 16 : 0)) {
+    state.SkipWithError("wrong heights");
+  }
+}
+
+void BM_SolverStackStrongEdit(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SolverStack s;
+  buildSolverStack(s, n, Kind::constrained, 1e6);
+  std::vector<Solver::Variable> changed;
+  readChanged(s, changed);
+  bool tall = false;
+  for (auto _ : state) {
+    tall = !tall;
+    s.solver.suggestValue(s.heights[static_cast<size_t>(n / 2)], tall ? 60 : kRowHeight);
+    readChanged(s, changed);
+  }
+  benchmark::DoNotOptimize(s.sum);
+  if (s.solver.value(s.variables[s.variables.size() - 3]) != kGap + (kRowHeight + kGap) * (n - 1) + (tall ? 16 : 0)) {
+    state.SkipWithError("wrong heights");
+  }
+}
+
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(1000)->Arg(10000); }
+
+BENCHMARK_TEMPLATE(BM_StackAddAndLayout, Kind::pinned)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_StackAddAndLayout, Kind::constrained)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_StackAddAndLayout, Kind::intrinsic)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_StackWidthEdit, Kind::pinned)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StackWidthEdit, Kind::constrained)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StackHeightConstant, 1000)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StackHeightConstant, 999)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IndependentEditOneHeight)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_SolverStackAdd, Kind::pinned)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SolverStackAdd, Kind::constrained)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SolverStackAdd, Kind::intrinsic)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SolverStackWidthEdit, Kind::pinned)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_SolverStackWidthEdit, Kind::constrained)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SolverStackRequiredConstant)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SolverStackStrongEdit)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -14,6 +14,8 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-nice iproute2 openssl curl python3
   # Its media: VP8 and Opus, the synthetic camera and tone, appsink and the video helpers.
   gstreamer1.0-plugins-base libgstreamer-plugins-base1.0-dev
+  # The layout benchmark's side-by-side run of the same workloads through kiwi.
+  python3-kiwisolver
   # kiv-simulator and its window tests.
   libsdl2-dev libx11-dev xvfb xdotool x11-apps
 )

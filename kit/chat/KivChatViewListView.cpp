@@ -97,9 +97,18 @@ std::vector<std::shared_ptr<ui::View>> KivChatViewListView::contents() const {
 
 void KivChatViewListView::layoutChatView() {
   if (isConcealed() || listView) return;  // closed before the layout step was due, or done
+  // In this order: the constraints of each part relate to the parts made before it.
+  makeTableAndInputArea();
+  fillInputArea();
+  observeKeyboard();
+  placeBackButton();
+  // What the platform's next display pass would do: the new parts get their frames now.
+  layoutIfNeeded();
+}
+
+void KivChatViewListView::makeTableAndInputArea() {
   const ui::Rect area = bounds();
   auto me = self();
-
   listView = ui::TableView::create({area.x(), area.y(), area.width(), area.height() - 60}, ui::TableViewStyle::grouped);
   addSubview(listView);
   listView->setAlpha(0);  // shown by reveal, when the call view's opening finishes
@@ -133,7 +142,10 @@ void KivChatViewListView::layoutChatView() {
   ui::Constraint::activate({optionView->leadingAnchor().constraintEqualTo(safe.leadingAnchor(), 1),
                             optionView->trailingAnchor().constraintEqualTo(safe.trailingAnchor(), 1),
                             optionButtomCons, optionView->heightAnchor().constraintEqualToConstant(inputAreaHeight)});
+}
 
+void KivChatViewListView::fillInputArea() {
+  auto me = self();
   optionView->addSubview(textView);
   textView->setClipsToBounds(true);
   textView->setCornerRadius(8);
@@ -158,7 +170,10 @@ void KivChatViewListView::layoutChatView() {
                             sendButton->heightAnchor().constraintEqualToConstant(38)});
   sendButton->addTarget(std::weak_ptr<const void>(me), "sendMessage", ui::ControlEvent::touchDown,
                         ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.sendMessage(); }));
+}
 
+void KivChatViewListView::observeKeyboard() {
+  auto me = self();
   auto& center = ui::NotificationCenter::defaultCenter();
   keyboardSubscriptions_.push_back(center.addObserver(
       std::weak_ptr<const void>(me), ui::UIKeyboardWillShowNotification,
@@ -170,7 +185,11 @@ void KivChatViewListView::layoutChatView() {
       ui::weakly(me, [](KivChatViewListView& panel, const ui::Notification& n) {
         panel.handleKeyboardWillHideWithNotification(n);
       })));
+}
 
+void KivChatViewListView::placeBackButton() {
+  auto me = self();
+  auto& safe = safeAreaLayoutGuide();
   addSubview(backBTN);
   backBTN->setTranslatesAutoresizingMaskIntoConstraints(false);
   ui::Constraint::activate({backBTN->topAnchor().constraintEqualTo(safe.topAnchor(), 10),
@@ -180,8 +199,6 @@ void KivChatViewListView::layoutChatView() {
   bringSubviewToFront(backBTN.get());
   backBTN->addTarget(std::weak_ptr<const void>(me), "tapToNatigateBack", ui::ControlEvent::touchDown,
                      ui::weakly(me, [](KivChatViewListView& panel, ui::Control&) { panel.tapToNatigateBack(); }));
-  // What the platform's next display pass would do: the new parts get their frames now.
-  layoutIfNeeded();
 }
 
 // --- Actions ---

@@ -108,7 +108,13 @@ class KivChatViewListView : public KivPanelView,
 
  private:
   void setUp();
+  // The layout step, part by part: the table above the input area (both transparent until
+  // revealed), the input and the send button, the keyboard observation, the back button.
   void layoutChatView();
+  void makeTableAndInputArea();
+  void fillInputArea();
+  void observeKeyboard();
+  void placeBackButton();
   // Replaces optionButtomCons by `replacement` in a 0.25 s spring animation.
   void moveInputArea(std::shared_ptr<ui::Constraint> replacement);
   bool inputAreaOnPanel() const;

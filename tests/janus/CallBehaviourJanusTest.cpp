@@ -17,7 +17,12 @@ using kiv::testing::Person;
 class PhoneParty final : public CallParty {
  public:
   explicit PhoneParty(std::string token) : token_(std::move(token)) {}
-  void join() { phone_ = Phone::join(token_); }
+  // Signalling only: the suite is about the room's behaviour, the pictures have suites of their own.
+  void join() {
+    JanusOptions options;
+    options.media.enabled = false;
+    phone_ = Phone::join(token_, options);
+  }
   bool connected() const { return phone_ && phone_->room; }
   bool failed() const { return phone_ && phone_->count("roomDidError") > 0; }
   std::shared_ptr<Phone> phone() const { return phone_; }

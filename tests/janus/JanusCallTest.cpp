@@ -12,6 +12,7 @@ using ::testing::IsEmpty;
 
 class JanusCallTest : public JanusFixture {
  protected:
+  JanusCallTest() { media_ = false; }
   // A moderator (Ada) and two participants (Bo, Cy), all connected and seeing each other.
   void meet(const std::string& mode = "group") {
     room = freshRoom("call");

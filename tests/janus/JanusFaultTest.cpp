@@ -13,6 +13,7 @@ namespace {
 
 class JanusFaultTest : public JanusFixture {
  protected:
+  JanusFaultTest() { media_ = false; }
   // Waits for `phone`'s end (roomDidError or didRoomDisconnect) and checks that it came once.
   json endOf(const std::shared_ptr<Phone>& phone, const std::string& callback, double seconds = 10) {
     EXPECT_TRUE(runUntil([&] { return phone->count(callback) > 0; }, seconds)) << "no " << callback;
@@ -21,6 +22,7 @@ class JanusFaultTest : public JanusFixture {
     return phone->count(callback) ? phone->named(callback)[0].payload : json();
   }
   std::shared_ptr<Phone> failing(const std::string& token, JanusOptions options = {}) {
+    options.media.enabled = false;
     auto phone = Phone::join(token, std::move(options));
     phones_.push_back(phone);
     return phone;

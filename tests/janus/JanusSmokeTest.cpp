@@ -7,7 +7,10 @@
 namespace kiv::janus::testing {
 namespace {
 
-class JanusSmokeTest : public JanusFixture {};
+class JanusSmokeTest : public JanusFixture {
+ protected:
+  JanusSmokeTest() { media_ = false; }
+};
 
 TEST_F(JanusSmokeTest, AModeratorAndAParticipantMeetAndChat) {
   const std::string room = freshRoom("smoke");

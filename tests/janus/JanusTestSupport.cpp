@@ -261,6 +261,7 @@ void JanusFixture::TearDown() {
 }
 
 std::shared_ptr<Phone> JanusFixture::connected(const std::string& token, JanusOptions options) {
+  if (!media_) options.media.enabled = false;
   auto phone = Phone::join(token, std::move(options));
   phones_.push_back(phone);
   EXPECT_TRUE(runUntil([&] { return phone->count("roomDidConnect") > 0 || phone->count("roomDidError") > 0; }, 15))

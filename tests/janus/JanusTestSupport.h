@@ -161,6 +161,10 @@ class JanusFixture : public ::testing::Test {
   // Joins and waits for the connection (or fails the test).
   std::shared_ptr<Phone> connected(const std::string& token, JanusOptions options = {});
   std::vector<std::shared_ptr<Phone>> phones_;
+  // Whether the phones joined here publish and receive media. Suites about the room's signalling
+  // turn it off: three phones each encoding a camera and decoding two cost cores that the media
+  // suites need, and the pictures have tests of their own.
+  bool media_ = true;
 };
 
 }  // namespace kiv::janus::testing

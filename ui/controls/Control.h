@@ -34,6 +34,8 @@ class Control : public View {
  public:
   using Action = std::function<void(Control& sender)>;
 
+  static std::shared_ptr<Control> create() { return std::shared_ptr<Control>(new Control()); }
+
   bool isEnabled() const { return enabled_; }
   virtual void setEnabled(bool enabled) { enabled_ = enabled; }
   bool isSelected() const { return selected_; }
@@ -68,6 +70,10 @@ class Control : public View {
   bool handlesTouchesItself() const override { return isEnabled(); }
 
   std::string className() const override { return "Control"; }
+
+ protected:
+  // Made only through create() (or a subclass's).
+  Control() = default;
 
  private:
   struct Registration {

@@ -102,6 +102,11 @@ void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_
 
 void View::applyAutoresizing(Size oldSize) {
   const double dw = frame_.width() - oldSize.width, dh = frame_.height() - oldSize.height;
+  const auto resizes = [](const std::shared_ptr<View>& child) {
+    return child->translatesAutoresizing_ && child->autoresizingMask_ != Autoresizing::none;
+  };
+  // Constrained children (a stack's rows) are placed by the engine: nothing to copy for them.
+  if (std::none_of(subviews_.begin(), subviews_.end(), resizes)) return;
   // Copy: a child's frame change may run code that edits this list.
   const auto children = subviews_;
   for (const auto& child : children) {

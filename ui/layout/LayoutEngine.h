@@ -6,7 +6,11 @@
 // or is named by an active constraint) has four variables (x, y, width, height of its frame in its
 // superview's coordinates). Views whose frames are set by code (translates == true) have their
 // variables held at their current frame by edit values, so a constraint against them reads their
-// frame. Constrained views keep their current value on any axis their constraints leave free.
+// frame. Constrained views keep their current value on any axis their constraints leave free
+// (a weak stay, added at the layout pass to the variables that need one). A natural size
+// (intrinsicContentSize) is met exactly, through a required equality, until a constraint
+// disagrees with it (a required one fails beside it, an optional one is left unmet); the views
+// of that component then take it as compression resistance (750) and hugging (250).
 // An anchor of a view is expressed in the coordinates of the constraint's owner (the nearest
 // common ancestor) by adding the frame origins (less the bounds origins) along the path; the
 // owner's own edges are at 0 and at its width and height. Safe-area guide anchors add the owning
@@ -14,10 +18,9 @@
 //
 // Cost: active constraints fall into independent components (views linked by constraints; a
 // view whose frame is set by code does not link them). Activation adds to one component;
-// changing the constant of an inequality or an optional constraint, a frame set by code and a
-// container's size change are dual-simplex edits of one component; a removal, a priority change
-// and a new constant of a required equality rebuild that component at the next pass. A pass
-// writes only the frames that changed.
+// changing a constraint's constant, a frame set by code and a container's size change are
+// dual-simplex edits of one component; a removal and a priority change rebuild that component
+// at the next pass. A pass writes only the frames that changed.
 #include <memory>
 
 namespace ui {

@@ -18,16 +18,20 @@ struct View::LayoutState {
   std::vector<Constraint*> involved;
 
   // Set while the engine solves for this view's frame (translates == false): the component
-  // that holds its variables (x, y, width, height) and the weak edits that keep their values.
+  // that holds its variables (x, y, width, height) and the weak edits (stays) that keep the
+  // values of those its constraints leave free (UINT32_MAX: none).
   layout::Component* component = nullptr;
   uint32_t variables[4] = {};
-  uint32_t stays[4] = {};
+  uint32_t stays[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
   // The values last solved for, or set by code.
   double values[4] = {};
   // The intrinsic content size in use (negative: none) and its constraints in the solver:
   // width >= (compression resistance), width <= (hugging), then the same for the height.
   double intrinsicSize[2] = {-1, -1};
   uint32_t intrinsic[4] = {};
+  // The natural size enters as a required equality (intrinsic[2 * dimension] then holds it and
+  // intrinsic[2 * dimension + 1] is UINT32_MAX) until a constraint disagrees with it.
+  bool naturalAsEquality = true;
 
   // Components that read this view's frame as fixed values (its frame is set by code).
   std::vector<layout::Component*> readers;

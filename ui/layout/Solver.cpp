@@ -65,24 +65,108 @@ double Solver::removeCell(std::vector<Cell>& cells, uint32_t symbol) {
 
 void Solver::addRow(Row& into, const Row& row, double factor) {
   into.constant += factor * row.constant;
-  for (const Cell& cell : row.cells) addCell(into.cells, cell.symbol, factor * cell.coefficient);
+  addCells(into.cells, row.cells, factor, kNone);
+}
+
+// into += factor * cells, in time linear in both (small rows by a plain scan). `slot` is the
+// row's slot when it is installed, for the column index of the cells it gains.
+void Solver::addCells(std::vector<Cell>& into, const std::vector<Cell>& cells, double factor, uint32_t slot) {
+  if (into.size() * cells.size() <= 64) {
+    for (const Cell& cell : cells) {
+      const size_t before = into.size();
+      addCell(into, cell.symbol, factor * cell.coefficient);
+      if (slot != kNone && into.size() > before) column_[cell.symbol].push_back(slot);
+    }
+    return;
+  }
+  if (position_.size() < kinds_.size()) position_.resize(kinds_.size(), 0);
+  for (size_t i = 0; i < into.size(); ++i) position_[into[i].symbol] = static_cast<uint32_t>(i + 1);
+  for (const Cell& cell : cells) {
+    const double coefficient = factor * cell.coefficient;
+    if (uint32_t at = position_[cell.symbol]; at != 0) {
+      into[at - 1].coefficient += coefficient;
+    } else if (!nearZero(coefficient)) {
+      into.push_back({cell.symbol, coefficient});
+      position_[cell.symbol] = static_cast<uint32_t>(into.size());
+      if (slot != kNone) column_[cell.symbol].push_back(slot);
+    }
+  }
+  for (const Cell& cell : into) position_[cell.symbol] = 0;
+  into.erase(std::remove_if(into.begin(), into.end(), [](const Cell& cell) { return nearZero(cell.coefficient); }),
+             into.end());
 }
 
 // The row reads 0 = constant + cells; rewrite it as symbol = ... (the symbol's cell goes).
-void Solver::solveFor(Row& row, uint32_t symbol) {
+// `slot` is the row's slot, or kNone for the row being added.
+void Solver::solveFor(Row& row, uint32_t symbol, uint32_t slot) {
   const double coefficient = removeCell(row.cells, symbol);
   double factor = -1.0 / coefficient;
   row.constant *= factor;
   for (Cell& cell : row.cells) cell.coefficient *= factor;
+  note(slot == kNone ? Op::scaleLoose : Op::scale, slot, 0, factor);
 }
 
-// addCell on an installed row, keeping the column index.
-void Solver::rowAdd(uint32_t slot, uint32_t symbol, double coefficient) {
-  std::vector<Cell>& cells = rows_[slot].cells;
-  const size_t before = cells.size();
-  addCell(cells, symbol, coefficient);
-  // Only a new cell grows the row; it is the one that needs a column entry.
-  if (cells.size() > before) column_[symbol].push_back(slot);
+void Solver::note(Op::Kind kind, uint32_t target, uint32_t source, double factor) {
+  if (!recording_) return;
+  if (history_.size() >= 8 * (rows_.size() + 1024)) {
+    // Too long to replay cheaply: folded constants become fixed (the caller rebuilds).
+    recording_ = false;
+    history_.clear();
+    history_.shrink_to_fit();
+    return;
+  }
+  history_.push_back({kind, target, source, factor});
+}
+
+// Replays the history from the constraint's start with its constant moved by `delta` and the
+// other constraints' constants held, which gives how much each row's constant moves (the
+// tableau is linear in the constants while its basis stays).
+void Solver::moveFoldedConstant(const Record& changed, ConstraintId id, double delta) {
+  delta_.resize(rows_.size(), 0);
+  if (++tick_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    tick_ = 1;
+  }
+  moved_.clear();
+  auto touch = [&](uint32_t slot) {
+    if (stamp_[slot] == tick_) return;
+    stamp_[slot] = tick_;
+    moved_.push_back(slot);
+  };
+  double loose = 0;
+  for (size_t i = changed.historyStart; i < history_.size(); ++i) {
+    const Op& op = history_[i];
+    switch (op.kind) {
+      case Op::start: loose = op.target == id ? delta : 0; break;
+      case Op::addToLoose: loose += op.factor * delta_[op.source]; break;
+      case Op::scaleLoose: loose *= op.factor; break;
+      case Op::install:
+        delta_[op.target] = loose;
+        touch(op.target);
+        break;
+      case Op::take:
+        loose = delta_[op.target];
+        delta_[op.target] = 0;
+        break;
+      case Op::scale: delta_[op.target] *= op.factor; break;
+      case Op::axpy:
+        if (delta_[op.source] != 0) {
+          delta_[op.target] += op.factor * delta_[op.source];
+          touch(op.target);
+        }
+        break;
+    }
+  }
+  for (uint32_t slot : moved_) {
+    const double move = delta_[slot];
+    delta_[slot] = 0;
+    Row& row = rows_[slot];
+    if (move == 0 || row.basic == kNone) continue;
+    row.constant += move;
+    markChanged(row.basic);
+    markInfeasible(row);
+    if (kinds_[row.basic] == Kind::dummy && !nearZero(row.constant)) consistent_ = false;
+  }
 }
 
 uint32_t Solver::install(Row&& row, uint32_t basic) {
@@ -97,6 +181,8 @@ uint32_t Solver::install(Row&& row, uint32_t basic) {
   }
   rows_[slot] = std::move(row);
   rows_[slot].basic = basic;
+  ++shapeVersion_;
+  note(Op::install, slot, 0, 1);
   rowOf_[basic] = static_cast<int32_t>(slot);
   for (const Cell& cell : rows_[slot].cells) column_[cell.symbol].push_back(slot);
   markChanged(basic);
@@ -106,6 +192,8 @@ uint32_t Solver::install(Row&& row, uint32_t basic) {
 Solver::Row Solver::takeRow(uint32_t slot) {
   Row row = std::move(rows_[slot]);
   rows_[slot] = Row{};
+  ++shapeVersion_;
+  note(Op::take, slot, 0, 1);
   rowOf_[row.basic] = -1;
   freeRows_.push_back(slot);
   markChanged(row.basic);
@@ -167,7 +255,8 @@ void Solver::substitute(uint32_t symbol, uint32_t slot) {
     Row& row = rows_[other];
     removeCell(row.cells, symbol);
     row.constant += coefficient * definition.constant;
-    for (const Cell& cell : definition.cells) rowAdd(other, cell.symbol, coefficient * cell.coefficient);
+    note(Op::axpy, other, slot, coefficient);
+    addCells(row.cells, definition.cells, coefficient, other);
     markChanged(row.basic);
     markInfeasible(row);
   });
@@ -193,8 +282,9 @@ void Solver::substitute(uint32_t symbol, uint32_t slot) {
 void Solver::pivot(uint32_t slot, uint32_t entering) {
   Row& row = rows_[slot];
   uint32_t leaving = row.basic;
+  ++shapeVersion_;
   row.cells.push_back({leaving, -1.0});
-  solveFor(row, entering);
+  solveFor(row, entering, slot);
   row.basic = entering;
   rowOf_[leaving] = -1;
   rowOf_[entering] = static_cast<int32_t>(slot);
@@ -304,7 +394,7 @@ bool Solver::addWithArtificial(Row&& row) {
         install(std::move(left), newSymbol(Kind::dummy));
       } else {
         left.cells.push_back({art, -1.0});
-        solveFor(left, entering);
+        solveFor(left, entering, kNone);
         uint32_t slot = install(std::move(left), entering);
         substitute(entering, slot);
       }
@@ -320,18 +410,22 @@ std::optional<Solver::ConstraintId> Solver::add(const Expression& expression, Re
   bool required = !(strength < kRequired);
   if (!required && !(strength > 0)) strength = kEpsilon * 10;
 
+  auto id = static_cast<ConstraintId>(records_.size());
+  Record record;
+  record.historyStart = recording_ ? history_.size() : kNone;
+  note(Op::start, id, 0, 1);
   Row row;
   row.constant = expression.constant;
   for (const Term& term : expression.terms) {
     if (nearZero(term.coefficient) || term.variable >= kinds_.size() || kinds_[term.variable] != Kind::external) continue;
     if (int32_t slot = rowOf_[term.variable]; slot >= 0) {
       addRow(row, rows_[slot], term.coefficient);
+      note(Op::addToLoose, 0, static_cast<uint32_t>(slot), term.coefficient);
     } else {
       addCell(row.cells, term.variable, term.coefficient);
     }
   }
 
-  Record record;
   record.constant = expression.constant;
   if (relation != Relation::equal) {
     double sign = relation == Relation::lessOrEqual ? 1.0 : -1.0;
@@ -362,6 +456,7 @@ std::optional<Solver::ConstraintId> Solver::add(const Expression& expression, Re
   if (row.constant < 0) {
     row.constant = -row.constant;
     for (Cell& cell : row.cells) cell.coefficient = -cell.coefficient;
+    note(Op::scaleLoose, 0, 0, -1);
   }
 
   // Subject: a parametric external variable; else the constraint's own fresh slack or error
@@ -381,13 +476,14 @@ std::optional<Solver::ConstraintId> Solver::add(const Expression& expression, Re
     }
   }
 
-  auto id = static_cast<ConstraintId>(records_.size());
   if (subject == kNone && allDummies) {
     if (!nearZero(row.constant)) return std::nullopt;  // contradicts the required constraints
-    if (!row.cells.empty()) {
+    if (row.cells.empty()) {
+      record.historyStart = kNone;  // implied by the others: no row to move
+    } else {
       // Redundant now, but tied to other constraints' constants: keep it as a row that must stay 0.
       if (record.marker != kNone) {
-        solveFor(row, record.marker);
+        solveFor(row, record.marker, kNone);
         uint32_t slot = install(std::move(row), record.marker);
         substitute(record.marker, slot);
       } else {
@@ -404,7 +500,7 @@ std::optional<Solver::ConstraintId> Solver::add(const Expression& expression, Re
       return std::nullopt;
     }
   } else {
-    solveFor(row, subject);
+    solveFor(row, subject, kNone);
     uint32_t slot = install(std::move(row), subject);
     substitute(subject, slot);
   }
@@ -420,12 +516,26 @@ std::optional<Solver::ConstraintId> Solver::addEdit(Variable variable, double va
   return add({{{variable, 1.0}}, -value}, Relation::equal, strength, Editable::yes);
 }
 
-bool Solver::isEditable(ConstraintId id) const { return id < records_.size() && records_[id].marker != kNone; }
+bool Solver::isEditable(ConstraintId id) const {
+  return id < records_.size() && (records_[id].marker != kNone || (recording_ && records_[id].historyStart != kNone));
+}
 
 bool Solver::setConstant(ConstraintId id, double constant) {
   if (id >= records_.size()) return false;
   Record& record = records_[id];
-  if (record.marker == kNone) return constant == record.constant;
+  if (record.marker == kNone) {
+    if (constant == record.constant) return true;
+    if (!isEditable(id)) return false;
+    const double delta = constant - record.constant;
+    record.constant = constant;
+    if (!consistent_) return false;
+    moveFoldedConstant(record, id, delta);
+    if (!consistent_) {
+      infeasible_.clear();
+      return false;
+    }
+    return dualOptimize();
+  }
   double delta = constant - record.constant;
   record.constant = constant;
   if (!consistent_) return false;
@@ -460,6 +570,34 @@ bool Solver::setConstant(ConstraintId id, double constant) {
   return dualOptimize();
 }
 
+double Solver::unmetBy(ConstraintId id) const {
+  if (id >= records_.size()) return 0;
+  const Record& record = records_[id];
+  double sum = 0;
+  for (uint32_t symbol : {record.marker, record.other}) {
+    if (symbol != kNone && kinds_[symbol] == Kind::error && rowOf_[symbol] >= 0) {
+      sum += rows_[static_cast<size_t>(rowOf_[symbol])].constant;
+    }
+  }
+  return sum;
+}
+
+bool Solver::canMoveFreely(Variable variable) const {
+  if (variable >= rowOf_.size() || kinds_[variable] != Kind::external) return false;
+  if (rowOf_[variable] < 0) return true;
+  for (const Cell& cell : rows_[static_cast<size_t>(rowOf_[variable])].cells) {
+    switch (kinds_[cell.symbol]) {
+      case Kind::external: return true;
+      case Kind::slack:
+      case Kind::error:
+        if (nearZero(objective_[cell.symbol])) return true;
+        break;
+      case Kind::dummy: break;
+    }
+  }
+  return false;
+}
+
 void Solver::takeChanged(std::vector<Variable>& out) {
   for (Variable variable : changed_) isChanged_[variable] = 0;
   out.insert(out.end(), changed_.begin(), changed_.end());
@@ -476,8 +614,11 @@ void Solver::clear() {
   rows_.clear();
   freeRows_.clear();
   stamp_.clear();
+  position_.clear();
   tick_ = 0;
   records_.clear();
+  history_.clear();
+  recording_ = true;
   infeasible_.clear();
   changed_.clear();
   isChanged_.clear();

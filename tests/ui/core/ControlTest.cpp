@@ -12,7 +12,7 @@ using ui::ControlEvent;
 
 class ControlTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Control> control = std::make_shared<Control>();
+  std::shared_ptr<Control> control = Control::create();
   std::shared_ptr<int> host = std::make_shared<int>(), kit = std::make_shared<int>();
   std::vector<std::string> sent;
 

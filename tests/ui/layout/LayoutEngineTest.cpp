@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "ui/core/Log.h"
 #include "ui/core/View.h"
@@ -472,6 +473,141 @@ TEST_F(LayoutEngineTest, NaturalSizesFillWhatConstraintsLeaveOpen) {
   free->invalidateIntrinsicContentSize();
   layout();
   EXPECT_EQ(free->frame(), Rect(375 - 20 - 70, 10, 70, 20));
+}
+
+// Random stacks: rows with a required gap, left inset and height (or a natural height), and a
+// width that is a required constant or a wish bounded by a required minimum. Changing required
+// constants one after another gives the frames that a layout made with those constants from the
+// start gives.
+TEST_F(LayoutEngineTest, ChangedRequiredConstantsGiveTheFramesOfAFreshLayout) {
+  struct Row {
+    double gap, left, width, minimum, height;
+    bool wish, natural;
+  };
+  std::mt19937 random(11);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  struct Built {
+    std::shared_ptr<View> box;
+    std::vector<std::shared_ptr<View>> views;
+    std::vector<ConstraintPtr> gaps, lefts, widths, heights;
+  };
+  auto build = [&](const std::vector<Row>& rows) {
+    Built b;
+    b.box = add(*window);
+    Constraint::activate({b.box->leftAnchor().constraintEqualTo(window->leftAnchor()),
+                          b.box->topAnchor().constraintEqualTo(window->topAnchor()),
+                          b.box->widthAnchor().constraintEqualTo(window->widthAnchor()),
+                          b.box->heightAnchor().constraintEqualTo(window->heightAnchor())});
+    for (const Row& row : rows) {
+      std::shared_ptr<View> view;
+      if (row.natural) {
+        auto natural = std::make_shared<NaturalView>();
+        natural->natural = {-1, row.height};
+        natural->setTranslatesAutoresizingMaskIntoConstraints(false);
+        b.box->addSubview(natural);
+        view = natural;
+      } else {
+        view = add(*b.box);
+      }
+      b.gaps.push_back(b.views.empty() ? view->topAnchor().constraintEqualTo(b.box->topAnchor(), row.gap)
+                                       : view->topAnchor().constraintEqualTo(b.views.back()->bottomAnchor(), row.gap));
+      b.lefts.push_back(view->leftAnchor().constraintEqualTo(b.box->leftAnchor(), row.left));
+      b.widths.push_back(view->widthAnchor().constraintEqualToConstant(row.width));
+      if (row.wish) {
+        b.widths.back()->setPriority(500);
+        view->widthAnchor().constraintGreaterThanOrEqualToConstant(row.minimum)->setActive(true);
+      }
+      b.heights.push_back(view->heightAnchor().constraintEqualToConstant(row.height));
+      Constraint::activate({b.gaps.back(), b.lefts.back(), b.widths.back()});
+      if (!row.natural) b.heights.back()->setActive(true);
+      b.views.push_back(view);
+    }
+    layout();
+    return b;
+  };
+  for (int round = 0; round < 8; ++round) {
+    std::vector<Row> rows(static_cast<size_t>(uniform(2, 12)));
+    for (Row& row : rows) {
+      row = {double(uniform(0, 20)), double(uniform(0, 30)), double(uniform(10, 200)), double(uniform(10, 200)),
+             double(uniform(10, 60)), uniform(0, 1) == 0, uniform(0, 2) == 0};
+    }
+    ui::testing::resetLayoutEngine();
+    Built edited = build(rows);
+    for (int change = 0; change < 6; ++change) {
+      const size_t i = static_cast<size_t>(uniform(0, static_cast<int>(rows.size()) - 1));
+      const double value = uniform(0, 80);
+      switch (uniform(0, 3)) {
+        case 0: edited.gaps[i]->setConstant(rows[i].gap = value); break;
+        case 1: edited.lefts[i]->setConstant(rows[i].left = value); break;
+        case 2:
+          if (rows[i].wish) continue;  // optional: edited in place before
+          edited.widths[i]->setConstant(rows[i].width = value + 10);
+          break;
+        default:
+          if (rows[i].natural) continue;
+          edited.heights[i]->setConstant(rows[i].height = value + 1);
+          break;
+      }
+      layout();
+      std::vector<Rect> frames;
+      for (const auto& view : edited.views) frames.push_back(view->frame());
+      edited.box->removeFromSuperview();
+      ui::testing::resetLayoutEngine();
+      Built fresh = build(rows);
+      for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_TRUE(nearlyEqual(frames[k], fresh.views[k]->frame()))
+            << "round " << round << " change " << change << " view " << k << ": " << frames[k] << " vs "
+            << fresh.views[k]->frame();
+      }
+      // Go on editing the fresh layout.
+      edited = std::move(fresh);
+    }
+    edited.box->removeFromSuperview();
+  }
+}
+
+// A natural size that a constraint overrides: the constraint wins without being reported
+// broken, whether it comes before or after the view joins, and whatever its priority above
+// the natural size's; one weaker than hugging leaves the natural size.
+TEST_F(LayoutEngineTest, ConstraintsThatDisagreeWithANaturalSizeAreNotBroken) {
+  struct Case {
+    const char* name;
+    LayoutPriority priority;
+    Relation relation;
+    double constant;
+    bool before;  // activated before the constraints that place the view
+    double expected;
+  };
+  const Case cases[] = {
+      {"required, smaller", kPriorityRequired, Relation::equal, 40, false, 40},
+      {"required, smaller, first", kPriorityRequired, Relation::equal, 40, true, 40},
+      {"required minimum", kPriorityRequired, Relation::greaterThanOrEqual, 70, false, 70},
+      {"above compression resistance", 800, Relation::lessThanOrEqual, 30, false, 30},
+      {"between hugging and compression, larger", 500, Relation::equal, 90, false, 90},
+      {"between hugging and compression, smaller", 500, Relation::equal, 30, false, 51},
+      {"below hugging", 200, Relation::equal, 90, false, 51},
+  };
+  for (const Case& c : cases) {
+    ui::testing::resetLayoutEngine();
+    log::ScopedLogCapture capture(log::Level::debug);
+    auto view = std::make_shared<NaturalView>();
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(view);
+    auto width = c.relation == Relation::equal ? view->widthAnchor().constraintEqualToConstant(c.constant)
+                 : c.relation == Relation::lessThanOrEqual
+                     ? view->widthAnchor().constraintLessThanOrEqualToConstant(c.constant)
+                     : view->widthAnchor().constraintGreaterThanOrEqualToConstant(c.constant);
+    width->setPriority(c.priority);
+    if (c.before) width->setActive(true);
+    Constraint::activate({view->leftAnchor().constraintEqualTo(window->leftAnchor(), 5),
+                          view->topAnchor().constraintEqualTo(window->topAnchor(), 7)});
+    if (!c.before) width->setActive(true);
+    layout();
+    EXPECT_EQ(view->frame(), Rect(5, 7, c.expected, 31)) << c.name;
+    EXPECT_FALSE(width->isBroken()) << c.name;
+    EXPECT_EQ(capture.count("Unable to simultaneously satisfy constraints"), 0u) << c.name;
+    view->removeFromSuperview();
+  }
 }
 
 TEST_F(LayoutEngineTest, ConstraintWithoutCommonAncestorAsserts) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace ui {
@@ -131,16 +132,19 @@ TEST(SolverTest, RequiredEditThatBreaksRequiredConstraintsMakesTheSolverInconsis
   EXPECT_TRUE(s.isConsistent());
 }
 
-TEST(SolverTest, ConstantsOfFoldedEqualitiesCannotChangeButWeightedOnesCan) {
+TEST(SolverTest, ConstantsOfFoldedEqualitiesAndWeightedOnesChangeInPlace) {
   Solver s;
-  auto x = s.addVariable(), y = s.addVariable();
+  auto x = s.addVariable(), y = s.addVariable(), z = s.addVariable();
   auto folded = s.add(plus(x, -10), Relation::equal, kRequired);
   auto weighted = s.add(plus(y, -10), Relation::equal, 5);
   auto bound = s.add(plus(y, -50), Relation::lessOrEqual, kRequired);
+  ASSERT_TRUE(s.add(minus(z, x, -1), Relation::equal, kRequired));  // z == x + 1
   ASSERT_TRUE(folded && weighted && bound);
-  EXPECT_FALSE(s.isEditable(*folded));
-  EXPECT_FALSE(s.setConstant(*folded, -20));
+  EXPECT_TRUE(s.isEditable(*folded));
+  EXPECT_TRUE(s.setConstant(*folded, -20));
   EXPECT_TRUE(s.isConsistent());
+  EXPECT_DOUBLE_EQ(s.value(x), 20);
+  EXPECT_DOUBLE_EQ(s.value(z), 21);
   EXPECT_TRUE(s.setConstant(*weighted, -30));
   EXPECT_NEAR(s.value(y), 30, 1e-9);
   EXPECT_TRUE(s.setConstant(*weighted, -80));  // beyond the bound: the weighted one gives way
@@ -185,6 +189,85 @@ TEST(SolverTest, LongChainStaysLinear) {
   EXPECT_DOUBLE_EQ(s.value(top[n - 1]), 8 + 52.0 * (n - 1));
   EXPECT_LE(s.rowCount(), size_t{4} * n);
   EXPECT_LT(s.dump().size(), size_t{200} * n);
+}
+
+TEST(SolverTest, RedundantEqualityWhoseConstantChangesIsLeftToTheCaller) {
+  Solver s;
+  auto x = s.addVariable();
+  ASSERT_TRUE(s.add(plus(x, -10), Relation::equal, kRequired));
+  auto again = s.add(plus(x, -10), Relation::equal, kRequired);  // implied: no row of its own
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(s.setConstant(*again, -10));
+  EXPECT_FALSE(s.setConstant(*again, -11));
+  EXPECT_DOUBLE_EQ(s.value(x), 10);
+}
+
+// Random layouts of required chains (each variable a sum of earlier ones plus a constant),
+// required bounds and weighted wishes with distinct weights (one optimum): changing the constant
+// of a required equality in place gives what a solver built with the new constant gives.
+TEST(SolverTest, ChangingAFoldedConstantInPlaceMatchesAFreshSolve) {
+  struct Spec {
+    Solver::Expression expression;
+    Relation relation;
+    double strength;
+  };
+  std::mt19937 random(7);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 60; ++round) {
+    const int count = uniform(3, 14);
+    std::vector<Spec> specs;
+    for (int v = 0; v < count; ++v) {
+      // Variables are numbered as the solver numbers them (0, 1, ...).
+      const auto var = static_cast<Solver::Variable>(v);
+      const int kind = uniform(0, 3);
+      if (v > 0 && kind <= 1) {
+        Solver::Expression e{{{var, 1}}, static_cast<double>(uniform(-50, 50))};
+        for (int k = uniform(1, 2); k > 0; --k) {
+          e.terms.push_back({static_cast<Solver::Variable>(uniform(0, v - 1)), uniform(0, 1) ? -1.0 : -0.5});
+        }
+        specs.push_back({e, Relation::equal, kRequired});
+      } else if (kind == 2) {
+        specs.push_back({plus(var, -uniform(0, 40)), Relation::greaterOrEqual, kRequired});
+      }
+      specs.push_back({plus(var, -uniform(-100, 100)), Relation::equal, 1 + uniform(0, 100000) / 7.0});
+      if (uniform(0, 2) == 0) specs.push_back({plus(var, -uniform(-100, 100)), Relation::lessOrEqual, 1 + v * 3.1});
+    }
+    auto build = [&](Solver& s, std::vector<std::optional<Solver::ConstraintId>>& ids) {
+      for (int v = 0; v < count; ++v) s.addVariable();
+      for (const Spec& spec : specs) ids.push_back(s.add(spec.expression, spec.relation, spec.strength));
+    };
+    Solver edited;
+    std::vector<std::optional<Solver::ConstraintId>> ids;
+    build(edited, ids);
+    for (int change = 0; change < 4; ++change) {
+      std::vector<size_t> folded;
+      for (size_t i = 0; i < specs.size(); ++i) {
+        if (ids[i] && specs[i].relation == Relation::equal && specs[i].strength == kRequired) folded.push_back(i);
+      }
+      if (folded.empty()) break;
+      const size_t which = folded[static_cast<size_t>(uniform(0, static_cast<int>(folded.size()) - 1))];
+      specs[which].expression.constant += uniform(-30, 30);
+      ASSERT_TRUE(edited.isEditable(*ids[which]));
+      const bool held = edited.setConstant(*ids[which], specs[which].expression.constant);
+      Solver fresh;
+      std::vector<std::optional<Solver::ConstraintId>> freshIds;
+      build(fresh, freshIds);
+      if (!held) {
+        // The required ones no longer hold together: a fresh solve drops one of them.
+        EXPECT_FALSE(edited.isConsistent());
+        EXPECT_NE(std::count(freshIds.begin(), freshIds.end(), std::nullopt),
+                  std::count(ids.begin(), ids.end(), std::nullopt));
+        break;
+      }
+      ASSERT_EQ(std::count(freshIds.begin(), freshIds.end(), std::nullopt),
+                std::count(ids.begin(), ids.end(), std::nullopt));
+      for (int v = 0; v < count; ++v) {
+        const auto var = static_cast<Solver::Variable>(v);
+        EXPECT_NEAR(edited.value(var), fresh.value(var), 1e-6) << "round " << round << " change " << change << " v" << v
+                                                                << "\n" << edited.dump() << fresh.dump();
+      }
+    }
+  }
 }
 
 }  // namespace

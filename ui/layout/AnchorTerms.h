@@ -1,0 +1,25 @@
+#pragma once
+// How a constraint reads as a solver equation: its anchors as view variables and a constant,
+// in the coordinates of the constraint's owner; priorities as weights.
+#include <vector>
+
+#include "ui/layout/Constraint.h"
+#include "ui/layout/LayoutEngineImpl.h"
+
+namespace ui::layout {
+
+double frameValue(const View& view, int axis);
+bool isHorizontal(Attribute a);
+// The anchor as variables and a constant, in the coordinates of `owner`, times `factor`.
+// Returns false when the anchor's view is not inside `owner`.
+bool anchorTerms(const AnchorBase& anchor, View* owner, double factor, std::vector<VarRef>& out, double& constant,
+                 EdgeInsets* insetsOut);
+double clampLarge(double v);
+// Collects the terms of `first - multiplier * second`; the constant part goes to `constant`.
+bool constraintTerms(const Constraint& c, std::vector<VarRef>& out, double& constant, EdgeInsets insets[2]);
+double strengthFor(LayoutPriority priority);
+Solver::Relation solverRelation(Relation r);
+// Solved values carry rounding noise; lands on the 1/1024 grid when that close to it.
+double snap(double v);
+
+}  // namespace ui::layout

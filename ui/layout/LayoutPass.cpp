@@ -1,0 +1,189 @@
+// The layout pass: what changed since the last one is solved and written to the frames.
+#include <algorithm>
+
+#include "ui/layout/AnchorTerms.h"
+#include "ui/layout/LayoutEngineImpl.h"
+
+namespace ui {
+
+using layout::Component;
+using layout::Param;
+using layout::Record;
+
+void LayoutEngine::Impl::touch(Component* comp) {
+  if (comp->touched) return;
+  comp->touched = true;
+  touched.push_back(comp);
+}
+
+void LayoutEngine::Impl::queueRebuild(Component* comp) {
+  if (comp->queuedRebuild) return;
+  comp->queuedRebuild = true;
+  rebuildQueue.push_back(comp);
+}
+
+void LayoutEngine::Impl::queueFrame(View& view, uint8_t axes) {
+  auto& st = state(view);
+  st.staleAxes |= axes;
+  if (st.frameQueued) return;
+  st.frameQueued = true;
+  frameQueue.push_back(&view);
+}
+
+void LayoutEngine::Impl::queuePins(View& view) {
+  auto& st = state(view);
+  if (st.pinsQueued) return;
+  st.pinsQueued = true;
+  pinQueue.push_back(&view);
+}
+
+void LayoutEngine::Impl::removeQueued(std::vector<View*>& queue, View* view) {
+  if (writingBack) {
+    std::replace(queue.begin(), queue.end(), view, static_cast<View*>(nullptr));  // being walked
+  } else {
+    queue.erase(std::remove(queue.begin(), queue.end(), view), queue.end());
+  }
+}
+
+void LayoutEngine::Impl::refreshGuides() {
+  EdgeInsets insets[2];
+  for (Record* r : guideRecords) {
+    if (!r->component) continue;
+    double anchorConstant = 0;
+    if (!layout::constraintTerms(*r->constraint, scratchRefs, anchorConstant, insets)) continue;
+    if (insets[0] == r->insets[0] && insets[1] == r->insets[1]) continue;
+    r->insets[0] = insets[0];
+    r->insets[1] = insets[1];
+    r->anchorConstant = anchorConstant;
+    changeConstant(*r);
+  }
+}
+
+void LayoutEngine::Impl::applyPins() {
+  std::vector<View*> views;
+  views.swap(pinQueue);
+  for (View* view : views) {
+    auto& st = state(*view);
+    st.pinsQueued = false;
+    for (Component* comp : st.readers) {
+      if (comp->queuedRebuild) continue;
+      for (Param& param : comp->params) {
+        if (param.view != view) continue;
+        for (int axis = 0; axis < 4; ++axis) {
+          if (param.pins[axis] == layout::kNone) continue;
+          const double value = layout::frameValue(*view, axis);
+          if (value == param.pinned[axis]) continue;
+          param.pinned[axis] = value;
+          touch(comp);
+          if (!comp->solver.suggestValue(param.pins[axis], value)) queueRebuild(comp);
+        }
+      }
+    }
+  }
+}
+
+void LayoutEngine::Impl::runRebuilds() {
+  while (!rebuildQueue.empty()) {
+    Component* comp = rebuildQueue.back();
+    rebuildQueue.pop_back();
+    comp->queuedRebuild = false;
+    rebuild({comp});
+  }
+}
+
+void LayoutEngine::Impl::collectChanged() {
+  for (Component* comp : touched) {
+    comp->touched = false;
+    settleStays(comp);
+    scratchChanged.swap(comp->changed);
+    comp->changed.clear();
+    for (Solver::Variable var : scratchChanged) {
+      if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) continue;
+      const uint32_t owner = comp->owners[var];
+      if (View* member = comp->members[owner / 4]) queueFrame(*member, static_cast<uint8_t>(1u << (owner % 4)));
+    }
+  }
+  touched.clear();
+}
+
+bool LayoutEngine::Impl::writeFrames(View* root) {
+  bool changed = false;
+  std::vector<View*>& later = laterQueue;  // a member, so that a view destroyed meanwhile leaves it
+  later.clear();
+  writingBack = true;
+  const size_t limit = frameQueue.size() * 8 + 64;
+  size_t i = 0;
+  ++writePass;
+  for (; i < frameQueue.size() && i < limit; ++i) {
+    View* view = frameQueue[i];
+    if (!view) continue;
+    auto& st = *view->layoutState();
+    st.frameQueued = false;
+    Component* comp = st.component;
+    if (!comp || !comp->solver.isConsistent()) continue;
+    // A component's views are all in one tree (its constraints' owners join them).
+    if (comp->rootPass != writePass) {
+      comp->rootPass = writePass;
+      comp->inRoot = view->root() == root;
+    }
+    if (!comp->inRoot) {
+      later.push_back(view);
+      continue;
+    }
+    for (int axis = 0; axis < 4; ++axis) {
+      if (st.staleAxes & (1u << axis)) st.values[axis] = layout::snap(comp->solver.value(st.variables[axis]));
+    }
+    st.staleAxes = 0;
+    const Rect frame{st.values[0], st.values[1], st.values[2], st.values[3]};
+    if (frame == view->frame()) continue;
+    writing = view;
+    view->setFrame(frame);
+    writing = nullptr;
+    changed = true;
+  }
+  writingBack = false;
+  for (; i < frameQueue.size(); ++i) {
+    if (frameQueue[i]) later.push_back(frameQueue[i]);
+  }
+  for (View* view : later) {
+    if (view) state(*view).frameQueued = false;
+  }
+  frameQueue.clear();
+  for (View* view : later) {
+    if (view) queueFrame(*view);
+  }
+  later.clear();
+  return changed;
+}
+
+void LayoutEngine::Impl::checkNaturalEqualities() {
+  for (Component* comp : touched) {
+    if (comp->naturalEqualities == 0 || comp->optionalRecords == 0 || comp->queuedRebuild) continue;
+    if (!comp->solver.isConsistent()) continue;
+    for (Record* r : comp->records) {
+      if (r->id && r->priority < kPriorityRequired && comp->solver.unmetBy(*r->id) > 1e-7) {
+        dropNaturalEqualities(comp);
+        break;
+      }
+    }
+  }
+}
+
+bool LayoutEngine::Impl::runPass(View* root) {
+  bool changed = false;
+  for (int round = 0; round < 4; ++round) {
+    refreshGuides();
+    applyPins();
+    runRebuilds();
+    checkNaturalEqualities();
+    runRebuilds();
+    collectChanged();
+    if (frameQueue.empty()) break;
+    changed = writeFrames(root) || changed;
+    // Writing frames can set frames of views that others read, or drop views.
+    if (pinQueue.empty() && rebuildQueue.empty()) break;
+  }
+  return changed;
+}
+
+}  // namespace ui
