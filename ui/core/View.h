@@ -273,6 +273,10 @@ class View : public std::enable_shared_from_this<View> {
   std::vector<View*> waitingChildren_;
 
   std::weak_ptr<View> superview_;
+  // superview_'s target, for the hot paths that only need to reach it (a layout pass writes
+  // thousands of frames): read through superviewIfAlive(), which checks superview_ first.
+  View* superviewTarget_ = nullptr;
+  View* superviewIfAlive() const { return superview_.expired() ? nullptr : superviewTarget_; }
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<Constraint>> constraints_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
