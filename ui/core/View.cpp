@@ -70,7 +70,7 @@ void View::setFrame(const Rect& frame) {
   ++gFrameChanges;
   recordAnimation(AnimatedProperty::frame, old, alpha_);
   if (old.size != frame.size) {
-    applyAutoresizing(old.size);
+    if (!subviews_.empty()) applyAutoresizing(old.size);
     setNeedsLayout();
     if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
     boundsSizeDidChange(old.size);
@@ -303,11 +303,17 @@ void View::setNeedsLayout() {
   needsLayout_ = true;
   // The ancestors learn that something below them waits, so that a layout pass can skip the
   // subtrees where nothing does. Outside a traversal every marked view has marked ancestors, so
-  // the walk stops at the first marked view (this one, when it is marked already: a pass that
-  // resizes thousands of siblings climbs once); during a traversal the marks above are being
+  // a view marked already has nothing to climb (a pass that resizes thousands of siblings
+  // climbs once).
+  if (subtreeNeedsLayout_ && gTraversals == 0) return;
+  markSubtreeWaiting();
+}
+
+void View::markSubtreeWaiting() {
+  // The walk stops at the first marked ancestor; during a traversal the marks above are being
   // cleared, so it goes all the way up.
   for (View* v = this; v;) {
-    if (v->subtreeNeedsLayout_ && gTraversals == 0) return;
+    if (v->subtreeNeedsLayout_ && gTraversals == 0 && v != this) return;
     const bool listed = v->subtreeNeedsLayout_;
     v->subtreeNeedsLayout_ = true;
     View* parent = v->superviewIfAlive();
