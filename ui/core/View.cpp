@@ -75,7 +75,7 @@ void View::setFrame(const Rect& frame) {
     if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
     boundsSizeDidChange(old.size);
   }
-  LayoutEngine::shared().viewGeometryChanged(*this);
+  if (layoutState_) LayoutEngine::shared().viewGeometryChanged(*this);  // the engine knows the view
 }
 
 void View::setBounds(const Rect& bounds) {
