@@ -89,6 +89,7 @@ class KivChatViewListView : public KivPanelView,
   std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   double heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   double estimatedHeightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  void estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow, std::span<double> out) override;
   void willDisplay(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
 
   // --- Text view delegate ---
