@@ -66,17 +66,36 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchiv
 }
 
 void KivParticipantListView::placeRecords(const RowIndex* participantsIndex) {
-  for (auto& shown : sections_) shown.clear();
-  for (const auto& record : participantList) {
-    if (!record) continue;
-    if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
-  }
   if (participantsIndex) {
     listIndex_.rebuildLike(participantList, *participantsIndex);
   } else {
     listIndex_.rebuild(participantList);
   }
-  for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
+  // One pass over the records places each in its section and indexes it there.
+  for (size_t section = 0; section < 2; ++section) {
+    sections_[section].clear();
+    sectionIndex_[section].startRebuild(0);
+  }
+  // Records lie anywhere in memory: each is asked for a few places ahead of its turn (its id
+  // and its role are neighbours), so that the reads of a long roster overlap.
+  constexpr size_t kAhead = 8;
+  const size_t count = participantList.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      if (const auto* later = participantList[i + kAhead].get()) {
+        __builtin_prefetch(&later->clientId);
+        __builtin_prefetch(&later->role);
+      }
+    }
+    const Record& record = participantList[i];
+    if (!record) continue;
+    const auto section = sectionOf(record->role);
+    if (!section) continue;
+    const auto s = static_cast<size_t>(*section);
+    sections_[s].push_back(record);
+    sectionIndex_[s].pushedInRebuild(record);
+  }
+  for (auto& index : sectionIndex_) index.finishRebuild();
 }
 
 void KivParticipantListView::reload(std::deque<Record> roster) {
