@@ -392,7 +392,7 @@ void KivChatViewListView::estimatedHeightsForRows(ui::TableView& tableView, int 
   const double width = tableView.bounds().width();
   // The records lie anywhere in memory: each is asked for a few rows ahead of its turn, so that
   // the reads of a long conversation overlap instead of waiting one after another.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 24;
   for (size_t i = 0; i < out.size(); ++i) {
     const ui::IndexPath row(firstRow + static_cast<int>(i), section);
     if (const KivChatModel* later = recordAt({row.row + static_cast<int>(kAhead), section})) {

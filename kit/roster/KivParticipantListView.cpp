@@ -78,7 +78,7 @@ void KivParticipantListView::placeRecords(const RowIndex* participantsIndex) {
   }
   // Records lie anywhere in memory: each is asked for a few places ahead of its turn (its id
   // and its role are neighbours), so that the reads of a long roster overlap.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 24;
   const size_t count = participantList.size();
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) {
