@@ -132,8 +132,8 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   screen.openGroupChat();
   auto table = screen.view->kivChatView->listView;
   size_t heightsBefore = table->heightQueryCount(), heights = 0;
-  screen.damagedPixels = screen.viewsDrawn = 0;
   int i = kConversation, received = 0, most = 0;
+  long damaged = 0, drawn = 0;  // by the timed frames
   for (auto _ : state) {
     if (received == kBatch) {
       state.PauseTiming();
@@ -151,7 +151,10 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
         {{{"sender", "Ada Lovelace"}, {"message", textFor(i++)}, {"senderId", "a"}, {"broadcast", true}}});
     screen.view->roomDidMessageReceived(nullptr, payload);
     ui::MainQueue::main().runFor(0.35);  // the row's slide and the scroll finish
+    const long damagedBefore = screen.damagedPixels, drawnBefore = screen.viewsDrawn;
     screen.frame();
+    damaged += screen.damagedPixels - damagedBefore;
+    drawn += screen.viewsDrawn - drawnBefore;
     benchmark::DoNotOptimize(table->visibleCells().size());
     ++received;
     most = std::max(most, table->numberOfRows(0));
@@ -160,8 +163,8 @@ void BM_ReceiveIntoOpenConversation10000(benchmark::State& state) {
   state.counters["rowHeightsMeasuredPerMessage"] =
       benchmark::Counter(static_cast<double>(heights), benchmark::Counter::kAvgIterations);
   state.counters["rows_most"] = static_cast<double>(most);
-  state.counters["damaged_pixels"] = benchmark::Counter(static_cast<double>(screen.damagedPixels), benchmark::Counter::kAvgIterations);
-  state.counters["views_drawn"] = benchmark::Counter(static_cast<double>(screen.viewsDrawn), benchmark::Counter::kAvgIterations);
+  state.counters["damaged_pixels"] = benchmark::Counter(static_cast<double>(damaged), benchmark::Counter::kAvgIterations);
+  state.counters["views_drawn"] = benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kAvgIterations);
   screen.view.reset();
   kiv::testing::resetSharedState();
 }

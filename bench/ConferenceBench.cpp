@@ -34,11 +34,12 @@
 #include "ui/core/MainQueue.h"
 #include "ui/testing/StateReset.h"
 
-// GLib's first quark block and OpenSSL's per-thread state (GStreamer's DTLS) live until exit, and
+// GLib's first quark block, OpenSSL's per-thread state (GStreamer's DTLS) and PulseAudio's context
+// of a failed connection (the audio outputs probed without a sound server) live until exit, and
 // the first is matched by "_dl_init" only on a full unwind: a leak-checking build stays quiet.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\n";
+  return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
 }
 
 namespace {
@@ -109,7 +110,11 @@ struct JanusRoom {
 
   std::shared_ptr<Probe> join(const std::string& name, const std::string& role) {
     auto probe = std::make_shared<Probe>();
-    probe->join(std::make_shared<kiv::janus::JanusRtc>(), server->issue(id, name, role), probe);
+    // Signalling only: with media, 50 phones in one process would each receive 49 videos
+    // (bench/MediaBench.cpp measures the media).
+    kiv::janus::JanusOptions options;
+    options.media.enabled = false;
+    probe->join(std::make_shared<kiv::janus::JanusRtc>(options), server->issue(id, name, role), probe);
     return probe;
   }
   bool open(int n) {

@@ -1,6 +1,7 @@
 #include "janus/NetLoop.h"
 
 #include <gst/gst.h>
+#include <openssl/crypto.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -50,6 +51,12 @@ std::shared_ptr<NetLoop> NetLoop::acquire() {
 }
 
 NetLoop::NetLoop() {
+  // GStreamer's DTLS (in webrtcbin) runs OpenSSL on its streaming threads. OpenSSL's own clean-up
+  // at exit frees the per-thread state of threads GStreamer still keeps, which crashed a process
+  // at exit now and then: it is told not to (the process's memory goes at exit anyway). This must
+  // come before anything else initialises OpenSSL in the process, hence before GStreamer.
+  static std::once_flag openssl;
+  std::call_once(openssl, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
   // GStreamer keeps its registry for the process; initialising twice is harmless.
   gst_init(nullptr, nullptr);
   context_ = g_main_context_new();

@@ -13,7 +13,7 @@ packages=(
   janus libsoup-3.0-dev libgstreamer1.0-dev libgstreamer-plugins-bad1.0-dev gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-good gstreamer1.0-nice iproute2 openssl curl python3
   # Its media: VP8 and Opus, the synthetic camera and tone, appsink and the video helpers.
-  gstreamer1.0-plugins-base libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base libgstreamer-plugins-base1.0-dev libssl-dev
   # The layout benchmark's side-by-side run of the same workloads through kiwi.
   python3-kiwisolver
   # kiv-simulator and its window tests.

@@ -22,6 +22,7 @@
 #include "apps/demo/PhoneHost.h"
 #include "apps/demo/StepPlayer.h"
 #include "apps/demo/Storyboard.h"
+#include "janus/Call.h"
 #include "janus/KivJanus.h"
 #include "janus/tools/LocalServer.h"
 #include "kit/core/KivVideoViewClass.h"
@@ -207,8 +208,17 @@ void Stage::play(const janus::LocalServer& server, const JanusDemoOptions& janus
       if (!peers.back()->started()) problem("the peer program " + janus.party + " could not be started");
     }
     if (!waitFor([&] { return rowCount() >= 4; }, 30)) problem("the peers did not all arrive (rows: " + rows() + ")");
+    // Their cameras: the talker view shows each peer's live video once its pictures arrive.
+    auto seeingEveryone = [] {
+      auto media = janus::lastCall();
+      if (!media || media->parties().size() < 3) return false;
+      for (const auto& p : media->parties())
+        if (media->framesFrom(p.clientId) < 5) return false;
+      return true;
+    };
+    if (!waitFor(seeingEveryone, 15)) problem("the peers' video did not all arrive");
     pause(0.5);
-    capture("Three peers in other processes joined");
+    capture("Three peers in other processes joined, their cameras live");
     tap("top:participants");
     pause(0.8);
     capture("The participant list: everyone the server has in the room");

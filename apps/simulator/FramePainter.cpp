@@ -10,15 +10,17 @@ namespace kiv::simulator {
 
 const ui::render::Surface& FramePainter::paint(const ui::Window& window, double time, double scale) {
   // The keyboard is painted opaque over the renderer's image: where it was and is no more, the
-  // views under it are drawn again.
+  // views under it are drawn again; where it stays, it covers what the renderer keeps.
   const auto& keyboard = ui::Keyboard::shared();
   std::optional<ui::Rect> now;
   if (keyboard.isVisible() && keyboard.frame().height() > 0 && keyboard.frame().y() < window.bounds().height())
     now = keyboard.frame();
   if (keyboard_ && keyboard_ != now) renderer_.addDamage(*keyboard_);
+  if (keyboard_ && keyboard_ == now) renderer_.addCover(*keyboard_);
 
   const auto& surface = renderer_.render(window, {.scale = scale, .time = time, .background = ui::Color::black()});
   damage_ = renderer_.lastFrame().damage;
+  if (renderer_.lastFrame().moved.width > 0) damage_.push_back(renderer_.lastFrame().moved);
   if (now) {
     demo::drawKeyboard(surface, window, scale);
     if (now != keyboard_) {

@@ -24,10 +24,13 @@
 #include "kit/core/sdk/KivRtcFactory.h"
 #include "sim/Token.h"
 
-// Fontconfig keeps its caches until the process ends, and libdbus (which SDL uses for the screen
-// saver and input methods) its connection; a leak-checking build should not report them (the
-// symbol is only read by LeakSanitizer).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// Fontconfig keeps its caches until the process ends, libdbus (which SDL uses for the screen
+// saver and input methods) its connection, and PulseAudio's client the context of a failed
+// connection (the Janus backend's audio outputs probed without a sound server); a leak-checking
+// build should not report them (the symbol is only read by LeakSanitizer).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libpulse.so\n";
+}
 
 namespace {
 

@@ -115,6 +115,7 @@ TEST(JanusDemoTest, TheLectureIsPlayedWithPeersInOtherProcessesAndWrittenOut) {
   EXPECT_THAT(rows[8], ::testing::Not(::testing::HasSubstr("Dee Park")));
   // The message, the raised hand and the departure came from the peers through the server.
   EXPECT_THAT(log, ::testing::HasSubstr("Hello from Bo's own process"));
+  EXPECT_THAT(log, ::testing::HasSubstr("their cameras live")) << "the second frame waited for the peers' video";
   EXPECT_THAT(log, ::testing::HasSubstr("didFloorRequestReceived"));
   EXPECT_THAT(log, ::testing::HasSubstr("roomUserDidDisconnected"));
   fs::remove_all(out);

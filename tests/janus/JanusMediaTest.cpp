@@ -45,8 +45,8 @@ TEST_F(JanusMediaTest, PhonesSeeAndHearEachOtherAndMutesStopTheTracks) {
   // The received audio makes Bo an active talker for Ada.
   ASSERT_TRUE(runUntil([&] { return !ada->call()->activeTalkers().empty(); }, 3));
   EXPECT_EQ(ada->call()->activeTalkers()[0], bo->id());
-  ASSERT_GE(ada->count("roomDidActiveTalkerList"), 1u);
-  EXPECT_EQ(ada->named("roomDidActiveTalkerList").back().payload[0]["clientId"], bo->id());
+  ASSERT_GE(ada->talkerLists.size(), 1u);
+  EXPECT_EQ(ada->talkerLists.back()[0]["clientId"], bo->id());
   EXPECT_TRUE(tile->isSpeaking()) << "the talker's tile is marked";
 
   // Bo's camera off: Ada's pictures of Bo stop within a second; on again, they come back.
@@ -68,7 +68,7 @@ TEST_F(JanusMediaTest, PhonesSeeAndHearEachOtherAndMutesStopTheTracks) {
   EXPECT_LE(heard->buffers(), buffers + 3);
   EXPECT_TRUE(runUntil([&] { return ada->call()->activeTalkers().empty(); }, 2));
   EXPECT_FALSE(tile->isSpeaking());
-  EXPECT_TRUE(ada->named("roomDidActiveTalkerList").back().payload.empty());
+  EXPECT_TRUE(ada->talkerLists.back().empty());
   bo->stream->muteSelfAudio(false);
   EXPECT_TRUE(runUntil([&] { return heard->buffers() > buffers + 20; }, 3));
 

@@ -79,6 +79,7 @@ class Phone : public KivRoomDelegate, public KivStreamDelegate, public std::enab
   std::shared_ptr<KivStream> stream;
   std::shared_ptr<KivRoom> room;
   std::vector<Received> received;
+  std::vector<json> talkerLists;
 
   static std::shared_ptr<Phone> join(const std::string& token, JanusOptions options = {});
   std::vector<Received> named(const std::string& callback) const;
@@ -96,8 +97,10 @@ class Phone : public KivRoomDelegate, public KivStreamDelegate, public std::enab
     keep("roomDidActiveTalkerView", json("view"));
   }
   void didRoomDisconnect(const KivPayload& d) override { keep("didRoomDisconnect", d); }
+  // The active talkers come as the received audio changes, at any time: kept apart from the
+  // callbacks that tests count.
   void roomDidActiveTalkerList(const std::shared_ptr<KivRoom>&, const KivPayload& d) override {
-    keep("roomDidActiveTalkerList", d);
+    talkerLists.push_back(d.value_or(json("absent")));
   }
   void didAudioEvents(const KivPayload& d) override { keep("didAudioEvents", d); }
   void didVideoEvents(const KivPayload& d) override { keep("didVideoEvents", d); }

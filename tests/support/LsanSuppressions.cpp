@@ -2,8 +2,8 @@
 // them (Pango never calls FcFini); under LeakSanitizer that reads as a leak in every test that
 // lays out text. GLib's library constructor makes a block that lives as long as the process, and
 // OpenSSL (loaded by GStreamer's DTLS for the WebRTC tests) keeps random generators and error
-// queues per thread that are not freed for the streaming threads of a pipeline; the project itself
-// calls no OpenSSL. PulseAudio's client library, asked by GStreamer's device monitor for the
+// queues per thread that are not freed for the streaming threads of a pipeline (the backend only
+// tells OpenSSL not to clean up at exit). PulseAudio's client library, asked by GStreamer's device monitor for the
 // audio outputs on a machine without a sound server, drops the context of its failed connection
 // unfreed. kiv_test() compiles this file into every test executable, and the fuzz
 // targets take it too, so each one carries the suppressions whatever else it links.

@@ -159,7 +159,12 @@ struct Walk {
     // no rounded clip above it), so what was drawn before it there does not show.
     const auto background = detail::backgroundOf(view);
     const bool opaque = total >= 1 && background && background->a >= 1 && view.cornerRadius() <= 0 && !roundClip;
-    nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque});
+    Digest local;
+    local.add(&view).add(parent).add(below).add(frame.width()).add(frame.height()).add(alpha).add(total);
+    local.add(background).add(view.cornerRadius()).add(view.clipsToBounds()).add(view.borderWidth()).add(view.borderColor());
+    const bool scrollable = opaque && view.clipsToBounds() && view.borderWidth() <= 0;
+    nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque, placed, clip, origin,
+                     local.value(), scrollable});
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -249,6 +254,44 @@ class RegionFilter final : public detail::DrawFilter {
   int drawn_ = 0;
 };
 
+cairo_rectangle_int_t intersectPixels(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// A scrolled view's pixels that stay in view, moved by whole pixels.
+struct Blit {
+  size_t now, before;                // its node in this frame's walk and in the last one's
+  uint32_t nowCount, beforeCount;    // the sizes of its subtrees there
+  Point d;                           // how far its content moved, in points
+  int dx, dy;                        // the same in pixels
+  Rect visible;                      // its area, in points
+  cairo_rectangle_int_t px;          // the same in pixels, within the image
+  cairo_rectangle_int_t kept{};      // the pixels that receive moved pixels
+};
+
+void moveKept(const Surface& surface, const Blit& blit) {
+  const auto& r = blit.kept;
+  if (r.width <= 0 || r.height <= 0) return;
+  // Through a copy: source and destination overlap.
+  Surface copy = Surface::create(r.width, r.height);
+  if (!copy) return;
+  cairo_t* cr = cairo_create(copy.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface.get(), -(r.x - blit.dx), -(r.y - blit.dy));
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cr = cairo_create(surface.get());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, copy.get(), r.x, r.y);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
 int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }
 
 // A damaged region that covers more than this share of the image is drawn whole: clipping to
@@ -261,6 +304,10 @@ FrameRenderer::~FrameRenderer() = default;
 
 void FrameRenderer::addDamage(const Rect& rect) {
   if (!rect.isEmpty()) pending_.push_back(rect);
+}
+
+void FrameRenderer::addCover(const Rect& rect) {
+  if (!rect.isEmpty()) covers_.push_back(rect);
 }
 
 void FrameRenderer::invalidate() { invalid_ = true; }
@@ -276,6 +323,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     nodes_.clear();
     index_.clear();
     pending_.clear();
+    covers_.clear();
     invalid_ = true;
     return surface_;
   }
@@ -295,6 +343,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
   stats_.viewsOnScreen = static_cast<int>(nodes.size());
 
   cairo_region_t* region = cairo_region_create();
+  std::optional<Blit> blit;  // at most one scrolled view a frame: the first found
   if (!whole) {
     auto damage = [&](const Rect& r) {
       if (r.isEmpty()) return;
@@ -308,26 +357,100 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     auto damageOld = [&](const Rect& r, size_t k) {
       if (!r.isEmpty() && !hidden(occluders_, k, nodes_[k].count, toPixels(r, scale))) damage(r);
     };
+    // Scrolling: a scrollable view whose bounds origin alone changed, by whole pixels, has its
+    // visible pixels moved instead of drawn again; then only what came into view, what changed
+    // inside it and what lies over it are drawn.
+    for (size_t k = 0; k < nodes.size() && !blit; ++k) {
+      const Node& n = nodes[k];
+      if (!n.scrollable) continue;
+      auto it = index_.find(n.view);
+      if (it == index_.end()) continue;
+      const Node& o = nodes_[it->second];
+      if (!o.scrollable || o.local != n.local || o.content != n.content || o.placed != n.placed || o.clip != n.clip ||
+          o.area != n.area || o.origin == n.origin)
+        continue;
+      const Point d{o.origin.x - n.origin.x, o.origin.y - n.origin.y};
+      const double fx = d.x * scale, fy = d.y * scale;
+      if (std::abs(fx - std::round(fx)) > 1e-6 || std::abs(fy - std::round(fy)) > 1e-6) continue;
+      const auto outer = toPixels(n.area, scale), inner = interiorPixels(n.area, scale);
+      if (outer.x != inner.x || outer.y != inner.y || outer.width != inner.width || outer.height != inner.height) continue;
+      const cairo_rectangle_int_t image{0, 0, width, height};
+      const auto px = intersectPixels(outer, image);
+      const int dx = static_cast<int>(std::lround(fx)), dy = static_cast<int>(std::lround(fy));
+      if (px.width <= 0 || px.height <= 0 || std::abs(dx) >= px.width || std::abs(dy) >= px.height) continue;
+      blit = Blit{k, it->second, n.count, o.count, d, dx, dy, n.area, px};
+    }
+    auto inNew = [&](size_t k) { return blit && k > blit->now && k < blit->now + blit->nowCount; };
+    auto inOld = [&](size_t k) { return blit && k > blit->before && k < blit->before + blit->beforeCount; };
+    auto overNew = [&](size_t k) { return blit && k >= blit->now + blit->nowCount; };
+    auto overOld = [&](size_t k) { return blit && k >= blit->before + blit->beforeCount; };
+    // Where old pixels inside the scrolled view went.
+    auto moved = [&](const Rect& r) {
+      if (blit) damage(intersection(intersection(r, blit->visible).offset(blit->d.x, blit->d.y), blit->visible));
+    };
+    auto near = [](const Rect& a, const Rect& b) {
+      return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9 && std::abs(a.width() - b.width()) < 1e-9 &&
+             std::abs(a.height() - b.height()) < 1e-9;
+    };
+    // A node inside the scrolled view that only moved with its content.
+    auto carried = [&](const Node& o, const Node& n) {
+      if (o.local != n.local || o.content != n.content || !near(n.placed, o.placed.offset(blit->d.x, blit->d.y)))
+        return false;
+      if (!o.clip || !n.clip) return false;
+      const Rect kept = intersection(blit->visible, blit->visible.offset(blit->d.x, blit->d.y));
+      return near(intersection(*n.clip, kept), intersection(o.clip->offset(blit->d.x, blit->d.y), kept));
+    };
+
     std::vector<bool> seen(nodes_.size(), false);
     for (size_t k = 0; k < nodes.size(); ++k) {
       const Node& node = nodes[k];
+      if (overNew(k)) damage(intersection(node.area, blit->visible));  // over pixels that moved
       auto it = index_.find(node.view);
       if (it == index_.end()) {
         damageNew(node.area, k);
         continue;
       }
-      const Node& old = nodes_[it->second];
-      seen[it->second] = true;
-      if (old.digest != node.digest || old.area != node.area) {
-        damageOld(old.area, it->second);
+      const size_t j = it->second;
+      const Node& old = nodes_[j];
+      seen[j] = true;
+      if (overOld(j)) moved(old.area);
+      if (blit && k == blit->now) continue;  // the scrolled view itself: its pixels move
+      if (inNew(k) && inOld(j)) {
+        if (!carried(old, node)) {
+          moved(old.area);
+          damageNew(node.area, k);
+        }
+      } else if (inOld(j)) {
+        moved(old.area);
+        damageNew(node.area, k);
+      } else if (inNew(k)) {
+        damageOld(old.area, j);
+        damageNew(node.area, k);
+      } else if (old.digest != node.digest || old.area != node.area) {
+        damageOld(old.area, j);
         damageNew(node.area, k);
       } else if (old.content != node.content) {
-        damageOld(old.contentArea, it->second);
+        damageOld(old.contentArea, j);
         damageNew(node.contentArea, k);
       }
     }
-    for (size_t k = 0; k < nodes_.size(); ++k)
-      if (!seen[k]) damageOld(nodes_[k].area, k);
+    for (size_t k = 0; k < nodes_.size(); ++k) {
+      if (seen[k]) continue;
+      damageOld(nodes_[k].area, k);
+      if (inOld(k) || overOld(k)) moved(nodes_[k].area);
+    }
+    for (const Rect& r : pending_) moved(r);
+    for (const Rect& r : covers_) moved(r);
+    if (blit) {
+      // What came into view.
+      const cairo_rectangle_int_t kept = intersectPixels(blit->px, {blit->px.x + blit->dx, blit->px.y + blit->dy,
+                                                                    blit->px.width, blit->px.height});
+      cairo_region_t* exposed = cairo_region_create_rectangle(&blit->px);
+      cairo_region_subtract_rectangle(exposed, &kept);
+      cairo_region_union(region, exposed);
+      cairo_region_destroy(exposed);
+      blit->kept = kept;
+    }
     for (const Rect& r : pending_) damage(r);
     const cairo_rectangle_int_t image{0, 0, width, height};
     cairo_region_intersect_rectangle(region, &image);
@@ -345,6 +468,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     region = cairo_region_create_rectangle(&image);
   }
   pending_.clear();
+  covers_.clear();
 
   for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
     cairo_rectangle_int_t r;
@@ -354,6 +478,10 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
   }
   stats_.whole = whole;
 
+  if (blit && !whole) {
+    moveKept(surface_, *blit);
+    stats_.moved = blit->kept;
+  }
   if (!cairo_region_is_empty(region)) {
     cairo_t* cr = cairo_create(surface_.get());
     if (!whole) {

@@ -53,6 +53,10 @@ class FrameRenderer {
 
   // Marks a rectangle (points, in the root view's coordinates) to be drawn again next frame.
   void addDamage(const Rect& rect);
+  // Says that the kept image holds, in this rectangle, pixels the caller painted opaque over the
+  // last frame and paints again over the next one (a keyboard picture): nothing under it need be
+  // drawn again for it, but where a scroll moves those pixels out of it they are drawn again.
+  void addCover(const Rect& rect);
   // The next frame is drawn whole.
   void invalidate();
 
@@ -64,6 +68,9 @@ class FrameRenderer {
     int viewsDrawn = 0;
     int viewsOnScreen = 0;
     bool whole = false;
+    // Pixels moved rather than drawn (a scrolled view's content that stayed in view); they
+    // changed too. Empty when nothing moved.
+    cairo_rectangle_int_t moved{0, 0, 0, 0};
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -77,6 +84,13 @@ class FrameRenderer {
     uint64_t digest = 0;   // everything but the view's own content
     uint64_t content = 0;  // its own content
     bool opaque = false;   // its background covers its area whole
+    // For scrolling: the view's placement on the root, the clip its ancestors put on it, its
+    // bounds origin, and a digest of its own state without them.
+    Rect placed;
+    std::optional<Rect> clip;
+    Point origin;
+    uint64_t local = 0;
+    bool scrollable = false;  // clips to its bounds, opaque, square, borderless
   };
   // A large opaque view: what is drawn before it inside these pixels does not show.
   struct Occluder {
@@ -93,6 +107,7 @@ class FrameRenderer {
   std::unordered_map<const View*, uint32_t> index_;  // node of each view in nodes_
   std::vector<Occluder> occluders_;  // the last frame's
   std::vector<Rect> pending_;  // damage added from outside
+  std::vector<Rect> covers_;   // pixels painted over from outside
   FrameStats stats_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "apps/demo/KeyboardPicture.h"
@@ -31,6 +32,17 @@ class FramePainterTest : public ::testing::Test {
     label->setFrame({10, 340, 180, 30});
     label->setText("under the keyboard");
     window->addSubview(label);
+    list = ui::View::create();  // scrolls by whole pixels under the keyboard
+    list->setFrame({0, 20, 200, 300});
+    list->setBackgroundColor(ui::Color::white(0.9));
+    list->setClipsToBounds(true);
+    for (int k = 0; k < 20; ++k) {
+      auto row = ui::Label::create();
+      row->setFrame({8, 4 + 24.0 * k, 180, 20});
+      row->setText("row " + std::to_string(k));
+      list->addSubview(row);
+    }
+    window->addSubview(list);
     window->layoutIfNeeded();
   }
   void TearDown() override { ui::testing::resetKeyboard(); }
@@ -55,6 +67,7 @@ class FramePainterTest : public ::testing::Test {
 
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<ui::Label> label;
+  std::shared_ptr<ui::View> list;
   kiv::simulator::FramePainter painter;
 };
 
@@ -70,6 +83,7 @@ TEST_F(FramePainterTest, TheKeyboardComesStaysAndGoes) {
       {"keyboard up", [&] { ui::Keyboard::shared().show(window->bounds().size); }, true},
       {"text under it (drawn, then the keyboard over it)", [&] { label->setText("changed under the keyboard"); }, true},
       {"nothing", [] {}, false},
+      {"the list scrolls under it", [&] { list->setBounds({0, 48, 200, 300}); }, true},
       {"keyboard down", [&] { ui::Keyboard::shared().hide(window->bounds().size); }, true},
   };
   for (const auto& step : steps) {

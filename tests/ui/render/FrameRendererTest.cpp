@@ -162,6 +162,17 @@ const std::vector<Case>& cases() {
         {"animated back", [](Scene& s) { View::animate(0.3, [&] { s.list->setBounds({0, 0, 160, 120}); }); }, 0.1},
         {"mid-animation", [](Scene&) {}, 0.1},
         {"ended", [](Scene&) {}, 0.2}}},
+      {"scrollMovingPixels",
+       {{"square list", [](Scene& s) { s.list->setCornerRadius(0); }},
+        {"down 10 (whole pixels at every scale)", [](Scene& s) { s.list->setBounds({0, 10, 160, 120}); }},
+        {"down 22 with a row changed", [](Scene& s) { s.list->setBounds({0, 32, 160, 120}); s.rows[4]->setText("new"); }},
+        {"a third of a point", [](Scene& s) { s.list->setBounds({0, 32 + 1.0 / 3, 160, 120}); }},
+        {"back up under the badge", [](Scene& s) { s.list->setBounds({0, 2, 160, 120}); s.badge->setFrame({120, 36, 16, 16}); }},
+        {"a row removed while scrolling", [](Scene& s) { s.list->setBounds({0, 14, 160, 120}); s.rows[2]->removeFromSuperview(); }},
+        {"sideways", [](Scene& s) { s.list->setBounds({6, 14, 160, 120}); }},
+        {"animated", [](Scene& s) { View::animate(0.3, [&] { s.list->setBounds({0, 60, 160, 120}); }); }, 0.1},
+        {"further", [](Scene&) {}, 0.1},
+        {"ended", [](Scene&) {}, 0.2}}},
       {"animation",
        {{"badge slides", [](Scene& s) { View::animate(0.4, [&] { s.badge->setFrame({20, 150, 16, 16}); }); }, 0.05},
         {"later", [](Scene&) {}, 0.13},
@@ -344,6 +355,20 @@ TEST_F(FrameRendererDamageTest, ChangesUnderAnOpaqueViewDamageNothing) {
   // that the sheet does not cover whole (the badge half over it).
   EXPECT_LE(renderer.lastFrame().viewsDrawn, 6);
   EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+}
+
+TEST_F(FrameRendererDamageTest, AScrollMovesThePixelsThatStayInView) {
+  scene.list->setCornerRadius(0);
+  renderer.render(*scene.root, options);
+  scene.list->setBounds({0, 22, 160, 120});
+  const Surface& kept = renderer.render(*scene.root, options);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  const auto& frame = renderer.lastFrame();
+  // 98 of the list's 120 points moved up by 44 pixels; the 22 that came into view and the
+  // badge over the list's top are drawn.
+  EXPECT_EQ(frame.moved.width, 320);
+  EXPECT_EQ(frame.moved.height, 196);
+  EXPECT_LT(frame.damagedPixels, 320 * 60);
 }
 
 TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsAdded) {
