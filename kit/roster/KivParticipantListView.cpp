@@ -302,6 +302,10 @@ void KivParticipantListView::willDisplay(ui::TableView&, ui::TableViewCell& cell
 
 double KivParticipantListView::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return rowHeight; }
 
+void KivParticipantListView::estimatedHeightsForRows(ui::TableView&, int, int, std::span<double> out) {
+  std::fill(out.begin(), out.end(), ui::TableView::automaticDimension);
+}
+
 std::shared_ptr<ui::View> KivParticipantListView::viewForHeaderInSection(ui::TableView& tableView, int section) {
   auto header = ui::View::create();
   header->setFrame({0, 0, tableView.bounds().width(), headerHeight});

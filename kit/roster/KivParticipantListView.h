@@ -105,6 +105,8 @@ class KivParticipantListView : public KivPanelView,
   std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   void willDisplay(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
   double heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  // No estimates of its own: every row counts with the table's until its height is asked.
+  void estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow, std::span<double> out) override;
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, int section) override;
   double heightForHeaderInSection(ui::TableView& tableView, int section) override;
 
