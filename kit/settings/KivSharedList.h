@@ -7,12 +7,12 @@
 // another's changes. Elements are read only through the list (const access); the list is
 // changed by its own operations.
 //
-// Iterators and references stay valid while the list they came from is not changed (another
-// list's appending to the shared buffer moves nothing). Main thread only, like the records it
-// holds.
+// Iterators hold a place, not an address: they stay valid while the list they came from is not
+// changed, whatever the lists sharing its buffer do. References are a vector's: they last until
+// the buffer grows, which a list sharing it may make it do by appending. Main thread only, like
+// the records it holds.
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -67,9 +67,7 @@ class KivSharedList {
   KivSharedList(std::initializer_list<T> values) : KivSharedList(std::vector<T>(values)) {}
   KivSharedList(std::vector<T> values)  // NOLINT: a vector stands for a list wherever one is asked
       : size_(values.size()),
-        items_(values.empty() ? nullptr
-                              : std::make_shared<Items>(std::make_move_iterator(values.begin()),
-                                                        std::make_move_iterator(values.end()))) {}
+        items_(values.empty() ? nullptr : std::make_shared<Items>(std::move(values))) {}
   KivSharedList(const KivSharedList&) = default;
   KivSharedList& operator=(const KivSharedList&) = default;
   KivSharedList(KivSharedList&& other) noexcept
@@ -142,8 +140,7 @@ class KivSharedList {
     }
   }
 
-  // Double-ended: appending keeps every element where it is.
-  using Items = std::deque<T>;
+  using Items = std::vector<T>;
   size_t size_ = 0;
   std::shared_ptr<Items> items_;
 };

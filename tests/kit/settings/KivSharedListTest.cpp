@@ -60,8 +60,7 @@ TEST(KivSharedListTest, ListsAppendingTheSameValuesKeepSharingAndPartWhenTheyDif
   const auto v = values(8);
   List store(std::vector<Value>(v.begin(), v.begin() + 3));
   List shown = store;
-  auto firstShown = shown.begin();
-  const Value& thirdShown = shown[2];
+  auto thirdShown = shown.begin() + 2;
   // The store appends first, the list shown then appends the same record: still one buffer.
   for (int i = 3; i < 6; ++i) {
     store.push_back(v[i]);
@@ -71,8 +70,8 @@ TEST(KivSharedListTest, ListsAppendingTheSameValuesKeepSharingAndPartWhenTheyDif
     EXPECT_TRUE(store.isShared());
   }
   EXPECT_EQ(shown, store);
-  EXPECT_EQ(*firstShown, v[0]);  // iterators and references of the list that did not change hold
-  EXPECT_EQ(thirdShown, v[2]);
+  EXPECT_EQ(*thirdShown, v[2]);  // an iterator of the list that did not change holds its place
+  EXPECT_EQ(thirdShown - shown.begin(), 2);
   // The store appends again; the list shown appends another value at that place: they part.
   store.push_back(v[6]);
   const auto stranger = std::make_shared<int>(-1);
