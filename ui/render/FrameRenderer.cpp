@@ -90,6 +90,11 @@ bool inside(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
   return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
 }
 
+bool overlap(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width &&
+         a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 // The digest of a view's own content.
 void addContent(Digest& d, const View& view, double time) {
   if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -236,6 +241,37 @@ class RegionFilter final : public detail::DrawFilter {
     ++cursor_;
     ++drawn_;
     return true;
+  }
+  bool ownShows(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return true;
+    // Its border is drawn over its subviews: only a view drawn after them all covers that.
+    const auto& node = nodes_[last_];
+    const size_t after = view.borderWidth() > 0 ? last_ + node.count : last_ + 1;
+    const cairo_rectangle_int_t r = toPixels(node.area, scale_);
+    for (const auto& o : occluders_)
+      if (o.index >= after && inside(r, o.pixels)) return false;
+    return true;
+  }
+  std::optional<std::vector<cairo_rectangle_int_t>> backgroundPixels(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
+    // Only a square fill on whole pixels: clipped, Cairo rasterises a partly covered edge pixel
+    // to a slightly different coverage than it fills it unclipped.
+    if (view.cornerRadius() > 0) return std::nullopt;
+    const cairo_rectangle_int_t outer = toPixels(nodes_[last_].placed, scale_), inner = interiorPixels(nodes_[last_].placed, scale_);
+    if (outer.x != inner.x || outer.y != inner.y || outer.width != inner.width || outer.height != inner.height)
+      return std::nullopt;
+    const cairo_rectangle_int_t r = toPixels(nodes_[last_].area, scale_);
+    cairo_region_t* left = nullptr;
+    for (const auto& o : occluders_) {
+      if (o.index <= last_ || !overlap(r, o.pixels)) continue;
+      if (!left) left = cairo_region_create_rectangle(&r);
+      cairo_region_subtract_rectangle(left, &o.pixels);
+    }
+    if (!left) return std::nullopt;
+    std::vector<cairo_rectangle_int_t> out(static_cast<size_t>(cairo_region_num_rectangles(left)));
+    for (size_t k = 0; k < out.size(); ++k) cairo_region_get_rectangle(left, static_cast<int>(k), &out[k]);
+    cairo_region_destroy(left);
+    return out;
   }
   std::optional<cairo_rectangle_int_t> groupPixels(const View& view) override {
     if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
@@ -508,14 +544,29 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       for (const auto& r : stats_.damage) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
       cairo_clip(cr);
     }
-    if (options.background) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_rgba(cr, options.background->r, options.background->g, options.background->b,
-                            options.background->a);
-    } else {
-      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    // Pixels that an opaque view covers need no clearing first.
+    cairo_region_t* clear = cairo_region_copy(region);
+    for (const auto& o : occluders) cairo_region_subtract_rectangle(clear, &o.pixels);
+    if (!cairo_region_is_empty(clear)) {
+      cairo_save(cr);
+      cairo_reset_clip(cr);
+      for (int k = 0, n = cairo_region_num_rectangles(clear); k < n; ++k) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(clear, k, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      }
+      cairo_clip(cr);
+      if (options.background) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, options.background->r, options.background->g, options.background->b,
+                              options.background->a);
+      } else {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      }
+      cairo_paint(cr);
+      cairo_restore(cr);
     }
-    cairo_paint(cr);
+    cairo_region_destroy(clear);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_scale(cr, scale, scale);
     RegionFilter filter(nodes, occluders, whole ? nullptr : region, scale);
