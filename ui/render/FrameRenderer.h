@@ -21,7 +21,8 @@
 // The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
 // walk as renderToSurface, clipped to it; subtrees that lie outside it are skipped, and so are
 // subtrees under a large opaque view drawn after them (an opaque background, no corner radius,
-// no translucency or rounded clip above it), whose changes damage nothing either. The result is
+// no translucency or rounded clip above it), whose changes damage nothing either; under such a
+// view the image is not cleared first, and a square background on whole pixels is not filled. The result is
 // the image renderToSurface gives for that frame. A view is assumed to draw within its bounds
 // (a switch within its standard size): the platform's views do.
 //
