@@ -652,16 +652,23 @@ void BM_OpenChat(benchmark::State& state) {
   ChatPhone phone(m);
   auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
   size_t measured = 0;
+  double touch = 0, layout = 0, rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ui::TextLayout::clearCache();
     state.ResumeTiming();
-    ui::testing::tapView(button);
-    phone.frame();
-    runFor(0.1);
-    phone.frame();
-    runFor(1.0);
-    phone.frame();
+    timed(touch, [&] {
+      ui::testing::tapView(button);
+      phone.frame();
+    });
+    timed(layout, [&] {
+      runFor(0.1);
+      phone.frame();
+    });
+    timed(rows, [&] {
+      runFor(1.0);  // the slide ends: the stored list and its rows
+      phone.frame();
+    });
     state.PauseTiming();
     measured = phone.table()->heightQueryCount();
     phone.view->closeChatView();
@@ -669,6 +676,9 @@ void BM_OpenChat(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows_measured"] = static_cast<double>(measured);
+  state.counters["touch_us"] = averageMicroseconds(touch);
+  state.counters["layout_frame_us"] = averageMicroseconds(layout);
+  state.counters["rows_frame_us"] = averageMicroseconds(rows);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

@@ -419,6 +419,9 @@ void Call::onAnnouncement(const json& act) {
                  : d.roomRecordOff(json::array({{{"msg", "Recording stopped"}}}));
     });
   } else if (kind == "floor") {
+    // A moderator's own decision took effect when it was made: its echo, which can come after a
+    // later decision on the same hand, must not bring the earlier state back.
+    if (by == me_.clientId) return;
     const std::string action = act.value("action", "");
     auto hand = handOf(target);
     if (action == "grant") {
@@ -428,7 +431,6 @@ void Call::onAnnouncement(const json& act) {
     } else if (hand != hands_.end()) {
       hands_.erase(hand);
     }
-    if (by == me_.clientId) return;
     if (target != me_.clientId && !isModerator(me_.clientId)) return;
     json payload = json::array({handDict(target)});
     toRoomDelegate([&](KivRoomDelegate& d) {

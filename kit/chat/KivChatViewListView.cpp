@@ -387,6 +387,23 @@ double KivChatViewListView::estimatedHeightForRowAt(ui::TableView& tableView, co
   return record ? estimatedRowHeight(*record, tableView.bounds().width()) : kRowExtra;
 }
 
+void KivChatViewListView::estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow,
+                                                  std::span<double> out) {
+  const double width = tableView.bounds().width();
+  // The records lie anywhere in memory: each is asked for a few rows ahead of its turn, so that
+  // the reads of a long conversation overlap instead of waiting one after another.
+  constexpr size_t kAhead = 24;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const ui::IndexPath row(firstRow + static_cast<int>(i), section);
+    if (const KivChatModel* later = recordAt({row.row + static_cast<int>(kAhead), section})) {
+      __builtin_prefetch(&later->message);
+      __builtin_prefetch(&later->messageType);
+    }
+    const KivChatModel* record = recordAt(row);
+    out[i] = record ? estimatedRowHeight(*record, width) : kRowExtra;
+  }
+}
+
 void KivChatViewListView::willDisplay(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
                                       const ui::IndexPath& /*indexPath*/) {
   cell.setBackgroundColor(ui::Color::clear());

@@ -24,6 +24,7 @@
 #include "ui/controls/TextView.h"
 #include "ui/core/NotificationCenter.h"
 #include "kit/settings/KivChatKey.h"
+#include "kit/settings/KivSharedList.h"
 #include "ui/table/TableView.h"
 
 namespace ui {
@@ -56,7 +57,7 @@ class KivChatViewListView : public KivPanelView,
   // listView: the message table (KivPanelView), made by the layout step
   std::shared_ptr<ui::View> optionView;                 // the input area, made by the layout step
   std::shared_ptr<ui::Constraint> optionButtomCons;     // places the input area's bottom edge
-  std::vector<std::shared_ptr<KivChatModel>> chatList;  // the records shown, one per row
+  KivSharedList<std::shared_ptr<KivChatModel>> chatList;  // the records shown, one per row
   KivChatKey clientID = KivChatKey::none();  // none only for a panel from an archive
   std::shared_ptr<ui::TextView> textView;
   std::shared_ptr<ui::Button> sendButton;
@@ -89,6 +90,7 @@ class KivChatViewListView : public KivPanelView,
   std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   double heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   double estimatedHeightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  void estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow, std::span<double> out) override;
   void willDisplay(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
 
   // --- Text view delegate ---

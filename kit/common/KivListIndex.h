@@ -38,14 +38,7 @@ class KivListIndex {
   // Indexes the whole list afresh.
   template <class L>
   void rebuild(const L& list) {
-    seqs_.clear();
-    addresses_.clear();
-    hashes_.clear();
-    next_ = 0;
-    table_.clear(list.size());
-    seqs_.reserve(list.size());
-    addresses_.reserve(list.size());
-    hashes_.reserve(list.size());
+    startRebuild(list.size());
     // Records lie anywhere in memory: each is asked for a few records ahead of its turn, so
     // that the reads of a long list overlap instead of waiting one after another.
     constexpr size_t kAhead = 8;
@@ -58,6 +51,28 @@ class KivListIndex {
       }
       add(record, /*intoTable=*/false);
     }
+    finishRebuild();
+  }
+  // The same in steps, for a list that is being filled from the front by its owner: forgets
+  // everything (room for about `expected` records), then takes each record as it is pushed at
+  // the end of the list, and makes its table once the list is complete. Until finishRebuild the
+  // index answers nothing.
+  void startRebuild(size_t expected) {
+    seqs_.clear();
+    addresses_.clear();
+    hashes_.clear();
+    next_ = 0;
+    table_.clear(0);
+    seqs_.reserve(expected);
+    addresses_.reserve(expected);
+    hashes_.reserve(expected);
+  }
+  template <class P>
+  void pushedInRebuild(const P& record) {
+    add(record, /*intoTable=*/false);
+  }
+  void finishRebuild() {
+    table_.clear(count());
     fillTable();
   }
   // Indexes the list by taking `other`'s entries when it indexes exactly this list (the same

@@ -44,20 +44,25 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
                                                                        std::weak_ptr<KivParticipantViewDelegate> delegate,
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
-  return create(std::move(participants), std::move(delegate), std::move(userRole), std::move(clientID), nullptr);
-}
-
-std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::deque<Record> participants,
-                                                                       std::weak_ptr<KivParticipantViewDelegate> delegate,
-                                                                       std::optional<std::string> userRole,
-                                                                       std::optional<std::string> clientID,
-                                                                       const RowIndex* participantsIndex) {
   auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
   panel->participantList = std::move(participants);
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
   panel->clientID = std::move(clientID);
-  panel->setUp(participantsIndex);
+  panel->setUp(nullptr, nullptr);
+  return panel;
+}
+
+std::shared_ptr<KivParticipantListView> KivParticipantListView::create(const std::deque<Record>& participants,
+                                                                       std::weak_ptr<KivParticipantViewDelegate> delegate,
+                                                                       std::optional<std::string> userRole,
+                                                                       std::optional<std::string> clientID,
+                                                                       const RowIndex* participantsIndex) {
+  auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
+  panel->delegate = std::move(delegate);
+  panel->userRole = std::move(userRole);
+  panel->clientID = std::move(clientID);
+  panel->setUp(&participants, participantsIndex);
   return panel;
 }
 
@@ -65,18 +70,41 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchiv
   return std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
 }
 
-void KivParticipantListView::placeRecords(const RowIndex* participantsIndex) {
-  for (auto& shown : sections_) shown.clear();
-  for (const auto& record : participantList) {
-    if (!record) continue;
-    if (auto section = sectionOf(record->role)) sections_[static_cast<size_t>(*section)].push_back(record);
+void KivParticipantListView::placeRecords(const std::deque<Record>* participants, const RowIndex* participantsIndex) {
+  // One pass over the records copies the list (when given one), places each record in its
+  // section and indexes it there.
+  if (participants) participantList.clear();
+  const std::deque<Record>& source = participants ? *participants : participantList;
+  for (size_t section = 0; section < 2; ++section) {
+    sections_[section].clear();
+    sectionIndex_[section].startRebuild(0);
   }
+  // Records lie anywhere in memory: each is asked for a few places ahead of its turn (its id
+  // and its role are neighbours), so that the reads of a long roster overlap.
+  constexpr size_t kAhead = 24;
+  const size_t count = source.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      if (const auto* later = source[i + kAhead].get()) {
+        __builtin_prefetch(&later->clientId);
+        __builtin_prefetch(&later->role);
+      }
+    }
+    const Record& record = source[i];
+    if (participants) participantList.push_back(record);
+    if (!record) continue;
+    const auto section = sectionOf(record->role);
+    if (!section) continue;
+    const auto s = static_cast<size_t>(*section);
+    sections_[s].push_back(record);
+    sectionIndex_[s].pushedInRebuild(record);
+  }
+  for (auto& index : sectionIndex_) index.finishRebuild();
   if (participantsIndex) {
     listIndex_.rebuildLike(participantList, *participantsIndex);
   } else {
     listIndex_.rebuild(participantList);
   }
-  for (size_t section = 0; section < 2; ++section) sectionIndex_[section].rebuild(sections_[section]);
 }
 
 void KivParticipantListView::reload(std::deque<Record> roster) {
@@ -87,8 +115,8 @@ void KivParticipantListView::reload(std::deque<Record> roster) {
   for (int section = 0; section < 2; ++section) refreshHeader(section);
 }
 
-void KivParticipantListView::setUp(const RowIndex* participantsIndex) {
-  placeRecords(participantsIndex);
+void KivParticipantListView::setUp(const std::deque<Record>* participants, const RowIndex* participantsIndex) {
+  placeRecords(participants, participantsIndex);
   auto me = self();
 
   auto& center = ui::NotificationCenter::defaultCenter();
@@ -273,6 +301,10 @@ void KivParticipantListView::willDisplay(ui::TableView&, ui::TableViewCell& cell
 }
 
 double KivParticipantListView::heightForRowAt(ui::TableView&, const ui::IndexPath&) { return rowHeight; }
+
+void KivParticipantListView::estimatedHeightsForRows(ui::TableView&, int, int, std::span<double> out) {
+  std::fill(out.begin(), out.end(), ui::TableView::automaticDimension);
+}
 
 std::shared_ptr<ui::View> KivParticipantListView::viewForHeaderInSection(ui::TableView& tableView, int section) {
   auto header = ui::View::create();

@@ -55,7 +55,7 @@ class KivParticipantListView : public KivPanelView,
   // The same, given an index of `participants` that the panel may copy instead of reading every
   // record (taken only when it indexes exactly that list).
   static std::shared_ptr<KivParticipantListView> create(
-      std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
+      const std::deque<std::shared_ptr<KivParticipantModelObject>>& participants,
       std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
       std::optional<std::string> clientID, const RowIndex* participantsIndex);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
@@ -105,6 +105,8 @@ class KivParticipantListView : public KivPanelView,
   std::shared_ptr<ui::TableViewCell> cellForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   void willDisplay(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
   double heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  // No estimates of its own: every row counts with the table's until its height is asked.
+  void estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow, std::span<double> out) override;
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, int section) override;
   double heightForHeaderInSection(ui::TableView& tableView, int section) override;
 
@@ -126,10 +128,13 @@ class KivParticipantListView : public KivPanelView,
   void backdropTapped() override { tapToHideView(); }
 
  private:
-  void setUp(const RowIndex* participantsIndex);
+  void setUp(const std::deque<std::shared_ptr<KivParticipantModelObject>>* participants,
+             const RowIndex* participantsIndex);
   // Sorts participantList into the two sections and indexes all three afresh (the list's index
-  // copied from `participantsIndex` when it indexes that list).
-  void placeRecords(const RowIndex* participantsIndex = nullptr);
+  // copied from `participantsIndex` when it indexes that list). Given `participants`, the list
+  // is first made a copy of it, in the same pass over the records.
+  void placeRecords(const std::deque<std::shared_ptr<KivParticipantModelObject>>* participants = nullptr,
+                    const RowIndex* participantsIndex = nullptr);
   void createListView();
   // Stops following the roster and fades the table out over 0.5 s; then runs `then` (may be
   // empty).

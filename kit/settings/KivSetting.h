@@ -17,6 +17,7 @@
 #include "kit/settings/KivChatKey.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivSharedList.h"
 #include "ui/controls/Button.h"
 #include "ui/core/Color.h"
 
@@ -33,7 +34,8 @@ class StateReset;  // kit/testing/KivStateReset.h
 class KivSetting {
  public:
   using ButtonList = std::vector<std::shared_ptr<ui::Button>>;
-  using ChatList = std::vector<std::shared_ptr<KivChatModel>>;
+  // A conversation's records; a copy shares them (KivSharedList), so handing one out is cheap.
+  using ChatList = KivSharedList<std::shared_ptr<KivChatModel>>;
   // Conversation -> records. The group conversation and the messages of unknown sender are kinds
   // of key of their own, so no client id can alias them (KivChatKey).
   using ChatStore = std::map<KivChatKey, ChatList>;

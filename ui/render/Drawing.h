@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <vector>
 
 #include "ui/core/Color.h"
 #include "ui/core/View.h"
@@ -19,6 +20,12 @@ class DrawFilter {
   // Device pixels that hold everything `view` and its subtree draw (after enter() let it in), so
   // that its translucency group is no larger; nothing when unknown.
   virtual std::optional<cairo_rectangle_int_t> groupPixels(const View& view) = 0;
+  // Whether what `view` draws itself (background, content, border), after enter() let it in,
+  // can show; false when an opaque view drawn later covers it. Its subviews are walked anyway.
+  virtual bool ownShows(const View& view) = 0;
+  // The device pixels outside which its background cannot show (opaque views drawn later cover
+  // the rest), when they are fewer than its area's; nothing when unknown or not fewer.
+  virtual std::optional<std::vector<cairo_rectangle_int_t>> backgroundPixels(const View& view) = 0;
 
  protected:
   ~DrawFilter() = default;

@@ -90,6 +90,11 @@ bool inside(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
   return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
 }
 
+bool overlap(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width &&
+         a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 // The digest of a view's own content.
 void addContent(Digest& d, const View& view, double time) {
   if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -237,6 +242,37 @@ class RegionFilter final : public detail::DrawFilter {
     ++drawn_;
     return true;
   }
+  bool ownShows(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return true;
+    // Its border is drawn over its subviews: only a view drawn after them all covers that.
+    const auto& node = nodes_[last_];
+    const size_t after = view.borderWidth() > 0 ? last_ + node.count : last_ + 1;
+    const cairo_rectangle_int_t r = toPixels(node.area, scale_);
+    for (const auto& o : occluders_)
+      if (o.index >= after && inside(r, o.pixels)) return false;
+    return true;
+  }
+  std::optional<std::vector<cairo_rectangle_int_t>> backgroundPixels(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
+    // Only a square fill on whole pixels: clipped, Cairo rasterises a partly covered edge pixel
+    // to a slightly different coverage than it fills it unclipped.
+    if (view.cornerRadius() > 0) return std::nullopt;
+    const cairo_rectangle_int_t outer = toPixels(nodes_[last_].placed, scale_), inner = interiorPixels(nodes_[last_].placed, scale_);
+    if (outer.x != inner.x || outer.y != inner.y || outer.width != inner.width || outer.height != inner.height)
+      return std::nullopt;
+    const cairo_rectangle_int_t r = toPixels(nodes_[last_].area, scale_);
+    cairo_region_t* left = nullptr;
+    for (const auto& o : occluders_) {
+      if (o.index <= last_ || !overlap(r, o.pixels)) continue;
+      if (!left) left = cairo_region_create_rectangle(&r);
+      cairo_region_subtract_rectangle(left, &o.pixels);
+    }
+    if (!left) return std::nullopt;
+    std::vector<cairo_rectangle_int_t> out(static_cast<size_t>(cairo_region_num_rectangles(left)));
+    for (size_t k = 0; k < out.size(); ++k) cairo_region_get_rectangle(left, static_cast<int>(k), &out[k]);
+    cairo_region_destroy(left);
+    return out;
+  }
   std::optional<cairo_rectangle_int_t> groupPixels(const View& view) override {
     if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
     return toPixels(nodes_[last_].subtreeArea, scale_);
@@ -261,16 +297,28 @@ cairo_rectangle_int_t intersectPixels(const cairo_rectangle_int_t& a, const cair
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// A scrolled view's pixels that stay in view, moved by whole pixels.
+// A view's pixels moved by whole pixels instead of drawn again: a scrolled view's content that
+// stays in view, or the whole image of a view that only moved.
 struct Blit {
   size_t now, before;                // its node in this frame's walk and in the last one's
   uint32_t nowCount, beforeCount;    // the sizes of its subtrees there
   Point d;                           // how far its content moved, in points
   int dx, dy;                        // the same in pixels
   Rect visible;                      // its area, in points
-  cairo_rectangle_int_t px;          // the same in pixels, within the image
+  Rect visibleBefore;                // its area in the last frame (the same for a scroll)
+  cairo_rectangle_int_t px;          // its area in pixels, within the image
+  cairo_rectangle_int_t pxBefore;    // the same in the last frame
   cairo_rectangle_int_t kept{};      // the pixels that receive moved pixels
 };
+
+bool samePixels(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return inner.isEmpty() || (inner.minX() >= outer.minX() - 1e-9 && inner.minY() >= outer.minY() - 1e-9 &&
+                             inner.maxX() <= outer.maxX() + 1e-9 && inner.maxY() <= outer.maxY() + 1e-9);
+}
 
 void moveKept(const Surface& surface, const Blit& blit) {
   const auto& r = blit.kept;
@@ -359,26 +407,35 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     };
     // Scrolling: a scrollable view whose bounds origin alone changed, by whole pixels, has its
     // visible pixels moved instead of drawn again; then only what came into view, what changed
-    // inside it and what lies over it are drawn.
+    // inside it and what lies over it are drawn. Likewise an opaque view that only moved by whole
+    // pixels (a panel sliding), everything it draws within its square, pixel-aligned area: its
+    // kept pixels move with it, and what it uncovers or brings into the image is drawn.
+    const cairo_rectangle_int_t image{0, 0, width, height};
     for (size_t k = 0; k < nodes.size() && !blit; ++k) {
       const Node& n = nodes[k];
-      if (!n.scrollable) continue;
+      if (!n.opaque) continue;
       auto it = index_.find(n.view);
       if (it == index_.end()) continue;
       const Node& o = nodes_[it->second];
-      if (!o.scrollable || o.local != n.local || o.content != n.content || o.placed != n.placed || o.clip != n.clip ||
-          o.area != n.area || o.origin == n.origin)
-        continue;
-      const Point d{o.origin.x - n.origin.x, o.origin.y - n.origin.y};
+      if (!o.opaque || o.local != n.local || o.content != n.content) continue;
+      const bool scroll = n.scrollable && o.scrollable && o.placed == n.placed && o.clip == n.clip &&
+                          o.area == n.area && o.origin != n.origin;
+      const bool slide = !scroll && o.origin == n.origin && o.placed.origin != n.placed.origin &&
+                         contains(n.area, n.subtreeArea) && contains(o.area, o.subtreeArea);
+      if (!scroll && !slide) continue;
+      const Point d = scroll ? Point{o.origin.x - n.origin.x, o.origin.y - n.origin.y}
+                             : Point{n.placed.x() - o.placed.x(), n.placed.y() - o.placed.y()};
       const double fx = d.x * scale, fy = d.y * scale;
       if (std::abs(fx - std::round(fx)) > 1e-6 || std::abs(fy - std::round(fy)) > 1e-6) continue;
-      const auto outer = toPixels(n.area, scale), inner = interiorPixels(n.area, scale);
-      if (outer.x != inner.x || outer.y != inner.y || outer.width != inner.width || outer.height != inner.height) continue;
-      const cairo_rectangle_int_t image{0, 0, width, height};
-      const auto px = intersectPixels(outer, image);
+      if (!samePixels(toPixels(n.area, scale), interiorPixels(n.area, scale)) ||
+          !samePixels(toPixels(o.area, scale), interiorPixels(o.area, scale)))
+        continue;
+      const auto px = intersectPixels(toPixels(n.area, scale), image);
+      const auto pxBefore = intersectPixels(toPixels(o.area, scale), image);
       const int dx = static_cast<int>(std::lround(fx)), dy = static_cast<int>(std::lround(fy));
-      if (px.width <= 0 || px.height <= 0 || std::abs(dx) >= px.width || std::abs(dy) >= px.height) continue;
-      blit = Blit{k, it->second, n.count, o.count, d, dx, dy, n.area, px};
+      const auto kept = intersectPixels(px, {pxBefore.x + dx, pxBefore.y + dy, pxBefore.width, pxBefore.height});
+      if (kept.width <= 0 || kept.height <= 0) continue;
+      blit = Blit{k, it->second, n.count, o.count, d, dx, dy, n.area, o.area, px, pxBefore, kept};
     }
     auto inNew = [&](size_t k) { return blit && k > blit->now && k < blit->now + blit->nowCount; };
     auto inOld = [&](size_t k) { return blit && k > blit->before && k < blit->before + blit->beforeCount; };
@@ -386,7 +443,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     auto overOld = [&](size_t k) { return blit && k >= blit->before + blit->beforeCount; };
     // Where old pixels inside the scrolled view went.
     auto moved = [&](const Rect& r) {
-      if (blit) damage(intersection(intersection(r, blit->visible).offset(blit->d.x, blit->d.y), blit->visible));
+      if (blit) damage(intersection(intersection(r, blit->visibleBefore).offset(blit->d.x, blit->d.y), blit->visible));
     };
     auto near = [](const Rect& a, const Rect& b) {
       return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9 && std::abs(a.width() - b.width()) < 1e-9 &&
@@ -396,9 +453,11 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     auto carried = [&](const Node& o, const Node& n) {
       if (o.local != n.local || o.content != n.content || !near(n.placed, o.placed.offset(blit->d.x, blit->d.y)))
         return false;
-      if (!o.clip || !n.clip) return false;
-      const Rect kept = intersection(blit->visible, blit->visible.offset(blit->d.x, blit->d.y));
-      return near(intersection(*n.clip, kept), intersection(o.clip->offset(blit->d.x, blit->d.y), kept));
+      // Within the kept pixels a clip cuts the same as before, moved along (no clip cuts nothing).
+      const Rect kept = intersection(blit->visible, blit->visibleBefore.offset(blit->d.x, blit->d.y));
+      const Rect now = n.clip ? intersection(*n.clip, kept) : kept;
+      const Rect before = o.clip ? intersection(o.clip->offset(blit->d.x, blit->d.y), kept) : kept;
+      return near(now, before);
     };
 
     std::vector<bool> seen(nodes_.size(), false);
@@ -442,17 +501,14 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     for (const Rect& r : pending_) moved(r);
     for (const Rect& r : covers_) moved(r);
     if (blit) {
-      // What came into view.
-      const cairo_rectangle_int_t kept = intersectPixels(blit->px, {blit->px.x + blit->dx, blit->px.y + blit->dy,
-                                                                    blit->px.width, blit->px.height});
+      // What came into view, and what the view no longer covers.
       cairo_region_t* exposed = cairo_region_create_rectangle(&blit->px);
-      cairo_region_subtract_rectangle(exposed, &kept);
+      cairo_region_union_rectangle(exposed, &blit->pxBefore);
+      cairo_region_subtract_rectangle(exposed, &blit->kept);
       cairo_region_union(region, exposed);
       cairo_region_destroy(exposed);
-      blit->kept = kept;
     }
     for (const Rect& r : pending_) damage(r);
-    const cairo_rectangle_int_t image{0, 0, width, height};
     cairo_region_intersect_rectangle(region, &image);
     long area = 0;
     for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
@@ -488,14 +544,29 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       for (const auto& r : stats_.damage) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
       cairo_clip(cr);
     }
-    if (options.background) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_rgba(cr, options.background->r, options.background->g, options.background->b,
-                            options.background->a);
-    } else {
-      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    // Pixels that an opaque view covers need no clearing first.
+    cairo_region_t* clear = cairo_region_copy(region);
+    for (const auto& o : occluders) cairo_region_subtract_rectangle(clear, &o.pixels);
+    if (!cairo_region_is_empty(clear)) {
+      cairo_save(cr);
+      cairo_reset_clip(cr);
+      for (int k = 0, n = cairo_region_num_rectangles(clear); k < n; ++k) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(clear, k, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      }
+      cairo_clip(cr);
+      if (options.background) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, options.background->r, options.background->g, options.background->b,
+                              options.background->a);
+      } else {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      }
+      cairo_paint(cr);
+      cairo_restore(cr);
     }
-    cairo_paint(cr);
+    cairo_region_destroy(clear);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_scale(cr, scale, scale);
     RegionFilter filter(nodes, occluders, whole ? nullptr : region, scale);

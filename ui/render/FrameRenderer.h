@@ -21,9 +21,16 @@
 // The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
 // walk as renderToSurface, clipped to it; subtrees that lie outside it are skipped, and so are
 // subtrees under a large opaque view drawn after them (an opaque background, no corner radius,
-// no translucency or rounded clip above it), whose changes damage nothing either. The result is
+// no translucency or rounded clip above it), whose changes damage nothing either; under such a
+// view the image is not cleared first, and a square background on whole pixels is not filled. The result is
 // the image renderToSurface gives for that frame. A view is assumed to draw within its bounds
 // (a switch within its standard size): the platform's views do.
+//
+// A view whose kept pixels are known to be right somewhere else has them moved instead: a square
+// opaque clipping view scrolled by whole pixels (its content that stays in view), and an opaque
+// square view that only moved by whole pixels, unchanged with everything it draws inside it (a
+// panel sliding in: what it brings into the image and what it uncovers are drawn). Where the move
+// is not whole pixels at the frame's scale, the view is drawn.
 //
 // The frame is drawn whole when it is the first, when the size, scale or background changes,
 // after invalidate(), or when the damage covers most of the image anyway.
@@ -68,8 +75,9 @@ class FrameRenderer {
     int viewsDrawn = 0;
     int viewsOnScreen = 0;
     bool whole = false;
-    // Pixels moved rather than drawn (a scrolled view's content that stayed in view); they
-    // changed too. Empty when nothing moved.
+    // Pixels moved rather than drawn (a scrolled view's content that stayed in view, or the
+    // image of an opaque view that only moved, by whole pixels); they changed too. Empty when
+    // nothing moved.
     cairo_rectangle_int_t moved{0, 0, 0, 0};
   };
   const FrameStats& lastFrame() const { return stats_; }

@@ -217,6 +217,7 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   const double alpha = std::min(1.0, view.presentationAlpha(time));
   if (alpha < 0.01) return;
   if (filter && !filter->enter(view)) return;
+  const bool own = !filter || filter->ownShows(view);
   const Rect frame = view.presentationFrame(time);
   const Point origin = view.presentationBounds(time).origin;
   const Rect local{0, 0, frame.width(), frame.height()};
@@ -237,10 +238,22 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
     cairo_push_group(cr);
   }
 
-  if (auto background = detail::backgroundOf(view); background && background->a > 0 && !local.isEmpty()) {
-    roundedRect(cr, local, radius);
-    setColor(cr, *background);
-    cairo_fill(cr);
+  if (auto background = detail::backgroundOf(view); own && background && background->a > 0 && !local.isEmpty()) {
+    const auto visible = filter ? filter->backgroundPixels(view) : std::nullopt;
+    if (visible) {
+      cairo_save(cr);
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      for (const auto& r : *visible) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      cairo_restore(cr);
+      cairo_clip(cr);
+    }
+    if (!visible || !visible->empty()) {
+      roundedRect(cr, local, radius);
+      setColor(cr, *background);
+      cairo_fill(cr);
+    }
+    if (visible) cairo_restore(cr);
   }
 
   const bool clips = view.clipsToBounds();
@@ -252,7 +265,7 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
     }
     cairo_translate(cr, -origin.x, -origin.y);
     const Rect content{origin, frame.size};
-    drawOwnContent(cr, view, content, time);
+    if (own) drawOwnContent(cr, view, content, time);
     for (const auto& subview : view.subviews()) {
       if (subview) drawView(cr, *subview, time, false, filter);
     }
@@ -260,7 +273,7 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   }
 
   const double border = view.borderWidth();
-  if (border > 0 && view.borderColor().a > 0 && !local.isEmpty()) {
+  if (own && border > 0 && view.borderColor().a > 0 && !local.isEmpty()) {
     // The border lies inside the bounds, over the content, as a layer's border does.
     const double half = std::min(border, std::min(local.width(), local.height()) / 2) / 2;
     roundedRect(cr, local.inset(half, half), radius - half);

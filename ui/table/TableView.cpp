@@ -19,6 +19,10 @@ double TableViewDelegate::heightForRowAt(TableView&, const IndexPath&) { return 
 double TableViewDelegate::estimatedHeightForRowAt(TableView&, const IndexPath&) {
   return TableView::automaticDimension;
 }
+void TableViewDelegate::estimatedHeightsForRows(TableView& tableView, int section, int firstRow, std::span<double> out) {
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = estimatedHeightForRowAt(tableView, {firstRow + static_cast<int>(i), section});
+}
 std::shared_ptr<View> TableViewDelegate::viewForHeaderInSection(TableView&, int) { return nullptr; }
 double TableViewDelegate::heightForHeaderInSection(TableView&, int) { return TableView::automaticDimension; }
 std::shared_ptr<View> TableViewDelegate::viewForFooterInSection(TableView&, int) { return nullptr; }
@@ -201,20 +205,26 @@ void TableView::loadCounts() {
   }
   std::vector<double> heights(static_cast<size_t>(total));
   known_.assign(heights.size(), 0);
-  const bool noDelegate = delegate_.expired();
+  const auto delegate = delegate_.lock();
+  const double fallback = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : rowHeight_;
   for (int s = 0; s < sectionCount; ++s) {
-    for (int r = 0; r < sections_[s].rows; ++r) {
-      const size_t g = static_cast<size_t>(sections_[s].first + r);
-      if (noDelegate) {
-        heights[g] = rowHeight_;
-        known_[g] = 1;
-      } else if (estimatedRowHeight_ <= 0) {
-        // Estimates switched off: every height is asked up front, as on the platform.
-        heights[g] = askHeight({r, s});
-        known_[g] = 1;
-      } else {
-        heights[g] = estimateFor({r, s});
+    const size_t first = static_cast<size_t>(sections_[s].first);
+    const auto rows = static_cast<size_t>(sections_[s].rows);
+    if (!delegate) {
+      std::fill_n(heights.begin() + static_cast<std::ptrdiff_t>(first), rows, rowHeight_);
+      std::fill_n(known_.begin() + static_cast<std::ptrdiff_t>(first), rows, 1);
+    } else if (estimatedRowHeight_ <= 0) {
+      // Estimates switched off: every height is asked up front, as on the platform.
+      for (size_t r = 0; r < rows; ++r) {
+        heights[first + r] = askHeight({static_cast<int>(r), s});
+        known_[first + r] = 1;
       }
+    } else {
+      // The whole section's estimates in one request; the unusable ones count as the table's.
+      const std::span<double> estimates(heights.data() + first, rows);
+      delegate->estimatedHeightsForRows(*this, s, 0, estimates);
+      for (double& e : estimates)
+        if (!usable(e)) e = fallback;
     }
   }
   heights_.assign(std::move(heights));

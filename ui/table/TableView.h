@@ -49,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +83,10 @@ class TableViewDelegate {
   virtual ~TableViewDelegate() = default;
   virtual double heightForRowAt(TableView& tableView, const IndexPath& indexPath);
   virtual double estimatedHeightForRowAt(TableView& tableView, const IndexPath& indexPath);
+  // The estimates of the rows firstRow, firstRow + 1, ... of a section, one into each entry of
+  // `out`, as estimatedHeightForRowAt would give them (which the default asks row by row). The
+  // table asks so when it loads, so that a delegate of a long table can answer in one pass.
+  virtual void estimatedHeightsForRows(TableView& tableView, int section, int firstRow, std::span<double> out);
   virtual std::shared_ptr<View> viewForHeaderInSection(TableView& tableView, int section);
   virtual double heightForHeaderInSection(TableView& tableView, int section);
   virtual std::shared_ptr<View> viewForFooterInSection(TableView& tableView, int section);

@@ -112,6 +112,28 @@ TEST_F(KivVideoViewClassChatTest, GroupMessagesRaiseTheBadgeUntilTheGroupChatOpe
   EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::group()).size(), 4u);
 }
 
+TEST_F(KivVideoViewClassChatTest, TheOpenChatSharesTheStoredConversationButNeverSeesTheStoreChangeBehindIt) {
+  for (int i = 1; i <= 3; ++i) receiveGroup("message " + std::to_string(i));
+  openGroupChatFromTheBar();
+  auto panel = view->kivChatView;
+  EXPECT_TRUE(panel->chatList.isShared()) << "opening copies no record";
+  // What arrives and what is sent right after opening lands in both, in order, still shared.
+  receiveGroup("message 4");
+  sendFromThePanel("message 5");
+  EXPECT_TRUE(panel->chatList.isShared());
+  EXPECT_EQ(panel->chatList, KivSetting::shared().getChat(KivChatKey::group()));
+  ASSERT_EQ(rowsShown(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(panel->chatList[static_cast<size_t>(i)]->message, "message " + std::to_string(i + 1));
+  // The host empties the store: the panel keeps its rows and takes the next message after them.
+  KivSetting::shared().cleanChatHistory();
+  EXPECT_EQ(panel->chatList.size(), 5u);
+  receiveGroup("message 6");
+  EXPECT_EQ(KivSetting::shared().getChat(KivChatKey::group()).size(), 1u);
+  ASSERT_EQ(rowsShown(), 6);
+  EXPECT_EQ(panel->chatList.back()->message, "message 6");
+  EXPECT_EQ(panel->chatList[4]->message, "message 5");
+}
+
 TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {
   receiveGroup("before");
   openGroupChatFromTheBar();

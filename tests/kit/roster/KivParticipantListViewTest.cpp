@@ -155,6 +155,49 @@ TEST_F(ParticipantPanelTest, AMuteChangeReloadsThatRecordsRow) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(ParticipantPanelTest, EventsRightAfterOpeningALongMixedRosterFindTheirRows) {
+  // Moderators, participants and records of no known role interleaved; one id listed twice.
+  std::vector<json> users{participant("me", "Me", "moderator")};
+  for (int i = 0; i < 300; ++i) {
+    const std::string role = i % 7 == 3 ? "" : i % 5 == 0 ? "moderator" : "participant";
+    users.push_back(participant("u" + std::to_string(i), "User " + std::to_string(i), role));
+  }
+  users.push_back(participant("u12", "User Twelve Again", "moderator"));
+  auto panel = openAs("moderator", users);
+  ASSERT_TRUE(panel && panel->listView);
+  // Each section holds the roster's records of its role, in roster order.
+  for (int section = 0; section < 2; ++section) {
+    std::vector<const KivParticipantModelObject*> expected, shown;
+    for (const auto& r : view->participantList)
+      if (KivParticipantListView::sectionOf(r->role) == section) expected.push_back(r.get());
+    for (const auto& r : panel->sectionRecords(section)) shown.push_back(r.get());
+    EXPECT_EQ(shown, expected) << "section " << section;
+    EXPECT_EQ(panel->listView->numberOfRows(section), static_cast<int>(expected.size()));
+  }
+  ui::log::ScopedLogCapture log(ui::log::Level::warn);
+  // A mute change of the 200th participant; both u12 leave (the participant first, then the
+  // moderator) and a moderator joins.
+  const auto& participants = panel->sectionRecords(1);
+  const auto muted = std::find_if(participants.begin(), participants.end(),
+                                  [](const auto& r) { return r->clientId == "u201"; });
+  ASSERT_NE(muted, participants.end());
+  const int mutedRow = static_cast<int>(muted - participants.begin());
+  const size_t moderatorsBefore = panel->sectionRecords(0).size();
+  view->streamDidRemoteStreamAudioMute(sdk->stream(), muteEvent(participant("u201", "User 201", "participant", true)));
+  view->roomUserDidDisconnected(sdk->room(), userEvent(participant("u12", "")));
+  view->roomUserDidDisconnected(sdk->room(), userEvent(participant("u12", "")));
+  view->roomUserDidJoined(sdk->room(), userEvent(participant("late", "Late Comer", "moderator")));
+  runFor(0.3);
+  EXPECT_EQ(panel->sectionRecords(0).size(), moderatorsBefore);
+  EXPECT_EQ(panel->sectionRecords(0).back()->clientId, "late");
+  for (int section = 0; section < 2; ++section)
+    for (const auto& r : panel->sectionRecords(section)) EXPECT_NE(r->clientId, "u12");
+  EXPECT_EQ(panel->sectionRecords(1)[static_cast<size_t>(mutedRow - 1)]->clientId, "u201");
+  for (int section = 0; section < 2; ++section)
+    EXPECT_EQ(panel->listView->numberOfRows(section), static_cast<int>(panel->sectionRecords(section).size()));
+  EXPECT_TRUE(log.lines().empty()) << "the table found every update consistent";
+}
+
 // Which buttons each row shows, and which of them act, for the four cases of the button rule.
 struct RuleCase {
   const char* viewer;

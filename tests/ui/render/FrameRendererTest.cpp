@@ -1,6 +1,6 @@
 // The damage-tracking renderer against whole redraws: after every change of a table of changes
-// (scrolling, animations at their in-between times, text, images, tints, switches, spinners,
-// removal, reordering, hiding, rotation) the kept image must equal, pixel for pixel, what
+// (scrolling, a panel sliding, animations at their in-between times, text, images, tints,
+// switches, spinners, removal, reordering, hiding, rotation) the kept image must equal, pixel for pixel, what
 // renderToSurface draws of the same tree at the same time, while redrawing only part of it.
 #include "ui/render/FrameRenderer.h"
 
@@ -70,8 +70,46 @@ struct Scene {
   std::shared_ptr<ui::Button> button;
   std::shared_ptr<Clock> video;
   std::shared_ptr<View> cover;  // an opaque sheet, not on screen at first
+  // An opaque panel beside the screen at first, below the badge, with a row, a bordered box,
+  // a translucent mark and a clipped strip of its own. It stays clear of the switch and the
+  // button: where a damaged region's edge cuts through their antialiased outlines, Cairo's clip
+  // mask may round a pixel one step apart from a whole redraw.
+  std::shared_ptr<View> panel, box, mark, strip;
+  std::shared_ptr<ui::Label> panelRow;
 
   Scene() {
+    panel = View::create();
+    panel->setFrame({160, 40, 140, 120});
+    panel->setBackgroundColor(Color::rgba(0.85, 0.9, 0.8));
+    panelRow = ui::Label::create();
+    panelRow->setFrame({6, 6, 120, 20});
+    panelRow->setText("Panel row");
+    panelRow->setFont(ui::Font::systemFont(12));
+    panel->addSubview(panelRow);
+    box = View::create();
+    box->setFrame({10.5, 40.25, 60, 30});
+    box->setBackgroundColor(Color::rgba(0.4, 0.6, 0.9));
+    box->setBorderWidth(1.5);
+    box->setBorderColor(Color::darkGray());
+    panel->addSubview(box);
+    mark = View::create();
+    mark->setFrame({80, 44, 20, 20});
+    mark->setCornerRadius(10);
+    mark->setBackgroundColor(Color::rgba(0.8, 0.1, 0.5));
+    mark->setAlpha(0.6);
+    panel->addSubview(mark);
+    strip = View::create();
+    strip->setFrame({0, 76, 140, 40});
+    strip->setClipsToBounds(true);
+    strip->setBackgroundColor(Color::white());
+    panel->addSubview(strip);
+    for (int k = 0; k < 3; ++k) {
+      auto cell = ui::Label::create();
+      cell->setFrame({4 + k * 50.0, 4, 60, 32});
+      cell->setText("cell " + std::to_string(k));
+      cell->setBackgroundColor(k % 2 ? Color::rgba(1, 0.95, 0.9) : Color::rgba(0.9, 1, 0.95));
+      strip->addSubview(cell);
+    }
     cover = View::create();
     cover->setFrame({0, 36, 160, 204});
     cover->setBackgroundColor(Color::rgba(0.3, 0.3, 0.35));
@@ -221,6 +259,29 @@ const std::vector<Case>& cases() {
          },
          0.1},
         {"gone", [](Scene&) {}, 0.3}}},
+      {"slide",
+       {{"panel added beside the screen", [](Scene& s) { s.root->insertSubviewBelow(s.panel, s.badge.get()); }},
+        {"in by 40", [](Scene& s) { s.panel->setFrame({120, 40, 140, 120}); }},
+        {"in by 40 more, under the badge", [](Scene& s) { s.panel->setFrame({80, 40, 140, 120}); }},
+        {"a third of a point (a whole pixel at scale 3 only)",
+         [](Scene& s) { s.panel->setFrame({80 - 1.0 / 3, 40, 140, 120}); }},
+        {"a half point down with its row changing",
+         [](Scene& s) {
+           s.panel->setFrame({60, 40.5, 140, 120});
+           s.panelRow->setText("Panel row, changed");
+         }},
+        {"up by 4 with the strip scrolled", [](Scene& s) { s.panel->setFrame({60, 36.5, 140, 120}); s.strip->setBounds({10, 0, 140, 40}); }},
+        {"animated in", [](Scene& s) { View::animate(0.3, [&] { s.panel->setFrame({20, 40, 140, 120}); }); }, 0.1},
+        {"further", [](Scene&) {}, 0.1},
+        {"ended", [](Scene&) {}, 0.2},
+        {"the badge moves over it as it slides back",
+         [](Scene& s) {
+           s.panel->setFrame({50, 40, 140, 120});
+           s.badge->setFrame({70, 100, 16, 16});
+         }},
+        {"its mark fades as it slides", [](Scene& s) { s.panel->setFrame({90, 40, 140, 120}); s.mark->setAlpha(0.3); }},
+        {"its box goes as it slides", [](Scene& s) { s.panel->setFrame({130, 40, 140, 120}); s.box->removeFromSuperview(); }},
+        {"out", [](Scene& s) { s.panel->setFrame({160, 40, 140, 120}); }}}},
       {"rotation",
        {{"landscape", [](Scene& s) { s.root->setFrame({0, 0, 240, 160}); s.root->layoutIfNeeded(); }},
         {"title there", [](Scene& s) { s.title->setText("Turned"); }},
@@ -369,6 +430,28 @@ TEST_F(FrameRendererDamageTest, AScrollMovesThePixelsThatStayInView) {
   EXPECT_EQ(frame.moved.width, 320);
   EXPECT_EQ(frame.moved.height, 196);
   EXPECT_LT(frame.damagedPixels, 320 * 60);
+}
+
+TEST_F(FrameRendererDamageTest, APanelThatOnlyMovedMovesItsPixels) {
+  scene.root->insertSubviewBelow(scene.panel, scene.badge.get());
+  scene.panel->setFrame({100, 40, 140, 120});
+  renderer.render(*scene.root, options);
+  scene.panel->setFrame({70, 40, 140, 120});
+  const Surface& kept = renderer.render(*scene.root, options);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  const auto& frame = renderer.lastFrame();
+  // The 60 points of the panel that were in the image moved 60 pixels left; the 30 it brought
+  // in and the 30 it uncovered on the right are drawn, with the badge over it.
+  EXPECT_EQ(frame.moved.x, 140);
+  EXPECT_EQ(frame.moved.y, 80);
+  EXPECT_EQ(frame.moved.width, 120);
+  EXPECT_EQ(frame.moved.height, 240);
+  EXPECT_LT(frame.damagedPixels, 2 * 60 * 240 + 40 * 40);
+  // By a fraction of a pixel it is drawn again.
+  scene.panel->setFrame({69.75, 40, 140, 120});
+  const Surface& again = renderer.render(*scene.root, options);
+  EXPECT_EQ(differingPixels(again, renderToSurface(*scene.root, options)), 0);
+  EXPECT_EQ(renderer.lastFrame().moved.width, 0);
 }
 
 TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsAdded) {

@@ -33,6 +33,7 @@ class RowsSource : public TableViewDataSource, public TableViewDelegate {
   std::vector<std::vector<int>> sections{{}};
   std::function<double(const IndexPath&)> height;           // empty: automatic
   std::function<double(int section)> headerHeight;          // empty: automatic
+  std::function<double(const IndexPath&)> estimate;         // empty: automatic
   bool makeHeaders = false;
   int heightCalls = 0;
   int cellCalls = 0;
@@ -56,6 +57,9 @@ class RowsSource : public TableViewDataSource, public TableViewDelegate {
   double heightForRowAt(TableView&, const IndexPath& p) override {
     ++heightCalls;
     return height ? height(p) : TableView::automaticDimension;
+  }
+  double estimatedHeightForRowAt(TableView&, const IndexPath& p) override {
+    return estimate ? estimate(p) : TableView::automaticDimension;
   }
   double heightForHeaderInSection(TableView&, int s) override {
     return headerHeight ? headerHeight(s) : TableView::automaticDimension;

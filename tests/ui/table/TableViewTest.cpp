@@ -51,6 +51,54 @@ TEST_F(TableViewTest, ReloadAsksHeightsOnlyNearTheVisibleArea) {
   EXPECT_DOUBLE_EQ(table->contentSize().height, source->heightCalls * 70 + (10000 - source->heightCalls) * 44);
 }
 
+// Answers the estimates of a load in one request per section, and says which it was asked for.
+class BatchEstimates : public RowsSource {
+ public:
+  struct Request {
+    int section, firstRow;
+    size_t rows;
+  };
+  std::vector<Request> requests;
+  void estimatedHeightsForRows(TableView&, int section, int firstRow, std::span<double> out) override {
+    requests.push_back({section, firstRow, out.size()});
+    for (size_t i = 0; i < out.size(); ++i) out[i] = estimate({firstRow + static_cast<int>(i), section});
+  }
+};
+
+TEST_F(TableViewTest, EstimatesOfALoadComeFromTheDelegateEitherRowByRowOrInOneRequest) {
+  // Rows of section 0 estimate 30 + row, section 1 every third row unusable (the table's 44).
+  auto estimate = [](const IndexPath& p) {
+    if (p.section == 1 && p.row % 3 == 0) return p.row % 2 ? -1.0 : std::nan("");
+    return 30.0 + p.row + 100 * p.section;
+  };
+  double expected = 0;
+  for (int r = 0; r < 4000; ++r) expected += 30 + r;
+  for (int r = 0; r < 3000; ++r) expected += r % 3 == 0 ? 44 : 130 + r;
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "in one request" : "row by row");
+    auto batch = std::make_shared<BatchEstimates>();
+    if (batched) source = batch;
+    source->fill(0, 4000);
+    source->fill(1, 3000);
+    source->estimate = estimate;
+    auto table = makeTable();
+    // The first rows are asked their real (automatic: 44) heights, the others keep their estimate.
+    const double asked = source->heightCalls;
+    ASSERT_GT(asked, 0);
+    double askedEstimates = 0;
+    for (int r = 0; r < source->heightCalls; ++r) askedEstimates += 30 + r;
+    EXPECT_DOUBLE_EQ(table->contentSize().height, expected - askedEstimates + asked * 44);
+    if (batched) {
+      ASSERT_EQ(batch->requests.size(), 2u);
+      EXPECT_EQ(batch->requests[0].section, 0);
+      EXPECT_EQ(batch->requests[1].section, 1);
+      EXPECT_EQ(batch->requests[1].firstRow, 0);
+      EXPECT_EQ(batch->requests[1].rows, 3000u);
+    }
+    table->removeFromSuperview();
+  }
+}
+
 TEST_F(TableViewTest, RowsOnScreenDoNotJumpWhenEstimatesAboveAreRefined) {
   source->fill(0, 10000);
   source->height = [](const IndexPath& p) { return 60.0 + (p.row % 3) * 20; };
