@@ -70,12 +70,12 @@ void View::setFrame(const Rect& frame) {
   ++gFrameChanges;
   recordAnimation(AnimatedProperty::frame, old, alpha_);
   if (old.size != frame.size) {
-    applyAutoresizing(old.size);
+    if (!subviews_.empty()) applyAutoresizing(old.size);
     setNeedsLayout();
-    if (auto parent = superview(); parent && parent.get() != gLayingOut) parent->setNeedsLayout();
+    if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
     boundsSizeDidChange(old.size);
   }
-  LayoutEngine::shared().viewGeometryChanged(*this);
+  if (layoutState_) LayoutEngine::shared().viewGeometryChanged(*this);  // the engine knows the view
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -185,6 +185,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   view->removeFromSuperview();
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
   view->superview_ = weak_from_this();
+  view->superviewTarget_ = this;
   if (view->subtreeNeedsLayout_) waitingChildren_.push_back(view.get());  // arrives marked
   view->setNeedsLayout();
   setNeedsLayout();
@@ -271,6 +272,7 @@ void View::removeFromSuperview() {
   siblings.erase(it);
   if (subtreeNeedsLayout_) std::erase(parent->waitingChildren_, this);
   superview_.reset();
+  superviewTarget_ = nullptr;
   parent->setNeedsLayout();
   LayoutEngine::shared().viewRemovedFromSuperview(*this);
   didMoveToSuperview();
@@ -301,15 +303,22 @@ void View::setNeedsLayout() {
   needsLayout_ = true;
   // The ancestors learn that something below them waits, so that a layout pass can skip the
   // subtrees where nothing does. Outside a traversal every marked view has marked ancestors, so
-  // the walk stops at the first marked one; during a traversal the marks above are being
+  // a view marked already has nothing to climb (a pass that resizes thousands of siblings
+  // climbs once).
+  if (subtreeNeedsLayout_ && gTraversals == 0) return;
+  markSubtreeWaiting();
+}
+
+void View::markSubtreeWaiting() {
+  // The walk stops at the first marked ancestor; during a traversal the marks above are being
   // cleared, so it goes all the way up.
   for (View* v = this; v;) {
     if (v->subtreeNeedsLayout_ && gTraversals == 0 && v != this) return;
     const bool listed = v->subtreeNeedsLayout_;
     v->subtreeNeedsLayout_ = true;
-    auto parent = v->superview_.lock();
+    View* parent = v->superviewIfAlive();
     if (parent && !listed) parent->waitingChildren_.push_back(v);
-    v = parent.get();
+    v = parent;
   }
 }
 

@@ -235,6 +235,11 @@ class View : public std::enable_shared_from_this<View> {
   // The tree below this view with frames, alpha, hidden flags and constraints, one view a line.
   std::string describe() const;
 
+  // Layout engine bookkeeping (ui/layout); not for the kit.
+  struct LayoutState;
+  LayoutState* layoutState() const { return layoutState_.get(); }
+  LayoutState& ensureLayoutState();
+
  protected:
   // Made only through create() (or a subclass's).
   View();
@@ -246,9 +251,33 @@ class View : public std::enable_shared_from_this<View> {
   friend class Constraint;
   void applyAutoresizing(Size oldSize);
   bool layoutSubtree();  // layoutSubviews top-down where needed; true when any ran
+  void markSubtreeWaiting();  // setNeedsLayout's walk up the tree
   void recordAnimation(AnimatedProperty property, Rect fromRect, double fromAlpha);
 
+  struct Animation;
+
   Rect frame_;
+  // What setting a frame reads comes next, together: a layout pass sets thousands.
+  std::unique_ptr<LayoutState> layoutState_;
+  Autoresizing autoresizingMask_ = Autoresizing::none;
+  bool translatesAutoresizing_ = true;
+  bool needsLayout_ = true;
+  // This view or one below it needs layout (see setNeedsLayout): a layout pass skips subtrees
+  // where nothing does.
+  bool subtreeNeedsLayout_ = true;
+  // superview_'s target, for the hot paths that only need to reach it: read through
+  // superviewIfAlive(), which checks superview_ first.
+  View* superviewTarget_ = nullptr;
+  std::weak_ptr<View> superview_;
+  View* superviewIfAlive() const { return superview_.expired() ? nullptr : superviewTarget_; }
+  std::vector<std::shared_ptr<View>> subviews_;
+  std::vector<Animation> animations_;
+  // The subviews whose subtreeNeedsLayout_ is set, in the order they were marked: a layout pass
+  // visits these instead of every subview (a table may hold thousands of cells). A child is
+  // listed when its mark is set while it has this superview, or when it arrives marked, and
+  // leaves the list when it leaves this view; the pass takes the list.
+  std::vector<View*> waitingChildren_;
+
   Point boundsOrigin_;
   double alpha_ = 1.0;
   bool hidden_ = false;
@@ -260,35 +289,10 @@ class View : public std::enable_shared_from_this<View> {
   std::optional<Color> tintColor_;
   long tag_ = 0;
   bool userInteractionEnabled_ = true;
-  Autoresizing autoresizingMask_ = Autoresizing::none;
-  bool translatesAutoresizing_ = true;
-  bool needsLayout_ = true;
-  // This view or one below it needs layout (see setNeedsLayout): a layout pass skips subtrees
-  // where nothing does.
-  bool subtreeNeedsLayout_ = true;
-  // The subviews whose subtreeNeedsLayout_ is set, in the order they were marked: a layout pass
-  // visits these instead of every subview (a table may hold thousands of cells). A child is
-  // listed when its mark is set while it has this superview, or when it arrives marked, and
-  // leaves the list when it leaves this view; the pass takes the list.
-  std::vector<View*> waitingChildren_;
 
-  std::weak_ptr<View> superview_;
-  std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<Constraint>> constraints_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   std::unique_ptr<LayoutGuide> safeAreaGuide_;
-
-  struct Animation;
-  std::vector<Animation> animations_;
-
- public:
-  // Layout engine bookkeeping (ui/layout); not for the kit.
-  struct LayoutState;
-  LayoutState* layoutState() const { return layoutState_.get(); }
-  LayoutState& ensureLayoutState();
-
- private:
-  std::unique_ptr<LayoutState> layoutState_;
 };
 
 // A weak handle for closures that must not keep a view alive: `weakly(view, fn)` returns a

@@ -106,12 +106,4 @@ Solver::Relation solverRelation(Relation r) {
   return Solver::Relation::equal;
 }
 
-double snap(double v) {
-  // Solved values carry rounding noise; land on the 1/1024 grid when that close to it.
-  if (!(std::fabs(v) < kLargest * 10)) return v;
-  const double scaled = v * 1024;
-  const double r = static_cast<double>(static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5))) / 1024;
-  return std::fabs(r - v) < 1e-7 ? r : v;
-}
-
 }  // namespace ui::layout

@@ -1,6 +1,8 @@
 #pragma once
 // How a constraint reads as a solver equation: its anchors as view variables and a constant,
 // in the coordinates of the constraint's owner; priorities as weights.
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ui/layout/Constraint.h"
@@ -19,7 +21,13 @@ double clampLarge(double v);
 bool constraintTerms(const Constraint& c, std::vector<VarRef>& out, double& constant, EdgeInsets insets[2]);
 double strengthFor(LayoutPriority priority);
 Solver::Relation solverRelation(Relation r);
-// Solved values carry rounding noise; lands on the 1/1024 grid when that close to it.
-double snap(double v);
+// Solved values carry rounding noise; lands on the 1/1024 grid when that close to it. Inline:
+// a layout pass snaps every value it writes.
+inline double snap(double v) {
+  if (!(std::fabs(v) < kLargest * 10)) return v;
+  const double scaled = v * 1024;
+  const double r = static_cast<double>(static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5))) / 1024;
+  return std::fabs(r - v) < 1e-7 ? r : v;
+}
 
 }  // namespace ui::layout

@@ -130,11 +130,19 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
       later.push_back(view);
       continue;
     }
-    for (int axis = 0; axis < 4; ++axis) {
-      if (st.staleAxes & (1u << axis)) st.values[axis] = layout::snap(comp->solver.value(st.variables[axis]));
-    }
+    // Four scalars: the frame is built from them, not read back from the stores just made
+    // (a wide load of narrow stores waits for them to land).
+    const unsigned stale = st.staleAxes;
+    const auto solved = [&](int axis) {
+      return stale & (1u << axis) ? layout::snap(comp->solver.value(st.variables[axis])) : st.values[axis];
+    };
+    const double x = solved(0), y = solved(1), width = solved(2), height = solved(3);
+    st.values[0] = x;
+    st.values[1] = y;
+    st.values[2] = width;
+    st.values[3] = height;
     st.staleAxes = 0;
-    const Rect frame{st.values[0], st.values[1], st.values[2], st.values[3]};
+    const Rect frame{x, y, width, height};
     if (frame == view->frame()) continue;
     writing = view;
     view->setFrame(frame);

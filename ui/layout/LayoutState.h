@@ -13,18 +13,26 @@ struct Component;
 }
 
 struct View::LayoutState {
-  // Active constraints whose equations read this view's frame: as an item, through its
-  // safe-area guide, or as an ancestor between an item and the constraint's owner.
-  std::vector<Constraint*> involved;
+  // What a layout pass reads for each frame it writes comes first, together.
 
   // Set while the engine solves for this view's frame (translates == false): the component
   // that holds its variables (x, y, width, height) and the weak edits (stays) that keep the
   // values of those its constraints leave free (UINT32_MAX: none).
   layout::Component* component = nullptr;
   uint32_t variables[4] = {};
-  uint32_t stays[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
   // The values last solved for, or set by code.
   double values[4] = {};
+  // translatesAutoresizingMaskIntoConstraints() as the engine last saw it.
+  bool translatesSeen = true;
+  bool frameQueued = false;  // waiting to have its solved frame written
+  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from `values`
+  bool pinsQueued = false;   // readers must pick up a new frame
+  uint32_t stays[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+
+  // Active constraints whose equations read this view's frame: as an item, through its
+  // safe-area guide, or as an ancestor between an item and the constraint's owner.
+  std::vector<Constraint*> involved;
+
   // The intrinsic content size in use (negative: none) and its constraints in the solver:
   // width >= (compression resistance), width <= (hugging), then the same for the height.
   double intrinsicSize[2] = {-1, -1};
@@ -35,12 +43,6 @@ struct View::LayoutState {
 
   // Components that read this view's frame as fixed values (its frame is set by code).
   std::vector<layout::Component*> readers;
-
-  // translatesAutoresizingMaskIntoConstraints() as the engine last saw it.
-  bool translatesSeen = true;
-  bool frameQueued = false;  // waiting to have its solved frame written
-  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from `values`
-  bool pinsQueued = false;   // readers must pick up a new frame
 };
 
 }  // namespace ui

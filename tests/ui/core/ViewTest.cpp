@@ -267,6 +267,43 @@ TEST(ViewLayout, EveryWaitingChildIsLaidOutWhateverMovedOrMarkedIt) {
   for (const auto& v : root->subviews()) EXPECT_FALSE(v->needsLayout());
 }
 
+// Resizing many siblings outside a pass marks their superview once and lays out each child
+// once; a subview kept alive past its superview's end marks only itself.
+TEST(ViewLayout, ResizedSiblingsAndOrphansAreLaidOutOnce) {
+  auto root = std::make_shared<CountingView>(), box = std::make_shared<CountingView>();
+  std::vector<std::shared_ptr<CountingView>> rows;
+  root->addSubview(box);
+  for (int i = 0; i < 5; ++i) {
+    rows.push_back(std::make_shared<CountingView>());
+    box->addSubview(rows.back());
+  }
+  root->layoutIfNeeded();
+  for (int width : {100, 120}) {
+    for (const auto& v : {root, box}) v->layouts = 0;
+    for (const auto& row : rows) row->layouts = 0;
+    for (const auto& row : rows) row->setFrame({0, 0, double(width), 10});
+    for (const auto& row : rows) row->setFrame({0, 0, double(width), 20});  // marked already
+    EXPECT_TRUE(root->needsLayout() == false && box->needsLayout());
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->layouts, 1);
+    EXPECT_EQ(root->layouts, 0);
+    for (const auto& row : rows) EXPECT_EQ(row->layouts, 1);
+    for (const auto& row : rows) EXPECT_FALSE(row->needsLayout());
+  }
+
+  auto orphan = rows.back();
+  rows.clear();
+  root->layoutIfNeeded();
+  root.reset();
+  box.reset();
+  ASSERT_EQ(orphan->superview(), nullptr);
+  orphan->layouts = 0;
+  orphan->setFrame({0, 0, 50, 50});
+  EXPECT_TRUE(orphan->needsLayout());
+  orphan->layoutIfNeeded();
+  EXPECT_EQ(orphan->layouts, 1);
+}
+
 TEST(ViewLayout, ALayoutThatNeverSettlesIsBounded) {
   ui::log::ScopedLogCapture capture(ui::log::Level::debug);
   auto v = std::make_shared<CountingView>();
