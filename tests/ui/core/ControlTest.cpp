@@ -1,4 +1,5 @@
 #include "ui/controls/Control.h"
+#include "tests/ui/core/TwoBases.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,9 @@ TEST_F(ControlTest, KeepsOneRegistrationPerTargetActionAndEvents) {
 // A target that registers through one of its bases is the same target through any other: one
 // registration, found and removed by either pointer.
 TEST_F(ControlTest, ATargetIsTheObjectWhicheverBaseNamesIt) {
-  struct First {
-    virtual ~First() = default;
-    int a = 0;
-  };
-  struct Second {
-    virtual ~Second() = default;
-    int b = 0;
-  };
-  struct Both : First, Second {};
-  auto both = std::make_shared<Both>();
+  using First = ui::testing::FirstBase;
+  using Second = ui::testing::SecondBase;
+  auto both = std::make_shared<ui::testing::TwoBases>();
   const std::shared_ptr<Second> second = both;
   const std::shared_ptr<First> first = both;
   ASSERT_NE(static_cast<const void*>(second.get()), static_cast<const void*>(first.get()));

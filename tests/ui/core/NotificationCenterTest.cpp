@@ -1,4 +1,5 @@
 #include "ui/core/NotificationCenter.h"
+#include "tests/ui/core/TwoBases.h"
 
 #include <gtest/gtest.h>
 
@@ -174,16 +175,9 @@ TEST_F(NotificationCenterTest, AMovedSubscriptionKeepsTheRegistration) {
 // An object that observes through one of several bases is the same observer whichever pointer
 // names it: removing through another base, or counting through the object, finds it.
 TEST_F(NotificationCenterTest, ObserversAreToldApartByTheObjectThatOwnsThem) {
-  struct First {
-    virtual ~First() = default;
-    int a = 0;
-  };
-  struct Second {
-    virtual ~Second() = default;
-    int b = 0;
-  };
-  struct Both : First, Second {};
-  auto both = std::make_shared<Both>();
+  using First = ui::testing::FirstBase;
+  using Second = ui::testing::SecondBase;
+  auto both = std::make_shared<ui::testing::TwoBases>();
   const std::shared_ptr<Second> second = both;
   ASSERT_NE(static_cast<const void*>(second.get()), static_cast<const void*>(both.get()));
   auto s = center.addObserver(second, "N", [&](const ui::Notification&) { calls.push_back("both"); });
