@@ -21,6 +21,10 @@ uint64_t gFrameChanges = 0;
 const View* gLayingOut = nullptr;
 // How many layout traversals (View::layoutSubtree from a root) are running.
 int gTraversals = 0;
+// Views removed from their superviews during a traversal, kept until it ends: the traversal
+// walks its lists of waiting children by plain pointers, and a view's layoutSubviews may remove
+// a sibling, a child or the view itself.
+std::vector<std::shared_ptr<View>> gRemovedDuringTraversal;
 
 bool finite(const Rect& r) {
   return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -245,6 +249,7 @@ void View::removeFromSuperview() {
   auto parent = superview();
   if (!parent) return;
   auto keep = weak_from_this().lock();  // the superview's reference may be the last one
+  if (gTraversals > 0 && keep) gRemovedDuringTraversal.push_back(keep);
   Window* oldWindow = window();
   if (oldWindow) {
     // A first responder that leaves its window resigns.
@@ -336,16 +341,20 @@ bool View::layoutSubtree() {
     gLayingOut = outer;
   }
   // Only the children that wait are visited, so a pass costs what changed, not how many
-  // subviews there are. They are held for the walk: a child's layoutSubviews may add or remove
-  // subviews, so each is checked to be still here when its turn comes; a sibling it marks joins
-  // the fresh list and is laid out in the next pass (the mark goes up to the root during a
-  // traversal, so that pass happens).
-  std::vector<std::shared_ptr<View>> waiting;
-  waiting.reserve(waitingChildren_.size());
-  for (View* child : waitingChildren_) waiting.push_back(child->shared_from_this());
-  waitingChildren_.clear();
-  for (const auto& child : waiting)
-    if (child->superview_.lock().get() == this) ran = child->layoutSubtree() || ran;
+  // subviews there are. The list is taken for the walk: a child's layoutSubviews may add or
+  // remove subviews, so each is checked to be still here when its turn comes (a view removed
+  // during the traversal lives until it ends, so the pointers stay valid); a sibling it marks
+  // joins the fresh list and is laid out in the next pass (the mark goes up to the root during
+  // a traversal, so that pass happens).
+  std::vector<View*> waiting;
+  waiting.swap(waitingChildren_);
+  for (View* child : waiting)
+    if (child->superviewTarget_ == this) ran = child->layoutSubtree() || ran;
+  // The list's storage is kept for the next pass unless the walk listed children anew.
+  if (waitingChildren_.empty()) {
+    waiting.clear();
+    waiting.swap(waitingChildren_);
+  }
   return ran;
 }
 
@@ -358,7 +367,12 @@ void View::layoutIfNeeded() {
     const bool solved = LayoutEngine::shared().updateFrames(top);
     ++gTraversals;
     const bool ran = top->layoutSubtree();
-    --gTraversals;
+    if (--gTraversals == 0 && !gRemovedDuringTraversal.empty()) {
+      // Released outside the traversal: a destructor may remove further views.
+      std::vector<std::shared_ptr<View>> removed;
+      removed.swap(gRemovedDuringTraversal);
+      removed.clear();
+    }
     if (!solved && !ran) return;
     if (!ran && gFrameChanges == before) return;
     if (pass == kMaxPasses - 1) log::debug("{}: layout did not settle after {} passes", top->className(), kMaxPasses);
