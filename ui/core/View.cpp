@@ -72,14 +72,15 @@ void View::setFrame(const Rect& frame) {
   if (old == frame) return;
   frame_ = frame;
   ++gFrameChanges;
-  recordAnimation(AnimatedProperty::frame, old, alpha_);
+  if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
   if (old.size != frame.size) {
     if (!subviews_.empty()) applyAutoresizing(old.size);
     setNeedsLayout();
     if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
     boundsSizeDidChange(old.size);
   }
-  if (layoutState_) LayoutEngine::shared().viewGeometryChanged(*this);  // the engine knows the view
+  // The engine knows the view (and is not the one setting this frame).
+  if (layoutState_ && !LayoutEngine::isWriting(*this)) LayoutEngine::shared().viewGeometryChanged(*this);
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -348,8 +349,16 @@ bool View::layoutSubtree() {
   // a traversal, so that pass happens).
   std::vector<View*> waiting;
   waiting.swap(waitingChildren_);
-  for (View* child : waiting)
+  const size_t count = waiting.size();
+  for (size_t i = 0; i < count; ++i) {
+    // Siblings lie far apart in memory: the one a few turns ahead is asked for now.
+    if (i + 8 < count) {
+      __builtin_prefetch(waiting[i + 8]);
+      __builtin_prefetch(reinterpret_cast<const char*>(waiting[i + 8]) + 64);
+    }
+    View* child = waiting[i];
     if (child->superviewTarget_ == this) ran = child->layoutSubtree() || ran;
+  }
   // The list's storage is kept for the next pass unless the walk listed children anew.
   if (waitingChildren_.empty()) {
     waiting.clear();
