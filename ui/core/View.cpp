@@ -347,6 +347,7 @@ bool View::layoutSubtree() {
   // during the traversal lives until it ends, so the pointers stay valid); a sibling it marks
   // joins the fresh list and is laid out in the next pass (the mark goes up to the root during
   // a traversal, so that pass happens).
+  if (waitingChildren_.empty()) return ran;
   std::vector<View*> waiting;
   waiting.swap(waitingChildren_);
   const size_t count = waiting.size();

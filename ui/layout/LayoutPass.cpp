@@ -18,6 +18,7 @@ constexpr size_t kViewAhead = 16, kStateAhead = 8;
 void prefetchView(const View* view) {
   __builtin_prefetch(view);
   __builtin_prefetch(reinterpret_cast<const char*>(view) + 64);
+  __builtin_prefetch(reinterpret_cast<const char*>(view) + 128);
 }
 void prefetchState(const View* view) {
   if (const View::LayoutState* st = view->layoutState()) __builtin_prefetch(st, 1);
@@ -115,16 +116,21 @@ void LayoutEngine::Impl::collectChanged() {
       if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) return nullptr;
       return comp->members[comp->owners[var] / 4];
     };
+    // The members of the variables ahead, found once: [k % kViewAhead] holds the one at k.
     const size_t count = scratchChanged.size();
+    View* ahead[kViewAhead] = {};
+    for (size_t k = 0; k < count && k < kViewAhead; ++k) {
+      if ((ahead[k] = memberOf(scratchChanged[k]))) prefetchView(ahead[k]);
+    }
     for (size_t k = 0; k < count; ++k) {
-      if (k + kViewAhead < count) {
-        if (const View* ahead = memberOf(scratchChanged[k + kViewAhead])) prefetchView(ahead);
+      View* member = ahead[k % kViewAhead];
+      if (k + kStateAhead < count && ahead[(k + kStateAhead) % kViewAhead]) {
+        prefetchState(ahead[(k + kStateAhead) % kViewAhead]);
       }
-      if (k + kStateAhead < count) {
-        if (const View* ahead = memberOf(scratchChanged[k + kStateAhead])) prefetchState(ahead);
-      }
-      const Solver::Variable var = scratchChanged[k];
-      if (View* member = memberOf(var)) queueFrame(*member, static_cast<uint8_t>(1u << (comp->owners[var] % 4)));
+      if (member) queueFrame(*member, static_cast<uint8_t>(1u << (comp->owners[scratchChanged[k]] % 4)));
+      View*& next = ahead[k % kViewAhead];
+      next = k + kViewAhead < count ? memberOf(scratchChanged[k + kViewAhead]) : nullptr;
+      if (next) prefetchView(next);
     }
   }
   touched.clear();
