@@ -64,16 +64,19 @@ View::~View() {
 // --- Geometry ---
 
 void View::setFrame(const Rect& frame) {
-  if (!finite(frame)) {
+  // Read once as four scalars: a layout pass builds the rect just before the call, and a wide
+  // load of its narrow stores would wait for them to land.
+  const double x = frame.x(), y = frame.y(), width = frame.width(), height = frame.height();
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height))) {
     log::debug("{}: ignoring a frame that is not finite", className());
     return;
   }
   const Rect old = frame_;
-  if (old == frame) return;
-  frame_ = frame;
+  if (old.x() == x && old.y() == y && old.width() == width && old.height() == height) return;
+  frame_ = Rect{x, y, width, height};
   ++gFrameChanges;
   if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
-  if (old.size != frame.size) {
+  if (old.width() != width || old.height() != height) {
     if (!subviews_.empty()) applyAutoresizing(old.size);
     setNeedsLayout();
     if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
@@ -103,6 +106,11 @@ void View::setBounds(const Rect& bounds) {
   LayoutEngine::shared().viewGeometryChanged(*this);
 }
 
+void View::setAutoresizingMask(Autoresizing mask) {
+  autoresizingMask_ = mask;
+  if (View* parent = superviewIfAlive()) parent->childrenMayAutoresize_ = true;
+}
+
 void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }
 
 void View::applyAutoresizing(Size oldSize) {
@@ -111,7 +119,11 @@ void View::applyAutoresizing(Size oldSize) {
     return child->translatesAutoresizing_ && child->autoresizingMask_ != Autoresizing::none;
   };
   // Constrained children (a stack's rows) are placed by the engine: nothing to copy for them.
-  if (std::none_of(subviews_.begin(), subviews_.end(), resizes)) return;
+  if (!childrenMayAutoresize_) return;
+  if (std::none_of(subviews_.begin(), subviews_.end(), resizes)) {
+    childrenMayAutoresize_ = false;
+    return;
+  }
   // Copy: a child's frame change may run code that edits this list.
   const auto children = subviews_;
   for (const auto& child : children) {
@@ -191,6 +203,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
   view->superview_ = weak_from_this();
   view->superviewTarget_ = this;
+  childrenMayAutoresize_ = true;
   if (view->subtreeNeedsLayout_) waitingChildren_.push_back(view.get());  // arrives marked
   view->setNeedsLayout();
   setNeedsLayout();
@@ -400,6 +413,7 @@ void View::invalidateIntrinsicContentSize() {
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
   if (translates == translatesAutoresizing_) return;
   translatesAutoresizing_ = translates;
+  if (View* parent = superviewIfAlive()) parent->childrenMayAutoresize_ = true;
   LayoutEngine::shared().viewGeometryChanged(*this);
   if (auto parent = superview()) parent->setNeedsLayout();
 }
