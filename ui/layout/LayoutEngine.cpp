@@ -93,7 +93,7 @@ void LayoutEngine::viewGeometryChanged(View& view) {
     return;
   }
   if (Component* comp = st->component) {
-    if (&view == impl_->writing) return;
+    if (isWriting(view)) return;
     impl_->queueFrame(view);
     if (impl_->writingBack) return;  // moved by its superview's resizing: the pass rewrites it
     if (!comp->queuedRebuild) impl_->intrinsicChanged(comp, view);

@@ -104,7 +104,6 @@ struct LayoutEngine::Impl {
   std::vector<View*> pinQueue;
   std::vector<View*> laterQueue;  // frames for other trees, during writeFrames
   std::vector<Record*> guideRecords;
-  View* writing = nullptr;
   bool writingBack = false;
   uint64_t writePass = 0;
   std::vector<VarRef> scratchRefs;

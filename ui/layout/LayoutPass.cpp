@@ -10,6 +10,21 @@ using layout::Component;
 using layout::Param;
 using layout::Record;
 
+namespace {
+// The views a pass goes through are far apart in memory: each loop asks for the view a few
+// turns ahead and for the engine's record of the one half as far ahead (its address is in the
+// view, asked for earlier).
+constexpr size_t kViewAhead = 16, kStateAhead = 8;
+void prefetchView(const View* view) {
+  __builtin_prefetch(view);
+  __builtin_prefetch(reinterpret_cast<const char*>(view) + 64);
+  __builtin_prefetch(reinterpret_cast<const char*>(view) + 128);
+}
+void prefetchState(const View* view) {
+  if (const View::LayoutState* st = view->layoutState()) __builtin_prefetch(st, 1);
+}
+}  // namespace
+
 void LayoutEngine::Impl::touch(Component* comp) {
   if (comp->touched) return;
   comp->touched = true;
@@ -97,10 +112,25 @@ void LayoutEngine::Impl::collectChanged() {
     settleStays(comp);
     scratchChanged.swap(comp->changed);
     comp->changed.clear();
-    for (Solver::Variable var : scratchChanged) {
-      if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) continue;
-      const uint32_t owner = comp->owners[var];
-      if (View* member = comp->members[owner / 4]) queueFrame(*member, static_cast<uint8_t>(1u << (owner % 4)));
+    const auto memberOf = [comp](Solver::Variable var) -> View* {
+      if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) return nullptr;
+      return comp->members[comp->owners[var] / 4];
+    };
+    // The members of the variables ahead, found once: [k % kViewAhead] holds the one at k.
+    const size_t count = scratchChanged.size();
+    View* ahead[kViewAhead] = {};
+    for (size_t k = 0; k < count && k < kViewAhead; ++k) {
+      if ((ahead[k] = memberOf(scratchChanged[k]))) prefetchView(ahead[k]);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      View* member = ahead[k % kViewAhead];
+      if (k + kStateAhead < count && ahead[(k + kStateAhead) % kViewAhead]) {
+        prefetchState(ahead[(k + kStateAhead) % kViewAhead]);
+      }
+      if (member) queueFrame(*member, static_cast<uint8_t>(1u << (comp->owners[scratchChanged[k]] % 4)));
+      View*& next = ahead[k % kViewAhead];
+      next = k + kViewAhead < count ? memberOf(scratchChanged[k + kViewAhead]) : nullptr;
+      if (next) prefetchView(next);
     }
   }
   touched.clear();
@@ -115,6 +145,8 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
   size_t i = 0;
   ++writePass;
   for (; i < frameQueue.size() && i < limit; ++i) {
+    if (i + kViewAhead < frameQueue.size() && frameQueue[i + kViewAhead]) prefetchView(frameQueue[i + kViewAhead]);
+    if (i + kStateAhead < frameQueue.size() && frameQueue[i + kStateAhead]) prefetchState(frameQueue[i + kStateAhead]);
     View* view = frameQueue[i];
     if (!view) continue;
     auto& st = *view->layoutState();
@@ -144,9 +176,9 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
     st.staleAxes = 0;
     const Rect frame{x, y, width, height};
     if (frame == view->frame()) continue;
-    writing = view;
+    writing_ = view;
     view->setFrame(frame);
-    writing = nullptr;
+    writing_ = nullptr;
     changed = true;
   }
   writingBack = false;
