@@ -169,13 +169,17 @@ struct Phone {
   void frame() {
     window->layoutIfNeeded();
     if (!drawing) return;
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(renderer.render(*window, screen()).get());
+    drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++framesDrawn;
   }
   // Off: frames are laid out only (for a benchmark that times the first frame drawn).
   static inline bool drawing = true;
-  // Frames drawn in this process so far.
+  // Frames drawn in this process so far, and the wall time their drawing took (the renderer
+  // alone, without the layout pass).
   static inline long framesDrawn = 0;
+  static inline double drawSeconds = 0;
 
   kiv::KivRoomDelegate& room() { return *sdk->roomDelegate(); }
   kiv::KivStreamDelegate& stream() { return *sdk->streamDelegate(); }
@@ -491,6 +495,14 @@ void timed(double& total, F&& step) {
   total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The same, with the part of it its frames spent drawing added to `drawing`.
+template <class F>
+void timed(double& total, double& drawing, F&& step) {
+  const double before = Phone::drawSeconds;
+  timed(total, step);
+  drawing += Phone::drawSeconds - before;
+}
+
 benchmark::Counter averageMicroseconds(double seconds) {
   return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
 }
@@ -504,16 +516,17 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   Phone phone("group", n);
   auto button = phone.topButton(kiv::TopOptions::userList);
   double touch = 0, rows = 0, rest = 0;
+  double touchDraw = 0, rowsDraw = 0, restDraw = 0;
   for (auto _ : state) {
-    timed(touch, [&] {
+    timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
       phone.frame();
     });
-    timed(rows, [&] {
+    timed(rows, rowsDraw, [&] {
       runFor(0.1);  // the table is built
       phone.frame();
     });
-    timed(rest, [&] {
+    timed(rest, restDraw, [&] {
       runFor(1.4);  // the slide and the fade end
       phone.frame();
     });
@@ -524,6 +537,9 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   state.counters["touch_us"] = averageMicroseconds(touch);
   state.counters["rows_frame_us"] = averageMicroseconds(rows);
   state.counters["rest_us"] = averageMicroseconds(rest);
+  state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
+  state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
+  state.counters["rest_draw_us"] = averageMicroseconds(restDraw);
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
@@ -794,19 +810,20 @@ void BM_OpenChat(benchmark::State& state) {
   auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
   size_t measured = 0;
   double touch = 0, layout = 0, rows = 0;
+  double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ui::TextLayout::clearCache();
     state.ResumeTiming();
-    timed(touch, [&] {
+    timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
       phone.frame();
     });
-    timed(layout, [&] {
+    timed(layout, layoutDraw, [&] {
       runFor(0.1);
       phone.frame();
     });
-    timed(rows, [&] {
+    timed(rows, rowsDraw, [&] {
       runFor(1.0);  // the slide ends: the stored list and its rows
       phone.frame();
     });
@@ -820,6 +837,9 @@ void BM_OpenChat(benchmark::State& state) {
   state.counters["touch_us"] = averageMicroseconds(touch);
   state.counters["layout_frame_us"] = averageMicroseconds(layout);
   state.counters["rows_frame_us"] = averageMicroseconds(rows);
+  state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
+  state.counters["layout_draw_us"] = averageMicroseconds(layoutDraw);
+  state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
