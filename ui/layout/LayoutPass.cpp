@@ -85,6 +85,7 @@ void LayoutEngine::Impl::refreshGuides() {
 }
 
 void LayoutEngine::Impl::applyPins() {
+  if (pinQueue.empty()) return;
   std::vector<View*> views;
   views.swap(pinQueue);
   for (View* view : views) {
