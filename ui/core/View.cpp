@@ -78,8 +78,17 @@ void View::setFrame(const Rect& frame) {
   if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
   if (old.width() != width || old.height() != height) {
     if (!subviews_.empty()) applyAutoresizing(old.size);
-    setNeedsLayout();
-    if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
+    View* parent = superviewIfAlive();
+    needsLayout_ = true;
+    if (!subtreeNeedsLayout_ && gTraversals == 0 && parent && parent->subtreeNeedsLayout_) {
+      // What setNeedsLayout does when the superview waits already (a pass resizing its rows):
+      // this view joins the superview's list.
+      subtreeNeedsLayout_ = true;
+      parent->waitingChildren_.push_back(this);
+    } else {
+      setNeedsLayout();
+    }
+    if (parent && parent != gLayingOut) parent->setNeedsLayout();
     boundsSizeDidChange(old.size);
   }
   // The engine knows the view (and is not the one setting this frame).
