@@ -168,8 +168,14 @@ struct Walk {
     local.add(&view).add(parent).add(below).add(frame.width()).add(frame.height()).add(alpha).add(total);
     local.add(background).add(view.cornerRadius()).add(view.clipsToBounds()).add(view.borderWidth()).add(view.borderColor());
     const bool scrollable = opaque && view.clipsToBounds() && view.borderWidth() <= 0;
+    Rect band;
+    if (!opaque && total >= 1 && background && background->a >= 1 && !roundClip && view.cornerRadius() > 0) {
+      const double r = std::min(view.cornerRadius(), std::min(placed.width(), placed.height()) / 2);
+      band = Rect{placed.x(), placed.y() + r, placed.width(), placed.height() - 2 * r};
+      if (clip) band = intersection(band, *clip);
+    }
     nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque, placed, clip, origin,
-                     local.value(), scrollable});
+                     local.value(), scrollable, band});
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -199,8 +205,8 @@ std::vector<Occluder> findOccluders(const std::vector<FrameRenderer::Node>& node
   std::vector<Occluder> out;
   const long least = long{width} * height / 50;
   for (size_t k = 0; k < nodes.size(); ++k) {
-    if (!nodes[k].opaque) continue;
-    const auto px = interiorPixels(nodes[k].area, scale);
+    if (!nodes[k].opaque && nodes[k].coveredBand.isEmpty()) continue;
+    const auto px = interiorPixels(nodes[k].opaque ? nodes[k].area : nodes[k].coveredBand, scale);
     if (long{px.width} * px.height >= least) out.push_back({k, px});
   }
   return out;

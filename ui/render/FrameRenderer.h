@@ -99,6 +99,9 @@ class FrameRenderer {
     Point origin;
     uint64_t local = 0;
     bool scrollable = false;  // clips to its bounds, opaque, square, borderless
+    // Opaque but for its rounded corners: its background covers whole the pixels between its
+    // upper and lower corners (this band, clipped; empty for other views).
+    Rect coveredBand;
   };
   // A large opaque view: what is drawn before it inside these pixels does not show.
   struct Occluder {
