@@ -1,8 +1,11 @@
-// The text layout cache's bounds, and the cost of laying out long texts.
+// The text layout cache's bounds, the layouts it shares between widths, and the cost of laying
+// out long texts.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,66 @@ TEST_F(TextLayoutCacheTest, TheLatestLayoutIsKeptWhateverItsSizeAndShortTextsSti
   EXPECT_EQ(TextLayout::cacheBytes(), 0u);
 }
 
+// Draws `text` at `width` into a fresh image (scale 3).
+std::vector<uint32_t> drawn(std::string_view text, const TextStyle& style, double width) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3 * 240, 3 * 120);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, 3, 3);
+  TextLayout::draw(cr, text, style, Color::black(), {2.25, 1.5, width, 110}, TextVerticalAlignment::top);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+  std::vector<uint32_t> pixels(data, data + 3 * 240 * 3 * 120);
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
+// A text measured at one width and drawn at a narrower one (a label sized to fit its text): the
+// layout made for the measure serves the draw when its lines fit and start at the left, and the
+// pixels are those of a layout made at the narrower width.
+TEST_F(TextLayoutCacheTest, DrawingNarrowerThanMeasuredDrawsWhatALayoutAtThatWidthDraws) {
+  struct Case {
+    std::string what, text;
+    TextStyle style;
+    double measuredAt, drawnAt;
+    bool shared;  // whether the measured layout serves the draw
+  };
+  const TextStyle wrapping{Font::systemFont(14), 0, LineBreakMode::byWordWrapping, TextAlignment::natural};
+  const TextStyle twoLines{Font::systemFont(14), 2, LineBreakMode::byTruncatingTail, TextAlignment::natural};
+  const TextStyle centred{Font::systemFont(14), 0, LineBreakMode::byWordWrapping, TextAlignment::center};
+  const std::string message = "the quick brown fox jumps over the lazy dog while the call goes on";
+  const std::vector<Case> cases = {
+      {"one line, drawn at its width", "16:32", wrapping, 270, 0, true},
+      {"wrapped lines, drawn at the widest", message, wrapping, 200, 0, true},
+      {"wrapped lines, a little wider than the widest", message, wrapping, 200, 0.5, true},
+      {"narrower than a line: wraps again", message, wrapping, 200, -20, false},
+      {"two lines, the rest cut off, drawn at their width", message + " " + message, twoLines, 200, 0, true},
+      {"two lines, the rest cut off, drawn narrower", message + " " + message, twoLines, 200, -30, false},
+      {"two lines that fit", "short text", twoLines, 200, 0, true},
+      {"right to left, natural: placed at the right edge", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", wrapping, 200, 0, false},
+      {"centred", message, centred, 200, 0, false},
+      {"measured without a limit, one line", "16:32", wrapping, 0, 0, true},
+      {"measured without a limit, two paragraphs", "first\nsecond line", wrapping, 0, 0, true},
+      {"measured without a limit, more paragraphs than may show", "first\nsecond", twoLines, 0, 0, true},
+      {"measured without a limit, three paragraphs of two lines", "first\nsecond\nthird", twoLines, 0, 0, false},
+      {"measured without a limit, drawn narrower", message, wrapping, 0, -40, false},
+      {"measured without a limit, a long run", std::string(40, 'w'), wrapping, 0, 0, false},
+      {"measured without a limit, right to left", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", wrapping, 0, 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextLayout::clearCache();
+    const Size size = TextLayout::measure(c.text, c.style, c.measuredAt);
+    const double width = size.width + c.drawnAt;  // drawnAt: how much wider than the text
+    const auto before = TextLayout::stats();
+    const auto shared = drawn(c.text, c.style, width);
+    EXPECT_EQ(TextLayout::stats().misses - before.misses, c.shared ? 0u : 1u);
+    TextLayout::clearCache();
+    const auto own = drawn(c.text, c.style, width);
+    EXPECT_EQ(shared, own);
+    EXPECT_NE(std::count(own.begin(), own.end(), 0u), static_cast<long>(own.size())) << "something is drawn";
+  }
+}
 
 }  // namespace
 }  // namespace ui
