@@ -27,9 +27,12 @@
 #include "kit/chrome/KivTopOptionView.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/floor/KivrequestPopOverView.h"
+#include "kit/menu/KivMenuTableViewCell.h"
+#include "kit/menu/KivMenuView.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
@@ -166,13 +169,17 @@ struct Phone {
   void frame() {
     window->layoutIfNeeded();
     if (!drawing) return;
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(renderer.render(*window, screen()).get());
+    drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++framesDrawn;
   }
   // Off: frames are laid out only (for a benchmark that times the first frame drawn).
   static inline bool drawing = true;
-  // Frames drawn in this process so far.
+  // Frames drawn in this process so far, and the wall time their drawing took (the renderer
+  // alone, without the layout pass).
   static inline long framesDrawn = 0;
+  static inline double drawSeconds = 0;
 
   kiv::KivRoomDelegate& room() { return *sdk->roomDelegate(); }
   kiv::KivStreamDelegate& stream() { return *sdk->streamDelegate(); }
@@ -488,6 +495,14 @@ void timed(double& total, F&& step) {
   total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The same, with the part of it its frames spent drawing added to `drawing`.
+template <class F>
+void timed(double& total, double& drawing, F&& step) {
+  const double before = Phone::drawSeconds;
+  timed(total, step);
+  drawing += Phone::drawSeconds - before;
+}
+
 benchmark::Counter averageMicroseconds(double seconds) {
   return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
 }
@@ -501,16 +516,17 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   Phone phone("group", n);
   auto button = phone.topButton(kiv::TopOptions::userList);
   double touch = 0, rows = 0, rest = 0;
+  double touchDraw = 0, rowsDraw = 0, restDraw = 0;
   for (auto _ : state) {
-    timed(touch, [&] {
+    timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
       phone.frame();
     });
-    timed(rows, [&] {
+    timed(rows, rowsDraw, [&] {
       runFor(0.1);  // the table is built
       phone.frame();
     });
-    timed(rest, [&] {
+    timed(rest, restDraw, [&] {
       runFor(1.4);  // the slide and the fade end
       phone.frame();
     });
@@ -521,6 +537,9 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   state.counters["touch_us"] = averageMicroseconds(touch);
   state.counters["rows_frame_us"] = averageMicroseconds(rows);
   state.counters["rest_us"] = averageMicroseconds(rest);
+  state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
+  state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
+  state.counters["rest_draw_us"] = averageMicroseconds(restDraw);
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
@@ -567,7 +586,7 @@ void BM_FloorRequests(benchmark::State& state) {
     granted.push_back(payload::processedFloor("grantFloor", id));
     released.push_back(payload::processedFloor("releaseFloor", id));
   }
-  double raising = 0, granting = 0, releasing = 0;
+  double raising = 0, granting = 0, releasing = 0, releasePixels = 0;
   for (auto _ : state) {
     Pace pace{.perFrame = 100};
     timed(raising, [&] {
@@ -589,6 +608,7 @@ void BM_FloorRequests(benchmark::State& state) {
       for (const auto& e : released) {
         phone.room().didProcessFloorRequested(e);
         phone.frame();
+        releasePixels += static_cast<double>(phone.renderer.lastFrame().damagedPixels);
         pace.eventDone();
       }
     });
@@ -601,11 +621,148 @@ void BM_FloorRequests(benchmark::State& state) {
   state.counters["raise_us"] = averageMicroseconds(raising / hands);
   state.counters["grant_us"] = averageMicroseconds(granting / hands);
   state.counters["release_us"] = averageMicroseconds(releasing / hands);
+  // The pixels a release's frame draws: its rows move up, so most of the table's area.
+  state.counters["release_damaged_px"] =
+      benchmark::Counter(releasePixels / hands, benchmark::Counter::kAvgIterations);
   state.counters["panel_rows"] = phone.view->kivReqPopOver && phone.view->kivReqPopOver->listView
                                      ? phone.view->kivReqPopOver->listView->numberOfRows(0)
                                      : -1;
 }
 BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// --- Taps and events on the call screen of a large lecture ---
+
+// A moderator in a lecture room of n (range(0)) with `hands` raised hands: each case below is
+// one tap or SDK event (range(1) names it) and the frames it animates, at 60 Hz until the
+// screen settles (1.5 s). event_us is the tap or the event with its frame; frame_us the mean of
+// the frames after it and worst_frame_us the longest of them (each is main-thread time, drawing
+// at scale 3 included). Between iterations the state goes back untimed (the panel closed, the
+// switch answered off, the indicator stopped), so every iteration times the same change.
+enum class CallCase : int {
+  menuTap,          // the top bar's menu button: the menu grows in
+  muteRoom,         // the menu open, its mute switch tapped, the SDK's "muted" answer
+  recording,        // the SDK's recording on: the indicator appears and blinks
+  layoutSwitch,     // the menu open, its layout switch tapped
+  requestListTap,   // the top bar's request-list button with every hand listed
+  audioPicker,      // the bottom bar's audio-device button: the picker grows in
+  toast,            // the host muted everyone: a toast comes and goes
+  rotation,         // portrait to landscape or back with the request panel open
+  ownMic,           // the bottom bar's microphone button and the SDK's answer
+  ownCamera,        // the camera button and its answer
+  activeTalkers,    // the SDK's list of active talkers
+};
+
+const char* callCaseName(CallCase c) {
+  static const char* const names[] = {"menu tap",        "mute room",    "recording on/off", "layout switch",
+                                      "request-list tap", "audio picker", "toast",            "rotation, request panel open",
+                                      "own microphone",  "own camera",   "active talkers"};
+  return names[static_cast<int>(c)];
+}
+
+struct LecturePhone : Phone {
+  LecturePhone(long n, long hands) : Phone("lecture", n) {
+    for (long i = 0; i < hands; ++i)
+      room().didFloorRequestReceived(payload::floorEvent(numbered("p", 1 + i % (n - 1)), nameFor(i)));
+    settle();
+  }
+  std::shared_ptr<kiv::KivMenuTableViewCell> menuRow(kiv::MenuOptions tag) {
+    if (!view->kivMenuView || !view->kivMenuView->listView) return nullptr;
+    for (const auto& cell : view->kivMenuView->listView->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<kiv::KivMenuTableViewCell>(cell);
+      if (row && row->menuData() && row->menuData()->optionTag == tag) return row;
+    }
+    return nullptr;
+  }
+  void openMenu() {
+    ui::testing::tapView(topButton(kiv::TopOptions::menu));
+    settle();
+  }
+};
+
+void BM_CallScreenEvents(benchmark::State& state) {
+  const long n = state.range(0);
+  const auto kind = static_cast<CallCase>(state.range(1));
+  constexpr long kHands = 1000;
+  LecturePhone phone(n, kind == CallCase::requestListTap ? n - 1 : kHands);
+  const kiv::KivPayload recordOn = payload::first({{"recording", true}}), recordOff = recordOn;
+  const kiv::KivPayload muted = payload::hardMuteAnswer(0);
+  const kiv::KivPayload hostMuted = payload::first({{"msg", "muted"}});
+  const kiv::KivPayload audioOff = payload::ownMedia("Audio Off"), audioOn = payload::ownMedia("Audio On");
+  const kiv::KivPayload videoOff = payload::ownMedia("Video Off"), videoOn = payload::ownMedia("Video On");
+  json talkers = json::array();
+  for (long i = 1; i <= 12; ++i) talkers.push_back(json{{"clientId", numbered("p", i)}, {"name", nameFor(i)}});
+  const kiv::KivPayload talkerList = json::array({json{{"activeList", talkers}}});
+  if (kind == CallCase::muteRoom || kind == CallCase::layoutSwitch) phone.openMenu();
+  if (kind == CallCase::rotation) {
+    ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList));
+    phone.settle();
+    ui::Device::current().beginGeneratingDeviceOrientationNotifications();
+  }
+  bool on = false;
+  double event = 0, frames = 0, worst = 0;
+  long frameCount = 0;
+  for (auto _ : state) {
+    on = !on;
+    timed(event, [&] {
+      switch (kind) {
+        case CallCase::menuTap: ui::testing::tapView(phone.topButton(kiv::TopOptions::menu)); break;
+        case CallCase::muteRoom:
+          ui::testing::tapView(phone.menuRow(kiv::MenuOptions::muteRoom)->menuSwitch);
+          phone.frame();
+          if (on) phone.room().didhardMute(muted); else phone.room().didhardUnMute(muted);
+          break;
+        case CallCase::recording:
+          if (on) phone.room().roomRecordOn(recordOn); else phone.room().roomRecordOff(recordOff);
+          break;
+        case CallCase::layoutSwitch: ui::testing::tapView(phone.menuRow(kiv::MenuOptions::switchAT)->menuSwitch); break;
+        case CallCase::requestListTap: ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList)); break;
+        case CallCase::audioPicker: ui::testing::tapView(phone.bottomButton(kiv::BottomOptions::audioSwitch)); break;
+        case CallCase::toast: phone.room().didHardMuteReceived(hostMuted); break;
+        case CallCase::rotation: phone.window->rotate(on); break;
+        case CallCase::ownMic:
+          ui::testing::tapView(phone.bottomButton(kiv::BottomOptions::audio));
+          phone.frame();
+          phone.room().didAudioEvents(on ? audioOff : audioOn);
+          break;
+        case CallCase::ownCamera:
+          ui::testing::tapView(phone.bottomButton(kiv::BottomOptions::video));
+          phone.frame();
+          phone.room().didVideoEvents(on ? videoOff : videoOn);
+          break;
+        case CallCase::activeTalkers: phone.room().roomDidActiveTalkerList(phone.sdk->room(), talkerList); break;
+      }
+      phone.frame();
+    });
+    for (int f = 0; f < 90; ++f) {
+      double spent = 0;
+      timed(spent, [&] {
+        runFor(1.0 / 60);
+        phone.frame();
+      });
+      frames += spent;
+      worst = std::max(worst, spent);
+      ++frameCount;
+    }
+    state.PauseTiming();
+    switch (kind) {
+      case CallCase::menuTap: phone.view->hideMenuView(); break;
+      case CallCase::requestListTap: phone.view->closeRequestPopOver(); break;
+      case CallCase::audioPicker: phone.view->removeAudioPOPover(); break;
+      default: break;
+    }
+    phone.settle();
+    state.ResumeTiming();
+  }
+  if (kind == CallCase::rotation) ui::Device::current().endGeneratingDeviceOrientationNotifications();
+  state.counters["event_us"] = averageMicroseconds(event);
+  state.counters["frame_us"] = benchmark::Counter(frameCount ? frames / static_cast<double>(frameCount) * 1e6 : 0);
+  state.counters["worst_frame_us"] = benchmark::Counter(worst * 1e6);
+  state.SetLabel(callCaseName(kind));
+}
+BENCHMARK(BM_CallScreenEvents)
+    ->ArgsProduct({{50000}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})
+    ->ArgNames({"n", "case"})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- Chat ---
 
@@ -653,19 +810,20 @@ void BM_OpenChat(benchmark::State& state) {
   auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
   size_t measured = 0;
   double touch = 0, layout = 0, rows = 0;
+  double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ui::TextLayout::clearCache();
     state.ResumeTiming();
-    timed(touch, [&] {
+    timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
       phone.frame();
     });
-    timed(layout, [&] {
+    timed(layout, layoutDraw, [&] {
       runFor(0.1);
       phone.frame();
     });
-    timed(rows, [&] {
+    timed(rows, rowsDraw, [&] {
       runFor(1.0);  // the slide ends: the stored list and its rows
       phone.frame();
     });
@@ -679,6 +837,9 @@ void BM_OpenChat(benchmark::State& state) {
   state.counters["touch_us"] = averageMicroseconds(touch);
   state.counters["layout_frame_us"] = averageMicroseconds(layout);
   state.counters["rows_frame_us"] = averageMicroseconds(rows);
+  state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
+  state.counters["layout_draw_us"] = averageMicroseconds(layoutDraw);
+  state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

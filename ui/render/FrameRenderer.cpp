@@ -133,7 +133,8 @@ struct Walk {
     const Rect placed = isRoot ? Rect{0, 0, frame.width(), frame.height()} : frame.offset(parentContent.x, parentContent.y);
 
     Rect drawn = placed;
-    if (dynamic_cast<const Switch*>(&view)) {
+    const bool isSwitch = dynamic_cast<const Switch*>(&view) != nullptr;
+    if (isSwitch) {
       // A switch is drawn at its standard size whatever its bounds, its knob's shadow a little
       // beyond.
       drawn = unite(drawn, Rect{placed.origin, Switch::kStandardSize}.inset(-2, -2));
@@ -168,8 +169,20 @@ struct Walk {
     local.add(&view).add(parent).add(below).add(frame.width()).add(frame.height()).add(alpha).add(total);
     local.add(background).add(view.cornerRadius()).add(view.clipsToBounds()).add(view.borderWidth()).add(view.borderColor());
     const bool scrollable = opaque && view.clipsToBounds() && view.borderWidth() <= 0;
+    // Where it draws curved or slanted edges: all of a switch, a spinner's spokes, what a view
+    // draws itself; the corners of a rounded background, border or clip.
+    Rect curved;
+    if (isSwitch || view.drawsContent()) curved = area;
+    if (dynamic_cast<const ActivityIndicator*>(&view)) curved = contentArea;
+    const double corner = view.cornerRadius() > 0 ? std::min({view.cornerRadius(), placed.width() / 2, placed.height() / 2}) : 0;
+    Rect band;
+    if (!opaque && total >= 1 && background && background->a >= 1 && !roundClip && view.cornerRadius() > 0) {
+      const double r = std::min(view.cornerRadius(), std::min(placed.width(), placed.height()) / 2);
+      band = Rect{placed.x(), placed.y() + r, placed.width(), placed.height() - 2 * r};
+      if (clip) band = intersection(band, *clip);
+    }
     nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque, placed, clip, origin,
-                     local.value(), scrollable});
+                     local.value(), scrollable, curved, std::max(0.0, corner), band});
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -199,8 +212,8 @@ std::vector<Occluder> findOccluders(const std::vector<FrameRenderer::Node>& node
   std::vector<Occluder> out;
   const long least = long{width} * height / 50;
   for (size_t k = 0; k < nodes.size(); ++k) {
-    if (!nodes[k].opaque) continue;
-    const auto px = interiorPixels(nodes[k].area, scale);
+    if (!nodes[k].opaque && nodes[k].coveredBand.isEmpty()) continue;
+    const auto px = interiorPixels(nodes[k].opaque ? nodes[k].area : nodes[k].coveredBand, scale);
     if (long{px.width} * px.height >= least) out.push_back({k, px});
   }
   return out;
@@ -218,28 +231,37 @@ bool hidden(const std::vector<Occluder>& occluders, size_t index, size_t count, 
 // following the walk's nodes.
 class RegionFilter final : public detail::DrawFilter {
  public:
-  RegionFilter(const std::vector<FrameRenderer::Node>& nodes, const std::vector<Occluder>& occluders,
-               cairo_region_t* region, double scale)
-      : nodes_(nodes), occluders_(occluders), region_(region), scale_(scale) {}
+  RegionFilter(const std::vector<FrameRenderer::Node>& nodes, const std::vector<Occluder>& occluders, double scale)
+      : nodes_(nodes), occluders_(occluders), scale_(scale), drawnNodes_(nodes.size(), false) {}
+
+  // Starts a walk that draws the pixels of `box` only (all of them when not given).
+  void begin(const std::optional<cairo_rectangle_int_t>& box) {
+    box_ = box;
+    cursor_ = 0;
+    last_ = 0;
+    lost_ = false;
+  }
 
   bool enter(const View& view) override {
     if (lost_ || cursor_ >= nodes_.size() || nodes_[cursor_].view != &view) {
       // The tree is not the one walked (a drawing call changed it): draw the rest.
       if (!lost_) log::debug("render: the tree changed while drawing; drawing the rest whole");
       lost_ = true;
-      ++drawn_;
+      ++drawnOutside_;
       return true;
     }
     const auto& node = nodes_[cursor_];
     const cairo_rectangle_int_t r = toPixels(node.subtreeArea, scale_);
-    if (node.subtreeArea.isEmpty() || (region_ && cairo_region_contains_rectangle(region_, &r) == CAIRO_REGION_OVERLAP_OUT) ||
-        hidden(occluders_, cursor_, node.count, r)) {
+    if (node.subtreeArea.isEmpty() || (box_ && !overlap(*box_, r)) || hidden(occluders_, cursor_, node.count, r)) {
       cursor_ += node.count;
       return false;
     }
     last_ = cursor_;
+    if (!drawnNodes_[cursor_]) {
+      drawnNodes_[cursor_] = true;
+      ++drawn_;
+    }
     ++cursor_;
-    ++drawn_;
     return true;
   }
   bool ownShows(const View& view) override {
@@ -277,17 +299,20 @@ class RegionFilter final : public detail::DrawFilter {
     if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
     return toPixels(nodes_[last_].subtreeArea, scale_);
   }
-  int drawn() const { return drawn_; }
+  // The views drawn in the walks so far, each counted once.
+  int drawn() const { return drawn_ + drawnOutside_; }
 
  private:
   const std::vector<FrameRenderer::Node>& nodes_;
   const std::vector<Occluder>& occluders_;
-  cairo_region_t* region_;
   double scale_;
+  std::optional<cairo_rectangle_int_t> box_;
   size_t cursor_ = 0;
   size_t last_ = 0;  // the node enter() let in last
   bool lost_ = false;
+  std::vector<bool> drawnNodes_;
   int drawn_ = 0;
+  int drawnOutside_ = 0;  // views of a tree that changed while drawing
 };
 
 cairo_rectangle_int_t intersectPixels(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
@@ -342,6 +367,76 @@ void moveKept(const Surface& surface, const Blit& blit) {
 
 int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }
 
+// The pixel squares where views draw curved or slanted edges (a rounded corner, a switch, a
+// spinner's spokes, what a view draws itself), within the image; those under an opaque view
+// drawn later are left out.
+std::vector<cairo_rectangle_int_t> curvedZones(const std::vector<FrameRenderer::Node>& nodes,
+                                               const std::vector<Occluder>& occluders, double scale,
+                                               const cairo_rectangle_int_t& image) {
+  std::vector<cairo_rectangle_int_t> zones;
+  auto add = [&](size_t k, const Rect& r) {
+    const Rect zone = nodes[k].clip ? intersection(r, *nodes[k].clip) : r;
+    if (zone.isEmpty()) return;
+    const cairo_rectangle_int_t px = intersectPixels(toPixels(zone, scale), image);
+    if (px.width > 0 && px.height > 0 && !hidden(occluders, k, nodes[k].count, px)) zones.push_back(px);
+  };
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    const auto& n = nodes[k];
+    if (!n.curved.isEmpty()) add(k, n.curved);
+    if (n.corner > 0) {
+      const Rect& p = n.placed;
+      const double c = n.corner;
+      add(k, {p.minX(), p.minY(), c, c});
+      add(k, {p.maxX() - c, p.minY(), c, c});
+      add(k, {p.minX(), p.maxY() - c, c, c});
+      add(k, {p.maxX() - c, p.maxY() - c, c, c});
+    }
+  }
+  return zones;
+}
+
+cairo_rectangle_int_t bounding(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The rectangles the damaged region is drawn in, one image each: the region's rectangles, those
+// a curved zone straddles joined into one rectangle round them, until each zone lies inside one
+// rectangle or outside all. Where a side of the image drawn in crosses a curved or slanted edge,
+// Cairo cuts the edge there and rasterises the pixels along it a step apart from the edge drawn
+// whole; along straight edges, and inside and outside of shapes, the pixels are the same.
+std::vector<cairo_rectangle_int_t> drawingRectangles(cairo_region_t* region,
+                                                     const std::vector<cairo_rectangle_int_t>& zones) {
+  std::vector<cairo_rectangle_int_t> boxes(static_cast<size_t>(cairo_region_num_rectangles(region)));
+  for (size_t k = 0; k < boxes.size(); ++k) cairo_region_get_rectangle(region, static_cast<int>(k), &boxes[k]);
+  std::vector<size_t> touched;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& zone : zones) {
+      touched.clear();
+      for (size_t k = 0; k < boxes.size(); ++k)
+        if (overlap(zone, boxes[k])) touched.push_back(k);
+      if (touched.empty() || (touched.size() == 1 && inside(zone, boxes[touched[0]]))) continue;
+      cairo_rectangle_int_t joined = zone;
+      for (size_t k : touched) joined = bounding(joined, boxes[k]);
+      for (size_t j = touched.size(); j-- > 0;) boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(touched[j]));
+      boxes.push_back(joined);
+      changed = true;
+    }
+    // A joined rectangle may reach over others: those join it.
+    for (size_t a = 0; a < boxes.size(); ++a)
+      for (size_t b = a + 1; b < boxes.size(); ++b)
+        if (overlap(boxes[a], boxes[b])) {
+          boxes[a] = bounding(boxes[a], boxes[b]);
+          boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(b));
+          b = a;  // look again from the start of the rest
+          changed = true;
+        }
+  }
+  return boxes;
+}
+
 // A damaged region that covers more than this share of the image is drawn whole: clipping to
 // many rectangles then costs more than it saves.
 constexpr double kWholeShare = 0.7;
@@ -391,6 +486,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
   stats_.viewsOnScreen = static_cast<int>(nodes.size());
 
   cairo_region_t* region = cairo_region_create();
+  std::vector<cairo_rectangle_int_t> drawn;  // the rectangles drawn, when not whole
   std::optional<Blit> blit;  // at most one scrolled view a frame: the first found
   if (!whole) {
     auto damage = [&](const Rect& r) {
@@ -510,6 +606,11 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     }
     for (const Rect& r : pending_) damage(r);
     cairo_region_intersect_rectangle(region, &image);
+    if (!cairo_region_is_empty(region)) {
+      drawn = drawingRectangles(region, curvedZones(nodes, occluders, scale, image));
+      cairo_region_destroy(region);
+      region = cairo_region_create_rectangles(drawn.data(), static_cast<int>(drawn.size()));
+    }
     long area = 0;
     for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
       cairo_rectangle_int_t r;
@@ -522,13 +623,12 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     cairo_region_destroy(region);
     const cairo_rectangle_int_t image{0, 0, width, height};
     region = cairo_region_create_rectangle(&image);
+    drawn.assign(1, image);
   }
   pending_.clear();
   covers_.clear();
 
-  for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(region, k, &r);
+  for (const auto& r : drawn) {
     stats_.damage.push_back(r);
     stats_.damagedPixels += long{r.width} * r.height;
   }
@@ -540,10 +640,6 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
   }
   if (!cairo_region_is_empty(region)) {
     cairo_t* cr = cairo_create(surface_.get());
-    if (!whole) {
-      for (const auto& r : stats_.damage) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-      cairo_clip(cr);
-    }
     // Pixels that an opaque view covers need no clearing first.
     cairo_region_t* clear = cairo_region_copy(region);
     for (const auto& o : occluders) cairo_region_subtract_rectangle(clear, &o.pixels);
@@ -567,12 +663,38 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       cairo_restore(cr);
     }
     cairo_region_destroy(clear);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_scale(cr, scale, scale);
-    RegionFilter filter(nodes, occluders, whole ? nullptr : region, scale);
-    detail::drawView(cr, view, time, true, &filter);
+    RegionFilter filter(nodes, occluders, scale);
+    if (whole) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_scale(cr, scale, scale);
+      filter.begin(std::nullopt);
+      detail::drawView(cr, view, time, true, &filter);
+      cairo_destroy(cr);
+    } else {
+      cairo_destroy(cr);
+      // Each damaged rectangle is drawn into an image of its own over the kept pixels, not
+      // through a clip: Cairo then rasterises and composites every shape as it does on the
+      // whole image (through a clip it takes other paths, whose rounding differs by a step
+      // where an antialiased edge meets the clip).
+      cairo_surface_flush(surface_.get());
+      unsigned char* data = cairo_image_surface_get_data(surface_.get());
+      const int stride = cairo_image_surface_get_stride(surface_.get());
+      for (const auto& r : stats_.damage) {
+        cairo_surface_t* part = cairo_image_surface_create_for_data(
+            data + static_cast<ptrdiff_t>(r.y) * stride + static_cast<ptrdiff_t>(r.x) * 4, CAIRO_FORMAT_ARGB32,
+            r.width, r.height, stride);
+        cairo_surface_set_device_offset(part, -r.x, -r.y);
+        cairo_t* partCr = cairo_create(part);
+        cairo_scale(partCr, scale, scale);
+        filter.begin(r);
+        detail::drawView(partCr, view, time, true, &filter);
+        cairo_destroy(partCr);
+        cairo_surface_finish(part);
+        cairo_surface_destroy(part);
+      }
+      cairo_surface_mark_dirty(surface_.get());
+    }
     stats_.viewsDrawn = filter.drawn();
-    cairo_destroy(cr);
     cairo_surface_flush(surface_.get());
   }
   cairo_region_destroy(region);

@@ -19,7 +19,11 @@
 // change with time and are redrawn every frame.
 //
 // The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
-// walk as renderToSurface, clipped to it; subtrees that lie outside it are skipped, and so are
+// walk as renderToSurface, each of its rectangles into an image of its own over the kept pixels
+// (not through a clip, which Cairo composites along antialiased edges a step apart from a whole
+// redraw). A rectangle's side never cuts through a curved or slanted edge (a rounded corner, a
+// switch, a spinner's spokes, what a view draws itself): the rectangles such an edge's pixels
+// straddle are joined into one round them. Subtrees that lie outside a rectangle are skipped, and so are
 // subtrees under a large opaque view drawn after them (an opaque background, no corner radius,
 // no translucency or rounded clip above it), whose changes damage nothing either; under such a
 // view the image is not cleared first, and a square background on whole pixels is not filled. The result is
@@ -99,6 +103,13 @@ class FrameRenderer {
     Point origin;
     uint64_t local = 0;
     bool scrollable = false;  // clips to its bounds, opaque, square, borderless
+    // Where it draws curved or slanted edges: an area (a switch, a spinner's spokes, what the
+    // view draws itself), and the side of the squares at its corners that a corner radius rounds.
+    Rect curved;
+    double corner = 0;
+    // Opaque but for its rounded corners: its background covers whole the pixels between its
+    // upper and lower corners (this band, clipped; empty for other views).
+    Rect coveredBand;
   };
   // A large opaque view: what is drawn before it inside these pixels does not show.
   struct Occluder {

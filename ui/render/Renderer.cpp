@@ -8,6 +8,7 @@
 #include <numbers>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "ui/controls/ActivityIndicator.h"
 #include "ui/controls/Button.h"
@@ -210,9 +211,129 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
   }
 }
 
+// A rounded clip (a view that clips to its bounds with rounded corners) is applied only where
+// it cuts something: drawn under a path, every fill, glyph run and group beneath it goes through
+// a mask, which costs several times a plain rectangular clip. Its view clips to its rectangle
+// (which it lies in); each drawing step below it that reaches a pixel the corners or an edge
+// between pixels could cut is drawn under the rounded clip as well. Whether a step is cut is
+// told from its view's place alone (never from the damaged region), so a frame drawn in part
+// makes the same choices as a whole redraw.
+struct RoundedClip {
+  cairo_matrix_t matrix;  // user space of the clipping view
+  Rect local;
+  double radius;
+  // The device pixels where the rounded outline and the rectangle clip the same way: inside the
+  // band between the top and bottom corners, or between the left and right ones.
+  cairo_rectangle_int_t tall, wide;
+};
+
+struct RoundedClips {
+  std::vector<RoundedClip> pending;
+};
+
+Rect unite(const Rect& a, const Rect& b) {
+  const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+  const double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+cairo_rectangle_int_t devicePixels(cairo_t* cr, const Rect& r, bool interior) {
+  double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  if (interior) {
+    const int a = static_cast<int>(std::ceil(x0 - 1e-6)), b = static_cast<int>(std::ceil(y0 - 1e-6));
+    const int c = static_cast<int>(std::floor(x1 + 1e-6)), d = static_cast<int>(std::floor(y1 + 1e-6));
+    return {a, b, std::max(0, c - a), std::max(0, d - b)};
+  }
+  const int a = static_cast<int>(std::floor(x0 + 1e-6)), b = static_cast<int>(std::floor(y0 + 1e-6));
+  const int c = static_cast<int>(std::ceil(x1 - 1e-6)), d = static_cast<int>(std::ceil(y1 - 1e-6));
+  return {a, b, c - a, d - b};
+}
+
+bool within(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+// Whether the current transformation only scales and moves (rounded clips are put off only then).
+bool axisAligned(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xy == 0 && m.yx == 0;
+}
+
+RoundedClip roundedClipOf(cairo_t* cr, const Rect& local, double radius) {
+  const double round = std::clamp(radius, 0.0, std::min(local.width(), local.height()) / 2);
+  RoundedClip c;
+  cairo_get_matrix(cr, &c.matrix);
+  c.local = local;
+  c.radius = radius;
+  c.tall = devicePixels(cr, Rect{local.x(), local.y() + round, local.width(), local.height() - 2 * round}, true);
+  c.wide = devicePixels(cr, Rect{local.x() + round, local.y(), local.width() - 2 * round, local.height()}, true);
+  return c;
+}
+
+void addRoundedPath(cairo_t* cr, const RoundedClip& c) {
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_set_matrix(cr, &c.matrix);
+  roundedRect(cr, c.local, c.radius);
+  cairo_set_matrix(cr, &saved);
+}
+
+// Draws a step that draws within `area` (user space; none: anywhere) under the pending rounded
+// clips that could cut it.
+template <class Draw>
+void drawStep(cairo_t* cr, const RoundedClips* clips, const std::optional<Rect>& area, Draw&& draw) {
+  if (!clips || clips->pending.empty()) return draw();
+  std::optional<cairo_rectangle_int_t> px;
+  if (area) px = devicePixels(cr, *area, false);
+  if (px && (px->width <= 0 || px->height <= 0)) return draw();
+  std::vector<const RoundedClip*> cutting;
+  for (const auto& c : clips->pending)
+    if (!px || !(within(*px, c.tall) || within(*px, c.wide))) cutting.push_back(&c);
+  if (cutting.empty()) return draw();
+  cairo_save(cr);
+  for (const RoundedClip* c : cutting) {
+    addRoundedPath(cr, *c);
+    cairo_clip(cr);
+  }
+  draw();
+  cairo_restore(cr);
+}
+
+// Everything a subtree may draw, in its view's user space (its superview's content coordinates
+// for the view itself), hidden views included; clipped by the views that clip.
+Rect subtreeBounds(const View& view, double time) {
+  const Rect frame = view.presentationFrame(time);
+  Rect bounds = frame;
+  if (dynamic_cast<const Switch*>(&view)) bounds = unite(bounds, Rect{frame.origin, Switch::kStandardSize}.inset(-2, -2));
+  if (view.clipsToBounds()) return bounds;
+  const Point origin = view.presentationBounds(time).origin;
+  for (const auto& subview : view.subviews()) {
+    if (!subview) continue;
+    const Rect inner = subtreeBounds(*subview, time);
+    bounds = unite(bounds, inner.offset(frame.x() - origin.x, frame.y() - origin.y));
+  }
+  return bounds;
+}
+
+void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail::DrawFilter* filter,
+                RoundedClips* rounded);
+
 }  // namespace
 
 void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, DrawFilter* filter) {
+  RoundedClips rounded;
+  drawViewIn(cr, view, time, isRoot, filter, &rounded);
+}
+
+namespace {
+
+void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail::DrawFilter* filter,
+                RoundedClips* rounded) {
   if (view.isHidden()) return;
   const double alpha = std::min(1.0, view.presentationAlpha(time));
   if (alpha < 0.01) return;
@@ -226,6 +347,12 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   cairo_save(cr);
   if (!isRoot) cairo_translate(cr, frame.x(), frame.y());
   const bool group = alpha < 1;
+  // Each step drawn under the rounded clips that may cut it (nothing pending: no change).
+  const bool anyPending = rounded && !rounded->pending.empty();
+  auto step = [&](const std::optional<Rect>& area, auto&& draw) {
+    if (!anyPending) return draw();
+    drawStep(cr, rounded, area, draw);
+  };
   if (group) {
     // The group's image need only hold what the subtree draws, when the walk knows where that is.
     if (auto extent = filter ? filter->groupPixels(view) : std::nullopt) {
@@ -238,6 +365,9 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
     cairo_push_group(cr);
   }
 
+  // What the view draws itself lies within its bounds (a switch a little beyond).
+  const Rect ownArea =
+      dynamic_cast<const Switch*>(&view) ? unite(local, Rect{{0, 0}, Switch::kStandardSize}.inset(-2, -2)) : local;
   if (auto background = detail::backgroundOf(view); own && background && background->a > 0 && !local.isEmpty()) {
     const auto visible = filter ? filter->backgroundPixels(view) : std::nullopt;
     if (visible) {
@@ -249,9 +379,11 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
       cairo_clip(cr);
     }
     if (!visible || !visible->empty()) {
-      roundedRect(cr, local, radius);
-      setColor(cr, *background);
-      cairo_fill(cr);
+      step(ownArea, [&] {
+        roundedRect(cr, local, radius);
+        setColor(cr, *background);
+        cairo_fill(cr);
+      });
     }
     if (visible) cairo_restore(cr);
   }
@@ -259,35 +391,65 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   const bool clips = view.clipsToBounds();
   if (!(clips && local.isEmpty())) {
     cairo_save(cr);
+    const double round = std::clamp(radius, 0.0, std::min(local.width(), local.height()) / 2);
+    bool putOff = false;  // the rounded clip waits for the steps it cuts
     if (clips) {
-      roundedRect(cr, local, radius);
-      cairo_clip(cr);
+      putOff = round > 0 && rounded && axisAligned(cr);
+      if (putOff) {
+        cairo_rectangle(cr, 0, 0, local.width(), local.height());
+        cairo_clip(cr);
+        rounded->pending.push_back(roundedClipOf(cr, local, radius));
+      } else {
+        roundedRect(cr, local, radius);
+        cairo_clip(cr);
+      }
     }
+    // A rounded clip of this view that was put off counts for its own content too.
+    const bool pendingNow = rounded && !rounded->pending.empty();
     cairo_translate(cr, -origin.x, -origin.y);
     const Rect content{origin, frame.size};
-    if (own) drawOwnContent(cr, view, content, time);
-    for (const auto& subview : view.subviews()) {
-      if (subview) drawView(cr, *subview, time, false, filter);
+    if (own) {
+      if (pendingNow) {
+        drawStep(cr, rounded, ownArea.offset(origin.x, origin.y), [&] { drawOwnContent(cr, view, content, time); });
+      } else {
+        drawOwnContent(cr, view, content, time);
+      }
     }
+    for (const auto& subview : view.subviews()) {
+      if (subview) drawViewIn(cr, *subview, time, false, filter, rounded);
+    }
+    if (putOff) rounded->pending.pop_back();
     cairo_restore(cr);
   }
 
   const double border = view.borderWidth();
   if (own && border > 0 && view.borderColor().a > 0 && !local.isEmpty()) {
     // The border lies inside the bounds, over the content, as a layer's border does.
-    const double half = std::min(border, std::min(local.width(), local.height()) / 2) / 2;
-    roundedRect(cr, local.inset(half, half), radius - half);
-    setColor(cr, view.borderColor());
-    cairo_set_line_width(cr, 2 * half);
-    cairo_stroke(cr);
+    step(ownArea, [&] {
+      const double half = std::min(border, std::min(local.width(), local.height()) / 2) / 2;
+      roundedRect(cr, local.inset(half, half), radius - half);
+      setColor(cr, view.borderColor());
+      cairo_set_line_width(cr, 2 * half);
+      cairo_stroke(cr);
+    });
   }
 
   if (group) {
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
+    // The group holds what its subtree drew: in the view's own space, its bounds and whatever
+    // its subviews draw beyond them.
+    std::optional<Rect> area;
+    if (anyPending) {
+      const Rect whole = subtreeBounds(view, time);
+      area = whole.offset(-frame.x(), -frame.y());
+    }
+    step(area, [&] { cairo_paint_with_alpha(cr, alpha); });
   }
   cairo_restore(cr);
 }
+
+}  // namespace
+
 
 namespace {
 int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,7 @@ struct Scene {
   std::shared_ptr<Clock> video;
   std::shared_ptr<View> cover;  // an opaque sheet, not on screen at first
   // An opaque panel beside the screen at first, below the badge, with a row, a bordered box,
-  // a translucent mark and a clipped strip of its own. It stays clear of the switch and the
-  // button: where a damaged region's edge cuts through their antialiased outlines, Cairo's clip
-  // mask may round a pixel one step apart from a whole redraw.
+  // a translucent mark and a clipped strip of its own.
   std::shared_ptr<View> panel, box, mark, strip;
   std::shared_ptr<ui::Label> panelRow;
 
@@ -298,20 +297,20 @@ class FrameRendererTest : public ::testing::TestWithParam<Case> {
   }
 };
 
-// The number of pixels that differ between two images of the same size by more than
-// `tolerance` in some channel.
-long differingPixels(const Surface& a, const Surface& b, int tolerance = 0) {
+// The number of pixels that differ between two images of the same size.
+long differingPixels(const Surface& a, const Surface& b) {
   if (a.width() != b.width() || a.height() != b.height()) return -1;
+  cairo_surface_flush(a.get());
+  cairo_surface_flush(b.get());
+  const unsigned char* da = cairo_image_surface_get_data(a.get());
+  const unsigned char* db = cairo_image_surface_get_data(b.get());
+  const int sa = cairo_image_surface_get_stride(a.get()), sb = cairo_image_surface_get_stride(b.get());
   long count = 0;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
-      const uint32_t p = a.pixel(x, y), q = b.pixel(x, y);
-      for (int shift = 0; shift < 32; shift += 8) {
-        if (std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)) > tolerance) {
-          ++count;
-          break;
-        }
-      }
+      const uint32_t p = reinterpret_cast<const uint32_t*>(da + ptrdiff_t{y} * sa)[x];
+      const uint32_t q = reinterpret_cast<const uint32_t*>(db + ptrdiff_t{y} * sb)[x];
+      if (p != q) ++count;
     }
   return count;
 }
@@ -418,6 +417,25 @@ TEST_F(FrameRendererDamageTest, ChangesUnderAnOpaqueViewDamageNothing) {
   EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
 }
 
+TEST_F(FrameRendererDamageTest, ChangesUnderARoundedOpaqueViewBetweenItsCornersDamageNothing) {
+  scene.cover->setFrame({0, 60, 160, 180});
+  scene.cover->setCornerRadius(12);
+  scene.root->addSubview(scene.cover);
+  renderer.render(*scene.root, options);
+  scene.rows[3]->setText("under the sheet");
+  scene.toggle->setOn(true);
+  const Surface& kept = renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  // The list shows above the sheet: its change is drawn there.
+  const uint32_t above = kept.pixel(40, 84);  // the list's background above its first row
+  scene.list->setBackgroundColor(Color::rgba(0.8, 0.9, 1));
+  renderer.render(*scene.root, options);
+  EXPECT_GT(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  EXPECT_NE(kept.pixel(40, 84), above);
+}
+
 TEST_F(FrameRendererDamageTest, AScrollMovesThePixelsThatStayInView) {
   scene.list->setCornerRadius(0);
   renderer.render(*scene.root, options);
@@ -466,9 +484,39 @@ TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsA
   EXPECT_GT(differingPixels(kept, whole), 0);  // not known to the renderer: left as drawn
   renderer.addDamage({10, 150, 50, 50});
   renderer.render(*scene.root, options);
-  // The rectangle cuts through the switch, whose outline Cairo then composites through a clip
-  // mask: its pixels may round one step apart.
-  EXPECT_EQ(differingPixels(kept, whole, 1), 0);
+  // The rectangle cuts through the switch: its outline is drawn as a whole redraw draws it.
+  EXPECT_EQ(differingPixels(kept, whole), 0);
+}
+
+// Damage added anywhere, one rectangle or several at a time, at fractions of a point, cutting
+// through rounded corners, outlines, the switch, the spinner, text, images and translucent
+// views: the pixels drawn again are those of a whole redraw.
+TEST_F(FrameRendererDamageTest, DamageAnywhereRedrawsWhatAWholeRedrawDraws) {
+  scene.root->insertSubviewBelow(scene.panel, scene.badge.get());
+  scene.panel->setFrame({30.25, 120.5, 140, 120});  // over the switch and the spinner, the button beside
+  scene.spinner->startAnimating();
+  scene.toggle->setOn(true, true);
+  ui::MainQueue::main().runFor(0.08);  // the switch's knob half way
+  std::mt19937 random(7);
+  auto coordinate = [&](double limit) { return std::uniform_int_distribution<int>(-20, int(limit * 4) + 20)(random) / 4.0; };
+  for (double scale : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    options.scale = scale;
+    renderer.invalidate();
+    renderer.render(*scene.root, options);
+    const Surface whole = renderToSurface(*scene.root, options);
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const int rectangles = 1 + round % 4;
+      for (int k = 0; k < rectangles; ++k) {
+        const double x = coordinate(160), y = coordinate(240);
+        renderer.addDamage({x, y, coordinate(60) + 21, coordinate(40) + 21});
+      }
+      const Surface& kept = renderer.render(*scene.root, options);
+      ASSERT_FALSE(renderer.lastFrame().whole);
+      ASSERT_EQ(differingPixels(kept, whole), 0);
+    }
+  }
 }
 
 TEST_F(FrameRendererDamageTest, ABackgroundOrScaleChangeOrInvalidateDrawsWhole) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "ui/controls/Image.h"
 #include "ui/controls/ImageView.h"
@@ -156,6 +158,88 @@ TEST_F(RendererTest, CornerRadiusRoundsTheBackgroundAndTheClip) {
   EXPECT_EQ(at(s, 20, 2), kBlue);    // upper edge, away from the corners
   EXPECT_EQ(at(s, 0, 39), kWhite);   // the red child is clipped off the lower-left corner
   EXPECT_EQ(at(s, 20, 38), kRed);
+}
+
+// A card with rounded corners that clips, its subviews placed in the bands between its corners,
+// across its corners, translucent, reaching a corner through a subview, scrolled into a corner,
+// or inside a second rounded card: at every scale the card's corners cut exactly what reaches
+// them, and everywhere else the picture is the one the same card with square corners gives (a
+// row between the corners with edges between pixels included: only what reaches a corner is
+// drawn under the curve; what does is placed on whole points here, since a shape drawn under a
+// curved clip covers its own edge pixels a little differently).
+struct RoundedClipCase {
+  const char* name;
+  std::function<void(View& card)> fill;
+};
+
+TEST_F(RendererTest, ARoundedClipCutsWhatReachesItsCornersAndNothingElse) {
+  const std::vector<RoundedClipCase> cases = {
+      {"a row in the band between the corners", [](View& card) { card.addSubview(makeView({0, 12.5, 40, 15}, Color::red())); }},
+      {"a row between the left and right corners",
+       [](View& card) { card.addSubview(makeView({11, 0, 18, 40}, Color::red())); }},
+      {"a child over the whole card", [](View& card) { card.addSubview(makeView({0, 0, 40, 40}, Color::red())); }},
+      {"a translucent child over the whole card",
+       [](View& card) {
+         auto child = makeView({0, 0, 40, 40}, Color::red());
+         child->setAlpha(0.5);
+         card.addSubview(child);
+       }},
+      {"a translucent row in the band with a subview in a corner",
+       [](View& card) {
+         auto row = makeView({0, 15, 40, 10}, Color::blue());
+         row->setAlpha(0.6);
+         row->addSubview(makeView({30, 12, 10, 13}, Color::red()));  // down into the lower-right corner
+         card.addSubview(row);
+       }},
+      {"a row in the band whose subview reaches a corner",
+       [](View& card) {
+         auto row = makeView({0, 12, 40, 15}, Color::blue());
+         row->addSubview(makeView({-2, -14, 12, 12}, Color::red()));
+         card.addSubview(row);
+       }},
+      {"a row scrolled into the upper corners",
+       [](View& card) {
+         card.setBounds({0, 20, 40, 40});
+         card.addSubview(makeView({0, 20, 40, 9}, Color::red()));
+       }},
+      {"a second rounded card in the band, its child in its corners",
+       [](View& card) {
+         auto inner = makeView({5, 12, 30, 16}, Color::blue());
+         inner->setCornerRadius(5);
+         inner->setClipsToBounds(true);
+         inner->addSubview(makeView({0, 0, 30, 16}, Color::red()));
+         card.addSubview(inner);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (double scale : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE("scale " + std::to_string(scale));
+      auto draw = [&](double radius) {
+        auto scene = makeView({0, 0, 60, 60}, Color::white());
+        auto card = makeView({10, 10, 40, 40}, std::nullopt);
+        card->setCornerRadius(radius);
+        card->setClipsToBounds(true);
+        c.fill(*card);
+        scene->addSubview(card);
+        return renderToSurface(*scene, {.scale = scale});
+      };
+      const Surface rounded = draw(10), square = draw(0);
+      const int corner = static_cast<int>(std::ceil(10 * scale)) + 1, from = static_cast<int>(10 * scale),
+                to = static_cast<int>(50 * scale);
+      long differing = 0;
+      for (int y = 0; y < rounded.height(); ++y)
+        for (int x = 0; x < rounded.width(); ++x) {
+          const bool inCorner = (x < from + corner || x >= to - corner) && (y < from + corner || y >= to - corner) &&
+                                x >= from - 1 && x <= to && y >= from - 1 && y <= to;
+          if (!inCorner && rounded.pixel(x, y) != square.pixel(x, y)) ++differing;
+        }
+      EXPECT_EQ(differing, 0) << "pixels away from the corners differ from the square card's";
+      // The very corners of the card lie outside its curve: nothing of its subviews shows there.
+      for (auto [x, y] : {std::pair{from, from}, std::pair{to - 1, from}, std::pair{from, to - 1}, std::pair{to - 1, to - 1}})
+        EXPECT_EQ(at(rounded, x, y), kWhite) << "at " << x << ", " << y;
+    }
+  }
 }
 
 TEST_F(RendererTest, BorderLiesInsideTheBoundsOverTheSubviews) {
