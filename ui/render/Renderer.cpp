@@ -283,6 +283,51 @@ void addRoundedPath(cairo_t* cr, const RoundedClip& c) {
   cairo_set_matrix(cr, &saved);
 }
 
+// Clips to the device pixels of `region` (whole pixels: no mask).
+void clipToRegion(cairo_t* cr, const cairo_region_t* region) {
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_identity_matrix(cr);
+  for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, k, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_set_matrix(cr, &saved);
+  cairo_clip(cr);
+}
+
+// Paints the current source (a group) under the rounded clip `c` in two parts: on the pixels
+// the outline covers whole under a clip of whole pixels, on the others (its corners and its
+// edges between pixels) under the outline. Each pixel is painted once, as under the outline.
+void paintSplitByOutline(cairo_t* cr, const RoundedClip& c, double alpha) {
+  cairo_region_t* inside = cairo_region_create_rectangle(&c.tall);
+  cairo_region_union_rectangle(inside, &c.wide);
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_set_matrix(cr, &c.matrix);
+  const cairo_rectangle_int_t outer = devicePixels(cr, c.local, false);
+  cairo_set_matrix(cr, &saved);
+  cairo_region_t* rim = cairo_region_create_rectangle(&outer);
+  cairo_region_subtract(rim, inside);
+  if (!cairo_region_is_empty(rim)) {
+    cairo_save(cr);
+    clipToRegion(cr, rim);
+    addRoundedPath(cr, c);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+  if (!cairo_region_is_empty(inside)) {
+    cairo_save(cr);
+    clipToRegion(cr, inside);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+  cairo_region_destroy(rim);
+  cairo_region_destroy(inside);
+}
+
 // Draws a step that draws within `area` (user space; none: anywhere) under the pending rounded
 // clips that could cut it.
 template <class Draw>
@@ -443,7 +488,19 @@ void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail:
       const Rect whole = subtreeBounds(view, time);
       area = whole.offset(-frame.x(), -frame.y());
     }
-    step(area, [&] { cairo_paint_with_alpha(cr, alpha); });
+    // Under one rounded clip that cuts it, only the group's pixels at the corners and edges go
+    // through the outline's mask.
+    const RoundedClip* only = nullptr;
+    if (anyPending && area && rounded->pending.size() == 1) {
+      const auto px = devicePixels(cr, *area, false);
+      const RoundedClip& c = rounded->pending.front();
+      if (px.width > 0 && px.height > 0 && !within(px, c.tall) && !within(px, c.wide)) only = &c;
+    }
+    if (only) {
+      paintSplitByOutline(cr, *only, alpha);
+    } else {
+      step(area, [&] { cairo_paint_with_alpha(cr, alpha); });
+    }
   }
   cairo_restore(cr);
 }
