@@ -214,8 +214,8 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
 // A rounded clip (a view that clips to its bounds with rounded corners) is applied only where
 // it cuts something: drawn under a path, every fill, glyph run and group beneath it goes through
 // a mask, which costs several times a plain rectangular clip. Its view clips to its rectangle
-// (which it lies in); each drawing step below it that reaches a pixel the corners or an edge
-// between pixels could cut is drawn under the rounded clip as well. Whether a step is cut is
+// (which it lies in, on whole pixels); each drawing step below it that reaches a pixel the
+// corners cut is drawn under the rounded clip as well. Whether a step is cut is
 // told from its view's place alone (never from the damaged region), so a frame drawn in part
 // makes the same choices as a whole redraw.
 struct RoundedClip {
@@ -439,7 +439,14 @@ void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail:
     const double round = std::clamp(radius, 0.0, std::min(local.width(), local.height()) / 2);
     bool putOff = false;  // the rounded clip waits for the steps it cuts
     if (clips) {
-      putOff = round > 0 && rounded && axisAligned(cr);
+      // Only on whole pixels: a rectangle clip with edges between pixels would cover those edges
+      // a little differently together with the curve than the curve does alone.
+      putOff = round > 0 && rounded && axisAligned(cr) &&
+               [&] {
+                 const auto outer = devicePixels(cr, local, false), inner = devicePixels(cr, local, true);
+                 return outer.x == inner.x && outer.y == inner.y && outer.width == inner.width &&
+                        outer.height == inner.height;
+               }();
       if (putOff) {
         cairo_rectangle(cr, 0, 0, local.width(), local.height());
         cairo_clip(cr);

@@ -160,13 +160,13 @@ TEST_F(RendererTest, CornerRadiusRoundsTheBackgroundAndTheClip) {
   EXPECT_EQ(at(s, 20, 38), kRed);
 }
 
-// A card with rounded corners that clips, its subviews placed in the bands between its corners,
-// across its corners, translucent, reaching a corner through a subview, scrolled into a corner,
-// or inside a second rounded card: at every scale the card's corners cut exactly what reaches
-// them, and everywhere else the picture is the one the same card with square corners gives (a
-// row between the corners with edges between pixels included: only what reaches a corner is
-// drawn under the curve; what does is placed on whole points here, since a shape drawn under a
-// curved clip covers its own edge pixels a little differently).
+// A card on whole pixels with rounded corners that clips, its subviews placed in the bands
+// between its corners, across its corners, translucent, reaching a corner through a subview,
+// scrolled into a corner, or inside a second rounded card: at every scale the card's corners cut
+// exactly what reaches them, and everywhere else the picture is the one the same card with
+// square corners gives (a row between the corners with edges between pixels included: only what
+// reaches a corner is drawn under the curve; what does is placed on whole points here, since a
+// shape drawn under a curved clip covers its own edge pixels a little differently).
 struct RoundedClipCase {
   const char* name;
   std::function<void(View& card)> fill;
