@@ -543,7 +543,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
-  for (long n : {100, 1000, 10000})
+  for (long n : {100, 1000, 10000, 50000})
     for (long open : {0, 1}) b->Args({n, open});
   b->Unit(benchmark::kMicrosecond);
 }

@@ -402,25 +402,27 @@ double KivChatViewListView::estimatedHeightForRowAt(ui::TableView& tableView, co
 void KivChatViewListView::estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow,
                                                   std::span<double> out) {
   // The rows' summaries lie packed beside the records (taken when they were stored), so a long
-  // conversation is estimated without reading its records; the estimate of each summary is
-  // worked out once per request.
-  const double width = tableView.bounds().width();
+  // conversation is estimated without reading its records; the estimate of each kind of summary
+  // is worked out once per request.
+  std::fill(out.begin(), out.end(), kRowExtra);  // rows without a record
   const auto summaries = chatList.summaries();
+  const long first = std::max(0L, static_cast<long>(firstRow));
+  const long end = std::min(static_cast<long>(firstRow) + static_cast<long>(out.size()),
+                            static_cast<long>(summaries.size()));
+  if (section != 0 || first >= end) return;
+  const double width = tableView.bounds().width();
   constexpr size_t kKinds = 2 * (KivSenderMessageTableViewCell::shownBytes + 1);
   std::array<double, kKinds> byKind{};  // 0: not worked out yet
-  for (size_t i = 0; i < out.size(); ++i) {
-    const long row = static_cast<long>(firstRow) + static_cast<long>(i);
-    if (section != 0 || row < 0 || static_cast<size_t>(row) >= summaries.size() ||
-        summaries[static_cast<size_t>(row)] == KivChatRowSummary::none) {
-      out[i] = kRowExtra;  // no record
-      continue;
+  double* to = out.data() + (first - firstRow);
+  for (const KivChatRowSummary::type summary : summaries.subspan(static_cast<size_t>(first), static_cast<size_t>(end - first))) {
+    if (summary != KivChatRowSummary::none) {
+      const size_t bytes = std::min(KivChatRowSummary::bytes(summary), KivSenderMessageTableViewCell::shownBytes);
+      const bool sent = KivChatRowSummary::sent(summary);
+      double& estimate = byKind[2 * bytes + (sent ? 1 : 0)];
+      if (estimate == 0) estimate = estimatedRowHeight(bytes, sent, width);
+      *to = estimate;
     }
-    const KivChatRowSummary::type summary = summaries[static_cast<size_t>(row)];
-    const size_t bytes = std::min(KivChatRowSummary::bytes(summary), KivSenderMessageTableViewCell::shownBytes);
-    const bool sent = KivChatRowSummary::sent(summary);
-    double& estimate = byKind[2 * bytes + (sent ? 1 : 0)];
-    if (estimate == 0) estimate = estimatedRowHeight(bytes, sent, width);
-    out[i] = estimate;
+    ++to;
   }
 }
 

@@ -172,7 +172,12 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
 void KivParticipantListView::userDisconnectedWithNotification(const ui::Notification& notification) {
   auto record = recordOf(notification);
   if (!record) return;
-  auto listed = participantList.find(record.get());
+  std::optional<size_t> listed;
+  if (departureHint_.first == record.get() && departureHint_.second < participantList.size() &&
+      participantList[departureHint_.second] == record)
+    listed = departureHint_.second;
+  departureHint_ = {nullptr, 0};
+  if (!listed) listed = participantList.find(record.get());
   if (!listed) {
     ui::log::debug("participant panel: a record it does not hold left, ignored");
     return;

@@ -86,6 +86,11 @@ class KivParticipantListView : public KivPanelView,
   // then removes it.
   void hideView();
 
+  // Where the call view's roster held a record that is about to be announced as gone: the panel
+  // looks there first (its list follows the roster, so it mostly holds the record at the same
+  // place), and reads its whole list only when it does not.
+  void noteDeparture(const KivParticipantModelObject* record, size_t position) { departureHint_ = {record, position}; }
+
   // Notification handlers; an object that is not a participant record is ignored.
   void updateCellWithNotification(const ui::Notification& notification);
   void newUserConnectedWithNotification(const ui::Notification& notification);
@@ -136,6 +141,7 @@ class KivParticipantListView : public KivPanelView,
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
+  std::pair<const KivParticipantModelObject*, size_t> departureHint_{nullptr, 0};
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };

@@ -124,6 +124,7 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
       rows.clear();
     }
     ++rosterChanges_;
+    if (kivparticipantView && kivparticipantView->isObserving()) kivparticipantView->noteDeparture(removed.get(), *at);
     postRosterNotification(userDisconnectedNotification, removed);
   }
   floorParticipantLeft(id);

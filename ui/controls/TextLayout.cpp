@@ -6,6 +6,7 @@
 #include <cmath>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,14 @@ struct Entry {
   Size size;        // measured, rounded up
   double usedHeight;  // exact height of the lines shown, in points
   size_t bytes = 0;   // estimated memory of the entry
+  // Whether every line runs left to right from the left edge and none is ellipsized, the widest
+  // line's width (Pango units), the number of lines, and whether the text has no long run without
+  // a break (laid out with a limit, it is then laid out as it stands): such a layout is the one
+  // any limit from its widest line up to its own gives.
+  bool leftLines = false;
+  int widestLine = 0;
+  int lines = 0;
+  bool noLongRuns = false;
 };
 
 // What a layout holds per byte of its text (glyph strings, log attributes, lines), measured as
@@ -77,6 +86,10 @@ size_t estimatedBytes(const Key& key) { return kEntryOverheadBytes + kLayoutByte
 // safe to share between threads.
 class Cache {
  public:
+  // Runs of more characters than this that offer no line break get break opportunities when the
+  // text is laid out at a width (see build).
+  static constexpr size_t kLongRun = 32;
+
   static Cache& shared() {
     // Never destroyed: Pango and fontconfig may already be torn down at exit.
     static Cache* cache = new Cache;
@@ -98,8 +111,51 @@ class Cache {
     bytes_ += entry.bytes;
     entries_.push_front(std::move(entry));
     index_.emplace(entries_.front().key, entries_.begin());
+    if (width >= 0) {
+      const KeyView any = anyWidth(entries_.front().key);
+      latest_.erase(any);
+      latest_.emplace(any, entries_.begin());
+    }
     trim();
     return entries_.front();
+  }
+
+  // The entry for (text, style, width) if there is one (a hit, as get counts it), else null.
+  // Caller holds the mutex.
+  const Entry* find(std::string_view text, const TextStyle& style, double width) {
+    auto it = index_.find(KeyView(text, style, width));
+    if (it == index_.end()) return nullptr;
+    ++stats_.hits;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return &*it->second;
+  }
+
+  // For drawing at `width` (a limit): the entry for (text, style, width), or else one of the
+  // text laid out without a limit or with a greater one (the latest) whose lines all fit within
+  // `width` and run from the left edge; wrapping at `width` gives the same lines (no line is
+  // longer, and none could take more), so that layout draws what one laid out at `width` draws.
+  // Caller holds the mutex.
+  const Entry& getForDrawing(std::string_view text, const TextStyle& style, double width) {
+    if (width >= 0 && index_.find(KeyView(text, style, width)) == index_.end()) {
+      const int limit = static_cast<int>(std::lround(width * PANGO_SCALE));
+      auto serves = [&](const Entry& e) { return e.leftLines && e.widestLine <= limit; };
+      auto take = [&](std::list<Entry>::iterator it) -> const Entry& {
+        ++stats_.hits;
+        entries_.splice(entries_.begin(), entries_, it);
+        return *it;
+      };
+      if (auto it = latest_.find(KeyView(text, style, kAnyWidth));
+          it != latest_.end() && it->second->key.width >= width && serves(*it->second))
+        return take(it->second);
+      // Without a limit nothing is wrapped, ellipsized or given breaks: it serves when its
+      // paragraphs are lines within the limit, no more of them than may show.
+      if (auto it = index_.find(KeyView(text, style, -1)); it != index_.end()) {
+        const Entry& e = *it->second;
+        if (serves(e) && e.noLongRuns && (style.numberOfLines <= 0 || e.lines <= style.numberOfLines))
+          return take(it->second);
+      }
+    }
+    return get(text, style, width);
   }
 
   // The number of grapheme clusters in `text` (valid UTF-8), counted once per text. These counts
@@ -135,6 +191,7 @@ class Cache {
     for (auto& e : entries_) g_object_unref(e.layout);
     entries_.clear();
     index_.clear();
+    latest_.clear();
     characterCounts_.clear();
     bytes_ = 0;
     countBytes_ = 0;
@@ -161,6 +218,7 @@ class Cache {
       Entry& last = entries_.back();
       bytes_ -= last.bytes;
       index_.erase(last.key);
+      if (auto it = latest_.find(anyWidth(last.key)); it != latest_.end() && &*it->second == &last) latest_.erase(it);
       g_object_unref(last.layout);
       entries_.pop_back();
     }
@@ -169,15 +227,9 @@ class Cache {
   // `text` (valid UTF-8) with a zero-width space before each character after the first of every
   // run of more than kLongRun characters that offers no line break; empty when there is no such
   // run. Characters stay whole: the spaces go only between grapheme clusters.
-  static constexpr size_t kLongRun = 32;
   static std::string withBreaksInLongRuns(std::string_view text) {
     // Cheap test first: a run of kLongRun characters holds at least as many bytes with no space.
-    size_t spaceless = 0, longest = 0;
-    for (char c : text) {
-      spaceless = (c == ' ' || c == '\n' || c == '\t') ? 0 : spaceless + 1;
-      longest = std::max(longest, spaceless);
-    }
-    if (longest <= kLongRun) return {};
+    if (longestRun(text) <= kLongRun) return {};
 
     const glong chars = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
     std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
@@ -268,27 +320,54 @@ class Cache {
     // Only the first numberOfLines lines count (Pango limits lines per paragraph, a label limits
     // them for the whole text).
     double maxWidth = 0, bottom = 0;
+    bool leftLines = style.alignment == TextAlignment::natural || style.alignment == TextAlignment::left;
+    int widestLine = 0, lines = 0;
     if (!key.text.empty()) {
       PangoLayoutIter* it = pango_layout_get_iter(layout);
       int line = 0;
       do {
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        maxWidth = std::max(maxWidth, static_cast<double>(logical.width) / PANGO_SCALE);
-        bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+        if (style.numberOfLines <= 0 || line < style.numberOfLines) {
+          maxWidth = std::max(maxWidth, static_cast<double>(logical.width) / PANGO_SCALE);
+          bottom = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+        }
+        leftLines = leftLines && logical.x == 0 &&
+                    pango_layout_iter_get_line_readonly(it)->resolved_dir == PANGO_DIRECTION_LTR;
+        widestLine = std::max(widestLine, logical.width);
         ++line;
-      } while ((style.numberOfLines <= 0 || line < style.numberOfLines) && pango_layout_iter_next_line(it));
+      } while (pango_layout_iter_next_line(it));
       pango_layout_iter_free(it);
+      leftLines = leftLines && !pango_layout_is_ellipsized(layout);
+      lines = line;
     }
     auto up = [](double v) { return std::ceil(v - 1e-6); };
     Size size = key.text.empty() ? Size{} : Size{up(maxWidth), up(bottom)};
-    return Entry{std::move(key), layout, size, bottom};
+    const bool noLongRuns = longestRun(key.text) <= kLongRun;
+    return Entry{std::move(key), layout, size, bottom, 0, leftLines, widestLine, lines, noLongRuns};
   }
+
+  // The longest run of bytes without a space, tab or line break.
+  static size_t longestRun(std::string_view text) {
+    size_t run = 0, longest = 0;
+    for (char c : text) {
+      run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  }
+
+  // The key of a text and style at any width (for latest_).
+  static constexpr double kAnyWidth = -2;
+  static KeyView anyWidth(const Key& key) { return KeyView(key.text, key.style, kAnyWidth); }
 
   PangoFontMap* fontMap_;
   PangoContext* context_;
   std::list<Entry> entries_;
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash, KeyEqual> index_;
+  // The latest entry of each text and style laid out with a width limit (the key borrows the
+  // entry's text and style).
+  std::unordered_map<KeyView, std::list<Entry>::iterator, KeyHash, KeyEqual> latest_;
   std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> characterCounts_;
   size_t capacity_ = 1024;
   size_t byteCapacity_ = 32u << 20;
@@ -308,6 +387,55 @@ auto withValidText(std::string_view text, F fn) {
   if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return fn(text);
   std::string repaired = TextLayout::validUtf8(text);
   return fn(std::string_view(repaired));
+}
+
+// Where the layout laid out without a limit, `natural`, must be moved (in Pango units) to be
+// drawn as `text` laid out `width` points wide would be; none when that layout could differ.
+// It is the same layout when the text is one line, narrower than the width (no wrapping, no
+// ellipsis), without the long runs that get break opportunities only at a width, and aligned
+// so that the line's place follows from its width alone: Pango then places the line at the
+// left, at the right (width less the line's width) or in the middle (half of that, rounded to
+// whole points when both are whole), as it does here.
+std::optional<int> shiftUnwrapped(const Entry& natural, std::string_view text, const TextStyle& style, double width) {
+  if (natural.size.width >= width) return std::nullopt;
+  // Paragraph separators (\n, \r, U+0085, U+2028, U+2029) make more lines.
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') return std::nullopt;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return std::nullopt;
+    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+      return std::nullopt;
+  }
+  if (style.lineBreakMode != LineBreakMode::byCharWrapping) {
+    size_t spaceless = 0;
+    for (char c : text) {
+      spaceless = (c == ' ' || c == '\t') ? 0 : spaceless + 1;
+      if (spaceless > Cache::kLongRun) return std::nullopt;
+    }
+  }
+  PangoLayoutIter* it = pango_layout_get_iter(natural.layout);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  const bool oneLine = !pango_layout_iter_next_line(it);
+  pango_layout_iter_free(it);
+  if (!oneLine || logical.x != 0) return std::nullopt;
+  const int layoutWidth = static_cast<int>(std::lround(width * PANGO_SCALE));
+  const int lineWidth = logical.width;
+  switch (style.alignment) {
+    case TextAlignment::left:
+      return 0;
+    case TextAlignment::right:
+      return layoutWidth - lineWidth;
+    case TextAlignment::center: {
+      int offset = (layoutWidth - lineWidth) / 2;
+      if (((layoutWidth | lineWidth) & (PANGO_SCALE - 1)) == 0) offset = PANGO_UNITS_ROUND(offset);
+      return offset;
+    }
+    case TextAlignment::natural:
+      return std::nullopt;  // right-to-left text would go to the right
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -336,7 +464,14 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     std::lock_guard lock(cache.mutex);
     // A single line that clips is laid out without a width (it must not wrap).
     const bool noWrap = style.numberOfLines == 1 && style.lineBreakMode == LineBreakMode::byClipping;
-    const Entry& entry = cache.get(valid, style, noWrap ? -1 : layoutWidth(rect.width()));
+    const double width = noWrap ? -1 : layoutWidth(rect.width());
+    // A text already measured without a limit (a label's natural size) that fits the width it is
+    // drawn at is drawn from that layout, shifted as the alignment places it, instead of being
+    // laid out again: the lines and glyphs are the same.
+    const Entry* natural = width >= 0 ? cache.find(valid, style, -1) : nullptr;
+    const std::optional<int> shift = natural ? shiftUnwrapped(*natural, valid, style, width) : std::nullopt;
+    const Entry& entry = shift ? *natural : cache.getForDrawing(valid, style, width);
+    const int shiftUnits = shift.value_or(0);
     double height = entry.usedHeight;
     double y = rect.y();
     if (vertical == TextVerticalAlignment::center && height < rect.height()) y += (rect.height() - height) / 2;
@@ -364,7 +499,7 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
       const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
       if (top > clipBottom) break;
       if (bottom < clipTop) continue;
-      cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+      cairo_move_to(cr, x + static_cast<double>(logical.x + shiftUnits) / PANGO_SCALE,
                     y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
       pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
     } while (pango_layout_iter_next_line(it));
