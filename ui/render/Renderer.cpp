@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <numbers>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "ui/controls/ActivityIndicator.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Switch.h"
+#include "ui/controls/TextLayout.h"
 #include "ui/controls/TextView.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
@@ -210,6 +213,78 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
   }
 }
 
+// Where a rounded clip could be a square one: the clipping view's bounds, its corner radius, and
+// its coordinates on the device.
+struct SquareTest {
+  Rect bounds;
+  double radius;
+  cairo_matrix_t device;  // from the view's coordinates
+  double margin;          // two pixels, in points (kept from the corners)
+
+  // Whether ink in `ink` stays off the pixels that an edge of `clip` cuts, reaching up to
+  // `slack` pixels beyond it: there the coverage of the cut pixels is worked out otherwise through
+  // a rounded clip than through a square one. Edges on whole pixels cut none.
+  bool clearOfCutEdges(const Rect& ink, const Rect& clip, double slack) const {
+    if (ink.isEmpty()) return true;
+    auto dx = [&](double x) { return device.xx * x + device.x0; };
+    auto dy = [&](double y) { return device.yy * y + device.y0; };
+    auto cut = [](double d) { return std::abs(d - std::round(d)) >= 1e-6; };
+    const double l = dx(clip.minX()), r = dx(clip.maxX()), t = dy(clip.minY()), b = dy(clip.maxY());
+    return (!cut(l) || std::floor(dx(ink.minX()) - slack) >= std::ceil(l)) &&
+           (!cut(r) || std::ceil(dx(ink.maxX()) + slack) <= std::floor(r)) &&
+           (!cut(t) || std::floor(dy(ink.minY()) - slack) >= std::ceil(t)) &&
+           (!cut(b) || std::ceil(dy(ink.maxY()) + slack) <= std::floor(b));
+  }
+  // Whether ink in `ink` (the view's coordinates, reaching up to `slack` pixels beyond) shows the
+  // same through the square clip as through the rounded one: two pixels or more away from the
+  // corners, and off the pixels its edges cut.
+  bool same(const Rect& ink, double slack) const {
+    if (ink.isEmpty()) return true;
+    const Rect reach = ink.inset(-margin, -margin);
+    const double r = std::min(radius, std::min(bounds.width(), bounds.height()) / 2);
+    for (const Rect& corner : {Rect{bounds.minX(), bounds.minY(), r, r}, Rect{bounds.maxX() - r, bounds.minY(), r, r},
+                               Rect{bounds.minX(), bounds.maxY() - r, r, r}, Rect{bounds.maxX() - r, bounds.maxY() - r, r, r}})
+      if (reach.minX() < corner.maxX() && corner.minX() < reach.maxX() && reach.minY() < corner.maxY() &&
+          corner.minY() < reach.maxY())
+        return false;
+    return clearOfCutEdges(ink, bounds, slack);
+  }
+};
+
+// Whether `view` and its subtree draw nothing but text and images (no background, border or
+// other shapes, opaque, no rounded clip of their own), their ink the same through the square
+// clip as through the rounded one of `test`, and clear of the cut edges of their own clips
+// (`offset`: the superview's content origin in the clipping view's coordinates).
+bool showsTextAndImagesAsSquare(const View& view, Point offset, const SquareTest& test, double time) {
+  if (view.isHidden() || view.presentationAlpha(time) < 0.01) return true;
+  if (view.presentationAlpha(time) < 1 || view.drawsContent()) return false;
+  if (auto background = detail::backgroundOf(view); background && background->a > 0) return false;
+  if (view.borderWidth() > 0 && view.borderColor().a > 0) return false;
+  if (view.clipsToBounds() && (view.cornerRadius() > 0 || !view.subviews().empty())) return false;
+  const Rect frame = view.presentationFrame(time).offset(offset.x, offset.y);
+  const Point origin = view.presentationBounds(time).origin;
+  const Point inner{frame.x() - origin.x, frame.y() - origin.y};
+  if (auto* label = dynamic_cast<const Label*>(&view)) {
+    const auto ink = TextLayout::inkOf(label->text(), label->textStyle(), {origin, frame.size}, TextVerticalAlignment::center);
+    const Rect shown = ink.ink.offset(inner.x, inner.y);
+    // Glyphs are placed on whole pixels: up to half a pixel from where Pango puts them.
+    if (!test.clearOfCutEdges(shown, ink.clip.offset(inner.x, inner.y), 0.5) || !test.same(shown, 0.5)) return false;
+  } else if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+    // Fitted or stretched, an image is not clipped by its view.
+    const auto image = imageView->imageAt(time);
+    if (image && imageView->contentMode() != ContentMode::scaleToFill && imageView->contentMode() != ContentMode::aspectFit)
+      return false;
+    // Filtered, it reaches a pixel beyond its rectangle.
+    if (image && !test.same(imageRect(image->size(), {origin, frame.size}, imageView->contentMode()).offset(inner.x, inner.y), 1))
+      return false;
+  } else if (typeid(view) != typeid(View)) {
+    return false;
+  }
+  for (const auto& subview : view.subviews())
+    if (subview && !showsTextAndImagesAsSquare(*subview, inner, test, time)) return false;
+  return true;
+}
+
 }  // namespace
 
 void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, DrawFilter* filter) {
@@ -259,15 +334,65 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   const bool clips = view.clipsToBounds();
   if (!(clips && local.isEmpty())) {
     cairo_save(cr);
-    if (clips) {
+    // Under rounded corners, subviews that only show text and images well away from the corners
+    // (and from edges that cut pixels) are drawn under the square clip: their pixels are the
+    // same, and Cairo need not mask their glyphs by the rounded shape.
+    const bool rounded = clips && radius > 0;
+    std::vector<bool> square;
+    if (rounded) {
+      SquareTest test{local, radius, {}, 0};
+      cairo_get_matrix(cr, &test.device);
+      double unitX = 1, unitY = 0;
+      cairo_user_to_device_distance(cr, &unitX, &unitY);
+      test.margin = 2 / std::max(1e-6, std::hypot(unitX, unitY));
+      const auto& subviews = view.subviews();
+      for (size_t k = 0; k < subviews.size(); ++k) {
+        if (!subviews[k]) continue;
+        if (!showsTextAndImagesAsSquare(*subviews[k], {-origin.x, -origin.y}, test, time)) continue;
+        square.resize(subviews.size(), false);
+        square[k] = true;
+      }
+    }
+    cairo_matrix_t localMatrix;
+    cairo_get_matrix(cr, &localMatrix);
+    if (clips && square.empty()) {
       roundedRect(cr, local, radius);
       cairo_clip(cr);
     }
     cairo_translate(cr, -origin.x, -origin.y);
     const Rect content{origin, frame.size};
-    if (own) drawOwnContent(cr, view, content, time);
-    for (const auto& subview : view.subviews()) {
-      if (subview) drawView(cr, *subview, time, false, filter);
+    if (square.empty()) {
+      if (own) drawOwnContent(cr, view, content, time);
+      for (const auto& subview : view.subviews()) {
+        if (subview) drawView(cr, *subview, time, false, filter);
+      }
+    } else {
+      cairo_matrix_t contentMatrix;
+      cairo_get_matrix(cr, &contentMatrix);
+      // Runs of subviews under the same clip share it.
+      const auto& subviews = view.subviews();
+      auto clipped = [&](bool squareClip, auto&& draw) {
+        cairo_save(cr);
+        cairo_set_matrix(cr, &localMatrix);
+        roundedRect(cr, local, squareClip ? 0 : radius);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &contentMatrix);
+        draw();
+        cairo_restore(cr);
+      };
+      size_t k = 0;
+      clipped(false, [&] {
+        if (own) drawOwnContent(cr, view, content, time);
+        for (; k < subviews.size() && !square[k]; ++k)
+          if (subviews[k]) drawView(cr, *subviews[k], time, false, filter);
+      });
+      while (k < subviews.size()) {
+        const bool run = square[k];
+        clipped(run, [&] {
+          for (; k < subviews.size() && square[k] == run; ++k)
+            if (subviews[k]) drawView(cr, *subviews[k], time, false, filter);
+        });
+      }
     }
     cairo_restore(cr);
   }

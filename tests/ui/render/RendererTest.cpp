@@ -6,9 +6,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "ui/controls/Image.h"
 #include "ui/controls/ImageView.h"
+#include "ui/controls/Label.h"
+#include "ui/controls/StackView.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
@@ -156,6 +160,58 @@ TEST_F(RendererTest, CornerRadiusRoundsTheBackgroundAndTheClip) {
   EXPECT_EQ(at(s, 20, 2), kBlue);    // upper edge, away from the corners
   EXPECT_EQ(at(s, 0, 39), kWhite);   // the red child is clipped off the lower-left corner
   EXPECT_EQ(at(s, 20, 38), kRed);
+}
+
+// Text and images well inside a rounded clip are drawn under the square one (no rounded mask);
+// that must not change a pixel anywhere: across the corners, at edges that cut pixels, at
+// fractions of a point, at every scale. An empty stack view in a view makes it be drawn under
+// the rounded clip, and draws nothing itself.
+TEST_F(RendererTest, TextAndImagesUnderARoundedClipShowAsUnderItsShape) {
+  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 36, 36);
+  cairo_t* icr = cairo_create(icon);
+  cairo_set_source_rgba(icr, 0.9, 0.3, 0.1, 0.9);
+  cairo_arc(icr, 18, 18, 15, 0, 6.3);
+  cairo_fill(icr);
+  cairo_destroy(icr);
+  auto image = ui::Image::create(icon, 3);
+  cairo_surface_destroy(icon);
+  auto screen = [&](double x, double y, double height, bool rounded) {
+    auto window = makeView({0, 0, 120, 90}, Color::white());
+    auto bubble = makeView({6.5, 4.25, 104, 76.5}, Color::rgba(0.3, 0.3, 0.35, 0.8));
+    bubble->setCornerRadius(10);
+    bubble->setClipsToBounds(true);
+    window->addSubview(bubble);
+    auto text = ui::Label::create();
+    text->setFrame({x, y, 86, height});
+    text->setNumberOfLines(0);
+    text->setText("quietly typing gjpqy, Wally's foxy jumps");
+    bubble->addSubview(text);
+    auto picture = ui::ImageView::create(image);
+    picture->setFrame({x + 60, y + 40, 12, 12});
+    picture->setContentMode(ui::ContentMode::aspectFit);
+    bubble->addSubview(picture);
+    if (rounded) {
+      text->addSubview(ui::StackView::create());
+      picture->addSubview(ui::StackView::create());
+    }
+    return window;
+  };
+  int checked = 0;
+  for (double scale : {1.0, 2.0, 3.0})
+    for (double x : {0.0, 1.0, 3.25, 9.0, 11.4})
+      for (double y : {0.0, 2.5, 10.75, 20.0})
+        for (double height : {34.0, 40.5, 55.0}) {
+          SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(x) + ", " + std::to_string(y) + " h " +
+                       std::to_string(height));
+          const Surface square = renderToSurface(*screen(x, y, height, false), {.scale = scale});
+          const Surface shaped = renderToSurface(*screen(x, y, height, true), {.scale = scale});
+          long differing = 0;
+          for (int py = 0; py < square.height(); ++py)
+            for (int px = 0; px < square.width(); ++px) differing += square.pixel(px, py) != shaped.pixel(px, py);
+          EXPECT_EQ(differing, 0);
+          ++checked;
+        }
+  EXPECT_EQ(checked, 180);
 }
 
 TEST_F(RendererTest, BorderLiesInsideTheBoundsOverTheSubviews) {
