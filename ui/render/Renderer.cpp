@@ -242,6 +242,16 @@ struct SquareTest {
     if (ink.isEmpty()) return true;
     const Rect reach = ink.inset(-margin, -margin);
     const double r = std::min(radius, std::min(bounds.width(), bounds.height()) / 2);
+    // Inside the rounded shape, two pixels in (the shape is convex: its corners tell).
+    auto insideShape = [&](double x, double y) {
+      if (x < bounds.minX() || y < bounds.minY() || x > bounds.maxX() || y > bounds.maxY()) return false;
+      const double cx = std::clamp(x, bounds.minX() + r, bounds.maxX() - r);
+      const double cy = std::clamp(y, bounds.minY() + r, bounds.maxY() - r);
+      return std::hypot(x - cx, y - cy) <= r;
+    };
+    if (insideShape(reach.minX(), reach.minY()) && insideShape(reach.maxX(), reach.minY()) &&
+        insideShape(reach.minX(), reach.maxY()) && insideShape(reach.maxX(), reach.maxY()))
+      return true;
     for (const Rect& corner : {Rect{bounds.minX(), bounds.minY(), r, r}, Rect{bounds.maxX() - r, bounds.minY(), r, r},
                                Rect{bounds.minX(), bounds.maxY() - r, r, r}, Rect{bounds.maxX() - r, bounds.maxY() - r, r, r}})
       if (reach.minX() < corner.maxX() && corner.minX() < reach.maxX() && reach.minY() < corner.maxY() &&
@@ -250,6 +260,28 @@ struct SquareTest {
     return clearOfCutEdges(ink, bounds, slack);
   }
 };
+
+// Whether what `view` draws itself shows the same through the square clip of `test` as through
+// the rounded one: nothing, a label's text or a fitted or stretched image (`inner`: its content
+// origin in the clipping view's coordinates, `content` its bounds).
+bool contentAsSquare(const View& view, Point inner, const Rect& content, const SquareTest& test, double time) {
+  if (auto* label = dynamic_cast<const Label*>(&view)) {
+    const auto ink = TextLayout::inkOf(label->text(), label->textStyle(), content, TextVerticalAlignment::center);
+    const Rect shown = ink.ink.offset(inner.x, inner.y);
+    // Glyphs are placed on whole pixels: up to half a pixel from where Pango puts them.
+    return test.clearOfCutEdges(shown, ink.clip.offset(inner.x, inner.y), 0.5) && test.same(shown, 0.5);
+  }
+  if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+    // Fitted or stretched, an image is not clipped by its view; filtered, it reaches a pixel
+    // beyond its rectangle.
+    const auto image = imageView->imageAt(time);
+    if (!image) return true;
+    if (imageView->contentMode() != ContentMode::scaleToFill && imageView->contentMode() != ContentMode::aspectFit)
+      return false;
+    return test.same(imageRect(image->size(), content, imageView->contentMode()).offset(inner.x, inner.y), 1);
+  }
+  return typeid(view) == typeid(View);
+}
 
 // Whether `view` and its subtree draw nothing but text and images (no background, border or
 // other shapes, opaque, no rounded clip of their own), their ink the same through the square
@@ -264,22 +296,7 @@ bool showsTextAndImagesAsSquare(const View& view, Point offset, const SquareTest
   const Rect frame = view.presentationFrame(time).offset(offset.x, offset.y);
   const Point origin = view.presentationBounds(time).origin;
   const Point inner{frame.x() - origin.x, frame.y() - origin.y};
-  if (auto* label = dynamic_cast<const Label*>(&view)) {
-    const auto ink = TextLayout::inkOf(label->text(), label->textStyle(), {origin, frame.size}, TextVerticalAlignment::center);
-    const Rect shown = ink.ink.offset(inner.x, inner.y);
-    // Glyphs are placed on whole pixels: up to half a pixel from where Pango puts them.
-    if (!test.clearOfCutEdges(shown, ink.clip.offset(inner.x, inner.y), 0.5) || !test.same(shown, 0.5)) return false;
-  } else if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
-    // Fitted or stretched, an image is not clipped by its view.
-    const auto image = imageView->imageAt(time);
-    if (image && imageView->contentMode() != ContentMode::scaleToFill && imageView->contentMode() != ContentMode::aspectFit)
-      return false;
-    // Filtered, it reaches a pixel beyond its rectangle.
-    if (image && !test.same(imageRect(image->size(), {origin, frame.size}, imageView->contentMode()).offset(inner.x, inner.y), 1))
-      return false;
-  } else if (typeid(view) != typeid(View)) {
-    return false;
-  }
+  if (!contentAsSquare(view, inner, {origin, frame.size}, test, time)) return false;
   for (const auto& subview : view.subviews())
     if (subview && !showsTextAndImagesAsSquare(*subview, inner, test, time)) return false;
   return true;
@@ -339,6 +356,7 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
     // same, and Cairo need not mask their glyphs by the rounded shape.
     const bool rounded = clips && radius > 0;
     std::vector<bool> square;
+    bool ownSquare = false;
     if (rounded) {
       SquareTest test{local, radius, {}, 0};
       cairo_get_matrix(cr, &test.device);
@@ -352,16 +370,20 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
         square.resize(subviews.size(), false);
         square[k] = true;
       }
+      ownSquare = own && !view.drawsContent() &&
+                  (dynamic_cast<const Label*>(&view) || dynamic_cast<const ImageView*>(&view)) &&
+                  contentAsSquare(view, {-origin.x, -origin.y}, {origin, frame.size}, test, time);
     }
     cairo_matrix_t localMatrix;
     cairo_get_matrix(cr, &localMatrix);
-    if (clips && square.empty()) {
+    const bool split = !square.empty() || ownSquare;
+    if (clips && !split) {
       roundedRect(cr, local, radius);
       cairo_clip(cr);
     }
     cairo_translate(cr, -origin.x, -origin.y);
     const Rect content{origin, frame.size};
-    if (square.empty()) {
+    if (!split) {
       if (own) drawOwnContent(cr, view, content, time);
       for (const auto& subview : view.subviews()) {
         if (subview) drawView(cr, *subview, time, false, filter);
@@ -380,12 +402,9 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
         draw();
         cairo_restore(cr);
       };
+      square.resize(subviews.size(), false);
+      if (own) clipped(ownSquare, [&] { drawOwnContent(cr, view, content, time); });
       size_t k = 0;
-      clipped(false, [&] {
-        if (own) drawOwnContent(cr, view, content, time);
-        for (; k < subviews.size() && !square[k]; ++k)
-          if (subviews[k]) drawView(cr, *subviews[k], time, false, filter);
-      });
       while (k < subviews.size()) {
         const bool run = square[k];
         clipped(run, [&] {

@@ -214,6 +214,48 @@ TEST_F(RendererTest, TextAndImagesUnderARoundedClipShowAsUnderItsShape) {
   EXPECT_EQ(checked, 180);
 }
 
+// The same for a label's own text under its own rounded clip (an avatar's initials): as under a
+// rounded superview of the same shape that holds it.
+TEST_F(RendererTest, ALabelsTextUnderItsOwnRoundedClipShowsAsUnderItsShape) {
+  auto avatar = [](const std::string& initials, double x, double y, double side, bool own) {
+    auto window = makeView({0, 0, 90, 90}, Color::white());
+    auto text = ui::Label::create();
+    text->setText(initials);
+    text->setFont(ui::Font::boldSystemFont(side / 2.2));
+    text->setTextAlignment(ui::TextAlignment::center);
+    text->setTextColor(Color::white());
+    if (own) {
+      text->setFrame({x, y, side, side});
+      text->setBackgroundColor(Color::darkGray());
+      text->setCornerRadius(side / 2);
+      text->setClipsToBounds(true);
+      window->addSubview(text);
+    } else {
+      auto circle = makeView({x, y, side, side}, Color::darkGray());
+      circle->setCornerRadius(side / 2);
+      circle->setClipsToBounds(true);
+      text->setFrame({0, 0, side, side});
+      text->addSubview(ui::StackView::create());
+      circle->addSubview(text);
+      window->addSubview(circle);
+    }
+    return window;
+  };
+  // The initials fit inside, or reach the rim (and beyond, where the clip cuts them).
+  for (const std::string initials : {"AL", "MWM", "WWWWW"})
+  for (double scale : {1.0, 2.0, 3.0})
+    for (double x : {2.0, 5.5, 7.25})
+      for (double side : {30.0, 44.5, 60.0, 80.0}) {
+        SCOPED_TRACE(initials + " at scale " + std::to_string(scale) + ", " + std::to_string(x) + " side " + std::to_string(side));
+        const Surface own = renderToSurface(*avatar(initials, x, x / 2, side, true), {.scale = scale});
+        const Surface held = renderToSurface(*avatar(initials, x, x / 2, side, false), {.scale = scale});
+        long differing = 0;
+        for (int py = 0; py < own.height(); ++py)
+          for (int px = 0; px < own.width(); ++px) differing += own.pixel(px, py) != held.pixel(px, py);
+        EXPECT_EQ(differing, 0);
+      }
+}
+
 TEST_F(RendererTest, BorderLiesInsideTheBoundsOverTheSubviews) {
   auto box = makeView({0, 0, 20, 20}, Color::white());
   box->setBorderWidth(2);
