@@ -27,9 +27,12 @@
 #include "kit/chrome/KivTopOptionView.h"
 #include "kit/core/KivVideoViewClass.h"
 #include "kit/floor/KivrequestPopOverView.h"
+#include "kit/menu/KivMenuTableViewCell.h"
+#include "kit/menu/KivMenuView.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/settings/KivChatModel.h"
 #include "kit/settings/KivEnumerations.h"
+#include "kit/settings/KivMenuOptionObject.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "kit/settings/KivSetting.h"
 #include "tests/support/KivSdkDouble.h"
@@ -540,7 +543,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
-  for (long n : {100, 1000, 10000})
+  for (long n : {100, 1000, 10000, 50000})
     for (long open : {0, 1}) b->Args({n, open});
   b->Unit(benchmark::kMicrosecond);
 }
@@ -583,7 +586,7 @@ void BM_FloorRequests(benchmark::State& state) {
     granted.push_back(payload::processedFloor("grantFloor", id));
     released.push_back(payload::processedFloor("releaseFloor", id));
   }
-  double raising = 0, granting = 0, releasing = 0;
+  double raising = 0, granting = 0, releasing = 0, releasePixels = 0;
   for (auto _ : state) {
     Pace pace{.perFrame = 100};
     timed(raising, [&] {
@@ -605,6 +608,7 @@ void BM_FloorRequests(benchmark::State& state) {
       for (const auto& e : released) {
         phone.room().didProcessFloorRequested(e);
         phone.frame();
+        releasePixels += static_cast<double>(phone.renderer.lastFrame().damagedPixels);
         pace.eventDone();
       }
     });
@@ -617,11 +621,148 @@ void BM_FloorRequests(benchmark::State& state) {
   state.counters["raise_us"] = averageMicroseconds(raising / hands);
   state.counters["grant_us"] = averageMicroseconds(granting / hands);
   state.counters["release_us"] = averageMicroseconds(releasing / hands);
+  // The pixels a release's frame draws: its rows move up, so most of the table's area.
+  state.counters["release_damaged_px"] =
+      benchmark::Counter(releasePixels / hands, benchmark::Counter::kAvgIterations);
   state.counters["panel_rows"] = phone.view->kivReqPopOver && phone.view->kivReqPopOver->listView
                                      ? phone.view->kivReqPopOver->listView->numberOfRows(0)
                                      : -1;
 }
 BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// --- Taps and events on the call screen of a large lecture ---
+
+// A moderator in a lecture room of n (range(0)) with `hands` raised hands: each case below is
+// one tap or SDK event (range(1) names it) and the frames it animates, at 60 Hz until the
+// screen settles (1.5 s). event_us is the tap or the event with its frame; frame_us the mean of
+// the frames after it and worst_frame_us the longest of them (each is main-thread time, drawing
+// at scale 3 included). Between iterations the state goes back untimed (the panel closed, the
+// switch answered off, the indicator stopped), so every iteration times the same change.
+enum class CallCase : int {
+  menuTap,          // the top bar's menu button: the menu grows in
+  muteRoom,         // the menu open, its mute switch tapped, the SDK's "muted" answer
+  recording,        // the SDK's recording on: the indicator appears and blinks
+  layoutSwitch,     // the menu open, its layout switch tapped
+  requestListTap,   // the top bar's request-list button with every hand listed
+  audioPicker,      // the bottom bar's audio-device button: the picker grows in
+  toast,            // the host muted everyone: a toast comes and goes
+  rotation,         // portrait to landscape or back with the request panel open
+  ownMic,           // the bottom bar's microphone button and the SDK's answer
+  ownCamera,        // the camera button and its answer
+  activeTalkers,    // the SDK's list of active talkers
+};
+
+const char* callCaseName(CallCase c) {
+  static const char* const names[] = {"menu tap",        "mute room",    "recording on/off", "layout switch",
+                                      "request-list tap", "audio picker", "toast",            "rotation, request panel open",
+                                      "own microphone",  "own camera",   "active talkers"};
+  return names[static_cast<int>(c)];
+}
+
+struct LecturePhone : Phone {
+  LecturePhone(long n, long hands) : Phone("lecture", n) {
+    for (long i = 0; i < hands; ++i)
+      room().didFloorRequestReceived(payload::floorEvent(numbered("p", 1 + i % (n - 1)), nameFor(i)));
+    settle();
+  }
+  std::shared_ptr<kiv::KivMenuTableViewCell> menuRow(kiv::MenuOptions tag) {
+    if (!view->kivMenuView || !view->kivMenuView->listView) return nullptr;
+    for (const auto& cell : view->kivMenuView->listView->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<kiv::KivMenuTableViewCell>(cell);
+      if (row && row->menuData() && row->menuData()->optionTag == tag) return row;
+    }
+    return nullptr;
+  }
+  void openMenu() {
+    ui::testing::tapView(topButton(kiv::TopOptions::menu));
+    settle();
+  }
+};
+
+void BM_CallScreenEvents(benchmark::State& state) {
+  const long n = state.range(0);
+  const auto kind = static_cast<CallCase>(state.range(1));
+  constexpr long kHands = 1000;
+  LecturePhone phone(n, kind == CallCase::requestListTap ? n - 1 : kHands);
+  const kiv::KivPayload recordOn = payload::first({{"recording", true}}), recordOff = recordOn;
+  const kiv::KivPayload muted = payload::hardMuteAnswer(0);
+  const kiv::KivPayload hostMuted = payload::first({{"msg", "muted"}});
+  const kiv::KivPayload audioOff = payload::ownMedia("Audio Off"), audioOn = payload::ownMedia("Audio On");
+  const kiv::KivPayload videoOff = payload::ownMedia("Video Off"), videoOn = payload::ownMedia("Video On");
+  json talkers = json::array();
+  for (long i = 1; i <= 12; ++i) talkers.push_back(json{{"clientId", numbered("p", i)}, {"name", nameFor(i)}});
+  const kiv::KivPayload talkerList = json::array({json{{"activeList", talkers}}});
+  if (kind == CallCase::muteRoom || kind == CallCase::layoutSwitch) phone.openMenu();
+  if (kind == CallCase::rotation) {
+    ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList));
+    phone.settle();
+    ui::Device::current().beginGeneratingDeviceOrientationNotifications();
+  }
+  bool on = false;
+  double event = 0, frames = 0, worst = 0;
+  long frameCount = 0;
+  for (auto _ : state) {
+    on = !on;
+    timed(event, [&] {
+      switch (kind) {
+        case CallCase::menuTap: ui::testing::tapView(phone.topButton(kiv::TopOptions::menu)); break;
+        case CallCase::muteRoom:
+          ui::testing::tapView(phone.menuRow(kiv::MenuOptions::muteRoom)->menuSwitch);
+          phone.frame();
+          if (on) phone.room().didhardMute(muted); else phone.room().didhardUnMute(muted);
+          break;
+        case CallCase::recording:
+          if (on) phone.room().roomRecordOn(recordOn); else phone.room().roomRecordOff(recordOff);
+          break;
+        case CallCase::layoutSwitch: ui::testing::tapView(phone.menuRow(kiv::MenuOptions::switchAT)->menuSwitch); break;
+        case CallCase::requestListTap: ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList)); break;
+        case CallCase::audioPicker: ui::testing::tapView(phone.bottomButton(kiv::BottomOptions::audioSwitch)); break;
+        case CallCase::toast: phone.room().didHardMuteReceived(hostMuted); break;
+        case CallCase::rotation: phone.window->rotate(on); break;
+        case CallCase::ownMic:
+          ui::testing::tapView(phone.bottomButton(kiv::BottomOptions::audio));
+          phone.frame();
+          phone.room().didAudioEvents(on ? audioOff : audioOn);
+          break;
+        case CallCase::ownCamera:
+          ui::testing::tapView(phone.bottomButton(kiv::BottomOptions::video));
+          phone.frame();
+          phone.room().didVideoEvents(on ? videoOff : videoOn);
+          break;
+        case CallCase::activeTalkers: phone.room().roomDidActiveTalkerList(phone.sdk->room(), talkerList); break;
+      }
+      phone.frame();
+    });
+    for (int f = 0; f < 90; ++f) {
+      double spent = 0;
+      timed(spent, [&] {
+        runFor(1.0 / 60);
+        phone.frame();
+      });
+      frames += spent;
+      worst = std::max(worst, spent);
+      ++frameCount;
+    }
+    state.PauseTiming();
+    switch (kind) {
+      case CallCase::menuTap: phone.view->hideMenuView(); break;
+      case CallCase::requestListTap: phone.view->closeRequestPopOver(); break;
+      case CallCase::audioPicker: phone.view->removeAudioPOPover(); break;
+      default: break;
+    }
+    phone.settle();
+    state.ResumeTiming();
+  }
+  if (kind == CallCase::rotation) ui::Device::current().endGeneratingDeviceOrientationNotifications();
+  state.counters["event_us"] = averageMicroseconds(event);
+  state.counters["frame_us"] = benchmark::Counter(frameCount ? frames / static_cast<double>(frameCount) * 1e6 : 0);
+  state.counters["worst_frame_us"] = benchmark::Counter(worst * 1e6);
+  state.SetLabel(callCaseName(kind));
+}
+BENCHMARK(BM_CallScreenEvents)
+    ->ArgsProduct({{50000}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})
+    ->ArgNames({"n", "case"})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- Chat ---
 

@@ -1,5 +1,7 @@
 // Auto Layout at two levels, on the same workloads:
-// - view level (public API): constraints activated on views, a layout pass writing the frames;
+// - view level (public API): constraints activated on views, then the frame a host runs
+//   (layoutIfNeeded: the engine's pass writing the frames, then layoutSubviews of every view that
+//   changed size);
 // - solver level (BM_Solver*): the same equations handed to ui::Solver directly, as the engine
 //   would hand them over (anchors in the owner's coordinates, a frame set by code as a required
 //   edit), for the cost of the engine's bookkeeping on top of the solver.
@@ -97,7 +99,10 @@ bool stackIsRight(const Scene& scene, double width, double extra = 0) {
   return last.frame().width() == width - 2 * kInset && last.frame().y() == kGap + (kRowHeight + kGap) * (n - 1) + extra;
 }
 
-// Activating the stack's constraints and the first layout pass.
+// The frame a host runs after a change.
+void layoutFrame(Scene& scene) { scene.root->layoutIfNeeded(); }
+
+// Activating the stack's constraints and the first layout frame.
 template <Kind kind>
 void BM_StackAddAndLayout(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -107,7 +112,7 @@ void BM_StackAddAndLayout(benchmark::State& state) {
     Scene scene = makeViews(n, kind);
     state.ResumeTiming();
     constrainStack(scene, kind);
-    LayoutEngine::shared().updateFrames(scene.root.get());
+    layoutFrame(scene);
     state.PauseTiming();
     if (!stackIsRight(scene, kWidth)) state.SkipWithError("wrong stack layout");
     ui::testing::resetLayoutEngine();
@@ -116,25 +121,36 @@ void BM_StackAddAndLayout(benchmark::State& state) {
   }
 }
 
-// The width of the root changes (set by code), and the layout pass writes every view's frame.
-template <Kind kind>
+// The width of the root changes (set by code); the frame writes every view's frame and lays
+// out each resized view. `enginePassOnly`: the engine's pass alone (no layoutSubviews), to
+// show how the frame's cost divides.
+template <Kind kind, bool enginePassOnly = false>
 void BM_StackWidthEdit(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ui::testing::resetLayoutEngine();
   Scene scene = makeViews(n, kind);
   constrainStack(scene, kind);
-  LayoutEngine::shared().updateFrames(scene.root.get());
+  layoutFrame(scene);
   bool wide = false;
   for (auto _ : state) {
     wide = !wide;
     scene.root->setFrame({0, 0, wide ? 414.0 : kWidth, kHeight});
-    LayoutEngine::shared().updateFrames(scene.root.get());
+    if (enginePassOnly) {
+      LayoutEngine::shared().updateFrames(scene.root.get());
+    } else {
+      layoutFrame(scene);
+    }
   }
   if (!stackIsRight(scene, wide ? 414 : kWidth)) state.SkipWithError("wrong width");
   ui::testing::resetLayoutEngine();
 }
 
-// One height constant in the middle of a constrained stack changes (44 <-> 60); the pass writes
+template <Kind kind>
+void BM_StackWidthEditEnginePass(benchmark::State& state) {
+  BM_StackWidthEdit<kind, true>(state);
+}
+
+// One height constant in the middle of a constrained stack changes (44 <-> 60); the frame writes
 // the frames below it. Required, or at priority 999 (an optional constraint: an edit).
 template <int priority>
 void BM_StackHeightConstant(benchmark::State& state) {
@@ -142,12 +158,12 @@ void BM_StackHeightConstant(benchmark::State& state) {
   ui::testing::resetLayoutEngine();
   Scene scene = makeViews(n, Kind::constrained);
   constrainStack(scene, Kind::constrained, static_cast<ui::LayoutPriority>(priority));
-  LayoutEngine::shared().updateFrames(scene.root.get());
+  layoutFrame(scene);
   bool tall = false;
   for (auto _ : state) {
     tall = !tall;
     scene.heights[static_cast<size_t>(n / 2)]->setConstant(tall ? 60 : kRowHeight);
-    LayoutEngine::shared().updateFrames(scene.root.get());
+    layoutFrame(scene);
   }
   if (!stackIsRight(scene, kWidth, tall ? 16 : 0)) state.SkipWithError("wrong heights");
   ui::testing::resetLayoutEngine();
@@ -168,13 +184,13 @@ void BM_IndependentEditOneHeight(benchmark::State& state) {
                           view.widthAnchor().constraintEqualToConstant(100), height});
     scene.heights.push_back(height);
   }
-  LayoutEngine::shared().updateFrames(scene.root.get());
+  layoutFrame(scene);
   bool tall = false;
   const size_t middle = static_cast<size_t>(n / 2);
   for (auto _ : state) {
     tall = !tall;
     scene.heights[middle]->setConstant(tall ? 60 : kRowHeight);
-    LayoutEngine::shared().updateFrames(scene.root.get());
+    layoutFrame(scene);
   }
   if (scene.views[middle]->frame().height() != (tall ? 60 : kRowHeight)) state.SkipWithError("wrong height");
   ui::testing::resetLayoutEngine();
@@ -323,6 +339,8 @@ BENCHMARK_TEMPLATE(BM_StackAddAndLayout, Kind::constrained)->Apply(sizes)->Unit(
 BENCHMARK_TEMPLATE(BM_StackAddAndLayout, Kind::intrinsic)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_StackWidthEdit, Kind::pinned)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_StackWidthEdit, Kind::constrained)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StackWidthEditEnginePass, Kind::pinned)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_StackWidthEditEnginePass, Kind::constrained)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_StackHeightConstant, 1000)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_StackHeightConstant, 999)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndependentEditOneHeight)->Apply(sizes)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <any>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -33,8 +34,7 @@ const ui::TextStyle& messageStyle() {
 
 // The width the message text gets in its row: its bubble's less the text's insets, but never
 // wider than the row-height rule's width, so that the measured height always holds the text.
-double messageWidth(const KivChatModel& record, double tableWidth, size_t characters) {
-  const bool sent = record.messageType == MessageType::send;
+double messageWidth(bool sent, double tableWidth, size_t characters) {
   const double inBubble =
       KivSenderMessageTableViewCell::bubbleWidth(characters, sent) - KivSenderMessageTableViewCell::messageHorizontalInset;
   return std::max(1.0, std::min(tableWidth - kTableWidthInset, inBubble));
@@ -346,15 +346,21 @@ const KivChatModel* KivChatViewListView::recordAt(const ui::IndexPath& indexPath
 double KivChatViewListView::rowHeight(const KivChatModel& record, double tableWidth) {
   // The row's own text: a very long message is measured as far as the row shows it.
   const std::string text = record.message ? KivSenderMessageTableViewCell::shownText(*record.message) : std::string();
-  const double width = messageWidth(record, tableWidth, ui::TextLayout::characterCount(text));
+  const double width =
+      messageWidth(record.messageType == MessageType::send, tableWidth, ui::TextLayout::characterCount(text));
   return ui::TextLayout::measure(text, messageStyle(), width).height + kRowExtra;
 }
 
 double KivChatViewListView::estimatedRowHeight(const KivChatModel& record, double tableWidth) {
+  const size_t bytes = record.message ? record.message->size() : 0;
+  return estimatedRowHeight(bytes, record.messageType == MessageType::send, tableWidth);
+}
+
+double KivChatViewListView::estimatedRowHeight(size_t messageBytes, bool sent, double tableWidth) {
   static const double lineHeight = std::ceil(messageStyle().font.lineHeight());
   // Bytes stand in for characters, about 8 points each at 14 points: no text is analysed.
-  const size_t bytes = record.message ? std::min(record.message->size(), KivSenderMessageTableViewCell::shownBytes) : 0;
-  const double width = messageWidth(record, tableWidth, bytes);
+  const size_t bytes = std::min(messageBytes, KivSenderMessageTableViewCell::shownBytes);
+  const double width = messageWidth(sent, tableWidth, bytes);
   const double lines = std::max(1.0, std::ceil(static_cast<double>(bytes) * 8.0 / width));
   return lines * lineHeight + kRowExtra;
 }
@@ -383,24 +389,40 @@ double KivChatViewListView::heightForRowAt(ui::TableView& tableView, const ui::I
 }
 
 double KivChatViewListView::estimatedHeightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-  const KivChatModel* record = recordAt(indexPath);
-  return record ? estimatedRowHeight(*record, tableView.bounds().width()) : kRowExtra;
+  const auto summaries = chatList.summaries();
+  if (indexPath.section != 0 || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= summaries.size()) {
+    return kRowExtra;
+  }
+  const KivChatRowSummary::type summary = summaries[static_cast<size_t>(indexPath.row)];
+  if (summary == KivChatRowSummary::none) return kRowExtra;  // no record
+  return estimatedRowHeight(KivChatRowSummary::bytes(summary), KivChatRowSummary::sent(summary),
+                            tableView.bounds().width());
 }
 
 void KivChatViewListView::estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow,
                                                   std::span<double> out) {
+  // The rows' summaries lie packed beside the records (taken when they were stored), so a long
+  // conversation is estimated without reading its records; the estimate of each kind of summary
+  // is worked out once per request.
+  std::fill(out.begin(), out.end(), kRowExtra);  // rows without a record
+  const auto summaries = chatList.summaries();
+  const long first = std::max(0L, static_cast<long>(firstRow));
+  const long end = std::min(static_cast<long>(firstRow) + static_cast<long>(out.size()),
+                            static_cast<long>(summaries.size()));
+  if (section != 0 || first >= end) return;
   const double width = tableView.bounds().width();
-  // The records lie anywhere in memory: each is asked for a few rows ahead of its turn, so that
-  // the reads of a long conversation overlap instead of waiting one after another.
-  constexpr size_t kAhead = 24;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const ui::IndexPath row(firstRow + static_cast<int>(i), section);
-    if (const KivChatModel* later = recordAt({row.row + static_cast<int>(kAhead), section})) {
-      __builtin_prefetch(&later->message);
-      __builtin_prefetch(&later->messageType);
+  constexpr size_t kKinds = 2 * (KivSenderMessageTableViewCell::shownBytes + 1);
+  std::array<double, kKinds> byKind{};  // 0: not worked out yet
+  double* to = out.data() + (first - firstRow);
+  for (const KivChatRowSummary::type summary : summaries.subspan(static_cast<size_t>(first), static_cast<size_t>(end - first))) {
+    if (summary != KivChatRowSummary::none) {
+      const size_t bytes = std::min(KivChatRowSummary::bytes(summary), KivSenderMessageTableViewCell::shownBytes);
+      const bool sent = KivChatRowSummary::sent(summary);
+      double& estimate = byKind[2 * bytes + (sent ? 1 : 0)];
+      if (estimate == 0) estimate = estimatedRowHeight(bytes, sent, width);
+      *to = estimate;
     }
-    const KivChatModel* record = recordAt(row);
-    out[i] = record ? estimatedRowHeight(*record, width) : kRowExtra;
+    ++to;
   }
 }
 

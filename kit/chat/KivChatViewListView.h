@@ -24,6 +24,7 @@
 #include "ui/controls/TextView.h"
 #include "ui/core/NotificationCenter.h"
 #include "kit/settings/KivChatKey.h"
+#include "kit/settings/KivSetting.h"
 #include "kit/settings/KivSharedList.h"
 #include "ui/table/TableView.h"
 
@@ -57,7 +58,7 @@ class KivChatViewListView : public KivPanelView,
   // listView: the message table (KivPanelView), made by the layout step
   std::shared_ptr<ui::View> optionView;                 // the input area, made by the layout step
   std::shared_ptr<ui::Constraint> optionButtomCons;     // places the input area's bottom edge
-  KivSharedList<std::shared_ptr<KivChatModel>> chatList;  // the records shown, one per row
+  KivSetting::ChatList chatList;  // the records shown, one per row
   KivChatKey clientID = KivChatKey::none();  // none only for a panel from an archive
   std::shared_ptr<ui::TextView> textView;
   std::shared_ptr<ui::Button> sendButton;
@@ -80,8 +81,10 @@ class KivChatViewListView : public KivPanelView,
   // The height of the row showing `record` in a table `tableWidth` wide: the message text wrapped
   // at the width its bubble gives it (never wider than tableWidth - 110), plus 50.
   static double rowHeight(const KivChatModel& record, double tableWidth);
-  // A cheap estimate of the same, measuring nothing.
+  // A cheap estimate of the same, measuring nothing: from the message's length in bytes and its
+  // direction alone.
   static double estimatedRowHeight(const KivChatModel& record, double tableWidth);
+  static double estimatedRowHeight(size_t messageBytes, bool sent, double tableWidth);
   // Whether `text` holds anything besides white space and line breaks.
   static bool hasVisibleText(const std::string& text);
 

@@ -65,6 +65,7 @@ class KivRequestModel;
 struct KivFloorIndex;
 class KivRoom;
 struct KivRosterIndex;
+class KivRosterRows;
 class KivRtc;
 class KivStream;
 class KivTopOptionView;
@@ -279,6 +280,12 @@ class KivVideoViewClass : public ui::View,
   // Finds records in participantList by client id (kit/roster/KivVideoViewClassRoster.cpp), made
   // on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;
+  // participantList placed in the participant panel's sections, kept in step with it by the kit's
+  // own changes, so that opening the panel copies and reads no record
+  // (kit/roster/KivVideoViewClassRoster.cpp); made on first use. A record stays in the section of
+  // the role it was listed with; when the host changed the list itself (other records, another
+  // order), the next opening places the whole list afresh by the roles as they are then.
+  std::shared_ptr<KivRosterRows> rosterRows_;
   // Roster changes made so far, and how deep roster notifications are being posted: a change
   // made while one is posted is an observer's.
   uint64_t rosterChanges_ = 0;

@@ -143,6 +143,7 @@ std::map<std::string, int64_t> KivVideoViewClass::forgetEarlierConnection() {
   }
   participantList.clear();
   rosterIndex_.reset();
+  rosterRows_.reset();
   floorRequestList.clear();
   floorIndex_.reset();
   moreOptionList.clear();

@@ -197,7 +197,7 @@ void KivVideoViewClass::didTapRequestList(const std::shared_ptr<ui::Button>& /*s
     KivToastView::show(self(), "No Request Found", 1.0);
     return;
   }
-  auto panel = KivrequestPopOverView::create({floorRequestList.begin(), floorRequestList.end()}, weakSelf());
+  auto panel = KivrequestPopOverView::create(floorRequestList, indexIn(floorIndex_), weakSelf());
   kivReqPopOver = panel;
   growCentredPanel(shared_from_this(), panel);
 }

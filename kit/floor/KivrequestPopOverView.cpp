@@ -34,6 +34,17 @@ std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector
   return panel;
 }
 
+std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(const std::deque<Request>& requests,
+                                                                     const Index& index,
+                                                                     std::weak_ptr<KivRequestPopOverDelegates> delegate) {
+  auto panel = std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
+  panel->requestsList = requests;
+  panel->index_.rebuildLike(panel->requestsList, index);
+  panel->delegate = std::move(delegate);
+  panel->setUpPanel();
+  return panel;
+}
+
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::createFromArchive() {
   return std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
 }

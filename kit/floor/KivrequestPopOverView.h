@@ -45,6 +45,12 @@ class KivrequestPopOverView : public KivPanelView,
   // (transparent until its owner reveals it).
   static std::shared_ptr<KivrequestPopOverView> create(std::vector<std::shared_ptr<KivRequestModel>> requests,
                                                        std::weak_ptr<KivRequestPopOverDelegates> delegate);
+  // The same for the call view's own list and the index it keeps of it: the list is copied as it
+  // stands and the index's entries are taken over instead of indexing every request again.
+  using Index = KivListIndex<KivRequestModel, &KivRequestModel::clientID>;
+  static std::shared_ptr<KivrequestPopOverView> create(const std::deque<std::shared_ptr<KivRequestModel>>& requests,
+                                                       const Index& index,
+                                                       std::weak_ptr<KivRequestPopOverDelegates> delegate);
   // A bare panel restored from an archive: no requests, no tap, no table.
   static std::shared_ptr<KivrequestPopOverView> createFromArchive();
 
@@ -99,7 +105,7 @@ class KivrequestPopOverView : public KivPanelView,
 
   std::shared_ptr<ui::Constraint> listHeight_;
   // Finds requests in requestsList by client id; kept in step with it.
-  KivListIndex<KivRequestModel, &KivRequestModel::clientID> index_;
+  Index index_;
 };
 
 }  // namespace kiv

@@ -35,9 +35,9 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::self() {
 }
 
 std::optional<int> KivParticipantListView::sectionOf(const std::optional<std::string>& role) {
-  if (role == "moderator") return 0;
-  if (role == "participant") return 1;
-  return std::nullopt;
+  const uint8_t section = KivRosterRows::sectionOf(role);
+  if (section == KivRosterRows::kNoSection) return std::nullopt;
+  return section;
 }
 
 std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::deque<Record> participants,
@@ -45,24 +45,23 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::create(std::dequ
                                                                        std::optional<std::string> userRole,
                                                                        std::optional<std::string> clientID) {
   auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
-  panel->participantList = std::move(participants);
+  panel->participantList.assign(participants);
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
   panel->clientID = std::move(clientID);
-  panel->setUp(nullptr, nullptr);
+  panel->setUp();
   return panel;
 }
 
-std::shared_ptr<KivParticipantListView> KivParticipantListView::create(const std::deque<Record>& participants,
-                                                                       std::weak_ptr<KivParticipantViewDelegate> delegate,
-                                                                       std::optional<std::string> userRole,
-                                                                       std::optional<std::string> clientID,
-                                                                       const RowIndex* participantsIndex) {
+std::shared_ptr<KivParticipantListView> KivParticipantListView::createWithRows(
+    const KivRosterRows& participants, std::weak_ptr<KivParticipantViewDelegate> delegate,
+    std::optional<std::string> userRole, std::optional<std::string> clientID) {
   auto panel = std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
+  panel->participantList = participants;
   panel->delegate = std::move(delegate);
   panel->userRole = std::move(userRole);
   panel->clientID = std::move(clientID);
-  panel->setUp(&participants, participantsIndex);
+  panel->setUp();
   return panel;
 }
 
@@ -70,53 +69,14 @@ std::shared_ptr<KivParticipantListView> KivParticipantListView::createFromArchiv
   return std::shared_ptr<KivParticipantListView>(new KivParticipantListView());
 }
 
-void KivParticipantListView::placeRecords(const std::deque<Record>* participants, const RowIndex* participantsIndex) {
-  // One pass over the records copies the list (when given one), places each record in its
-  // section and indexes it there.
-  if (participants) participantList.clear();
-  const std::deque<Record>& source = participants ? *participants : participantList;
-  for (size_t section = 0; section < 2; ++section) {
-    sections_[section].clear();
-    sectionIndex_[section].startRebuild(0);
-  }
-  // Records lie anywhere in memory: each is asked for a few places ahead of its turn (its id
-  // and its role are neighbours), so that the reads of a long roster overlap.
-  constexpr size_t kAhead = 24;
-  const size_t count = source.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) {
-      if (const auto* later = source[i + kAhead].get()) {
-        __builtin_prefetch(&later->clientId);
-        __builtin_prefetch(&later->role);
-      }
-    }
-    const Record& record = source[i];
-    if (participants) participantList.push_back(record);
-    if (!record) continue;
-    const auto section = sectionOf(record->role);
-    if (!section) continue;
-    const auto s = static_cast<size_t>(*section);
-    sections_[s].push_back(record);
-    sectionIndex_[s].pushedInRebuild(record);
-  }
-  for (auto& index : sectionIndex_) index.finishRebuild();
-  if (participantsIndex) {
-    listIndex_.rebuildLike(participantList, *participantsIndex);
-  } else {
-    listIndex_.rebuild(participantList);
-  }
-}
-
-void KivParticipantListView::reload(std::deque<Record> roster) {
-  participantList = std::move(roster);
-  placeRecords();
+void KivParticipantListView::reload(const std::deque<Record>& roster) {
+  participantList.reconcile(roster);
   if (!listView) return;
   listView->reloadData();
   for (int section = 0; section < 2; ++section) refreshHeader(section);
 }
 
-void KivParticipantListView::setUp(const std::deque<Record>* participants, const RowIndex* participantsIndex) {
-  placeRecords(participants, participantsIndex);
+void KivParticipantListView::setUp() {
   auto me = self();
 
   auto& center = ui::NotificationCenter::defaultCenter();
@@ -180,20 +140,15 @@ void KivParticipantListView::updateCellWithNotification(const ui::Notification& 
   // it was placed in, at its place there. Records shown nowhere have no row to reload, so every
   // index is one the table has.
   std::vector<ui::IndexPath> rows;
-  std::vector<size_t> found;
-  for (int section = 0; section < 2; ++section) {
-    const auto s = static_cast<size_t>(section);
-    auto& index = sectionIndex_[s];
-    // Mostly the record is shown alone under its id, or its id is not in the section at all.
-    if (auto only = index.onlyMatch(sections_[s], changed.get())) {
-      rows.emplace_back(static_cast<int>(*only), section);
-      continue;
-    }
-    if (!index.mayHave(sections_[s], changed->clientId)) continue;
-    index.all(sections_[s], changed->clientId, found);
-    for (size_t row : found) rows.emplace_back(static_cast<int>(row), section);
-  }
+  participantList.eachWithHash(KivRosterRows::hashOf(changed.get()), [&](size_t i) {
+    const uint8_t section = participantList.sectionAt(i);
+    if (section == KivRosterRows::kNoSection) return;
+    const auto& record = participantList[i];
+    if (record.get() != changed.get() && record->clientId != changed->clientId) return;
+    rows.emplace_back(static_cast<int>(participantList.rowOf(i)), static_cast<int>(section));
+  });
   if (rows.empty() || !listView) return;
+  std::stable_sort(rows.begin(), rows.end(), [](const ui::IndexPath& a, const ui::IndexPath& b) { return a.section < b.section; });
   listView->reloadRows(rows, ui::RowAnimation::fade);
 }
 
@@ -201,18 +156,15 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
   auto record = recordOf(notification);
   if (!record) return;
   participantList.push_back(record);
-  listIndex_.appended(participantList);
   auto section = sectionOf(record->role);
   if (!section) {
     ui::log::debug("participant panel: a record without a known role joined; listed, not shown");
     return;
   }
-  auto& shown = sections_[static_cast<size_t>(*section)];
-  shown.push_back(record);
-  sectionIndex_[static_cast<size_t>(*section)].appended(shown);
   if (!listView) return;
+  const auto rows = participantList.sectionSize(*section);
   listView->beginUpdates();
-  listView->insertRows({ui::IndexPath(static_cast<int>(shown.size()) - 1, *section)}, ui::RowAnimation::automatic);
+  listView->insertRows({ui::IndexPath(static_cast<int>(rows) - 1, *section)}, ui::RowAnimation::automatic);
   listView->endUpdates();
   refreshHeader(*section);
 }
@@ -220,28 +172,25 @@ void KivParticipantListView::newUserConnectedWithNotification(const ui::Notifica
 void KivParticipantListView::userDisconnectedWithNotification(const ui::Notification& notification) {
   auto record = recordOf(notification);
   if (!record) return;
-  auto listed = listIndex_.position(participantList, record.get());
+  std::optional<size_t> listed;
+  if (departureHint_.first == record.get() && departureHint_.second < participantList.size() &&
+      participantList[departureHint_.second] == record)
+    listed = departureHint_.second;
+  departureHint_ = {nullptr, 0};
+  if (!listed) listed = participantList.find(record.get());
   if (!listed) {
     ui::log::debug("participant panel: a record it does not hold left, ignored");
     return;
   }
-  participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*listed));
-  listIndex_.erased(participantList, *listed);
-  // The record is found by identity where it was placed, whatever its role says now.
-  for (int section = 0; section < 2; ++section) {
-    const auto s = static_cast<size_t>(section);
-    auto& shown = sections_[s];
-    auto at = sectionIndex_[s].position(shown, record.get());
-    if (!at) continue;
-    shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(*at));
-    sectionIndex_[s].erased(shown, *at);
-    if (!listView) return;
-    listView->beginUpdates();
-    listView->deleteRows({ui::IndexPath(static_cast<int>(*at), section)}, ui::RowAnimation::automatic);
-    listView->endUpdates();
-    refreshHeader(section);
-    return;
-  }
+  // The record leaves the section it was placed in, whatever its role says now.
+  const uint8_t section = participantList.sectionAt(*listed);
+  const size_t row = section == KivRosterRows::kNoSection ? 0 : participantList.rowOf(*listed);
+  participantList.erase(*listed);
+  if (section == KivRosterRows::kNoSection || !listView) return;
+  listView->beginUpdates();
+  listView->deleteRows({ui::IndexPath(static_cast<int>(row), section)}, ui::RowAnimation::automatic);
+  listView->endUpdates();
+  refreshHeader(section);
 }
 
 void KivParticipantListView::refreshHeader(int section) {
@@ -249,11 +198,6 @@ void KivParticipantListView::refreshHeader(int section) {
 }
 
 // --- Queries ---
-
-const std::deque<Record>& KivParticipantListView::sectionRecords(int section) const {
-  static const std::deque<Record> none;
-  return section == 0 || section == 1 ? sections_[static_cast<size_t>(section)] : none;
-}
 
 std::string KivParticipantListView::headerTitle(int section) const {
   return std::to_string(sectionRecords(section).size()) + (section == 0 ? " Moderator's" : " Participant's");

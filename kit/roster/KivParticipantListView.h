@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/common/KivListIndex.h"
 #include "kit/common/KivPanelView.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
+#include "kit/roster/KivRosterRows.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/controls/Label.h"
 #include "ui/core/NotificationCenter.h"
@@ -50,14 +50,13 @@ class KivParticipantListView : public KivPanelView,
       std::deque<std::shared_ptr<KivParticipantModelObject>> participants,
       std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
       std::optional<std::string> clientID);
-  // The index the panel keeps beside its list (and each section).
-  using RowIndex = KivListIndex<KivParticipantModelObject, &KivParticipantModelObject::clientId>;
-  // The same, given an index of `participants` that the panel may copy instead of reading every
-  // record (taken only when it indexes exactly that list).
-  static std::shared_ptr<KivParticipantListView> create(
-      const std::deque<std::shared_ptr<KivParticipantModelObject>>& participants,
-      std::weak_ptr<KivParticipantViewDelegate> delegate, std::optional<std::string> userRole,
-      std::optional<std::string> clientID, const RowIndex* participantsIndex);
+  // The same from rows placed already (the call view's copy of its roster, kept in step with
+  // it): the panel takes a copy, which shares the rows' storage until either side changes, and
+  // shows each record in the section the rows placed it in.
+  static std::shared_ptr<KivParticipantListView> createWithRows(const KivRosterRows& participants,
+                                                                std::weak_ptr<KivParticipantViewDelegate> delegate,
+                                                                std::optional<std::string> userRole,
+                                                                std::optional<std::string> clientID);
   // A panel restored from an archive: default fields (no list, no role, no table), no set-up.
   static std::shared_ptr<KivParticipantListView> createFromArchive();
 
@@ -65,9 +64,10 @@ class KivParticipantListView : public KivPanelView,
   const std::string cellId = "cellId";
   std::weak_ptr<KivParticipantViewDelegate> delegate;
   // listView: the panel's table (KivPanelView).
-  // The panel's copy of the roster, grown and shrunk by the notifications. Read it; the panel
-  // keeps its sections in step with it and does not expect others to change it.
-  std::deque<std::shared_ptr<KivParticipantModelObject>> participantList;
+  // The panel's copy of the roster, grown and shrunk by the notifications, each record placed in
+  // its section (it compares equal to a list of records holding the same records in the same
+  // order). Read it; the panel's table follows it and does not expect others to change it.
+  KivRosterRows participantList;
   std::optional<std::string> userRole;
   std::shared_ptr<ui::Label> titleLBL;  // the last section header's label built
   std::optional<std::string> clientID;
@@ -76,7 +76,7 @@ class KivParticipantListView : public KivPanelView,
   bool isObserving() const { return !isConcealed(); }
   // Shows `roster` afresh: the list, both sections and the table (without animation). For a
   // roster that changed in ways the notifications did not tell in order.
-  void reload(std::deque<std::shared_ptr<KivParticipantModelObject>> roster);
+  void reload(const std::deque<std::shared_ptr<KivParticipantModelObject>>& roster);
 
   // Makes the table fully opaque; nothing before the table exists.
   void showListView() { reveal(); }
@@ -86,13 +86,18 @@ class KivParticipantListView : public KivPanelView,
   // then removes it.
   void hideView();
 
+  // Where the call view's roster held a record that is about to be announced as gone: the panel
+  // looks there first (its list follows the roster, so it mostly holds the record at the same
+  // place), and reads its whole list only when it does not.
+  void noteDeparture(const KivParticipantModelObject* record, size_t position) { departureHint_ = {record, position}; }
+
   // Notification handlers; an object that is not a participant record is ignored.
   void updateCellWithNotification(const ui::Notification& notification);
   void newUserConnectedWithNotification(const ui::Notification& notification);
   void userDisconnectedWithNotification(const ui::Notification& notification);
 
   // The records shown in a section, in list order (empty for a section that does not exist).
-  const std::deque<std::shared_ptr<KivParticipantModelObject>>& sectionRecords(int section) const;
+  KivRosterRows::Section sectionRecords(int section) const { return participantList.section(section); }
   // "<count> Moderator's" / "<count> Participant's".
   std::string headerTitle(int section) const;
   // Whether a record is the viewer's own (equal client ids; two missing ids count as equal).
@@ -128,13 +133,7 @@ class KivParticipantListView : public KivPanelView,
   void backdropTapped() override { tapToHideView(); }
 
  private:
-  void setUp(const std::deque<std::shared_ptr<KivParticipantModelObject>>* participants,
-             const RowIndex* participantsIndex);
-  // Sorts participantList into the two sections and indexes all three afresh (the list's index
-  // copied from `participantsIndex` when it indexes that list). Given `participants`, the list
-  // is first made a copy of it, in the same pass over the records.
-  void placeRecords(const std::deque<std::shared_ptr<KivParticipantModelObject>>* participants = nullptr,
-                    const RowIndex* participantsIndex = nullptr);
+  void setUp();
   void createListView();
   // Stops following the roster and fades the table out over 0.5 s; then runs `then` (may be
   // empty).
@@ -142,12 +141,7 @@ class KivParticipantListView : public KivPanelView,
   void refreshHeader(int section);
   std::shared_ptr<KivParticipantListView> self();
 
-  // Double-ended: a departure near the front of a long section moves only the records before it.
-  std::array<std::deque<std::shared_ptr<KivParticipantModelObject>>, 2> sections_;
-  // Kept in step with participantList and the sections: a departure or an update finds its rows
-  // without reading every record.
-  RowIndex listIndex_;
-  std::array<RowIndex, 2> sectionIndex_;
+  std::pair<const KivParticipantModelObject*, size_t> departureHint_{nullptr, 0};
   std::array<std::weak_ptr<ui::Label>, 2> headerLabels_;
   std::vector<ui::Subscription> rosterSubscriptions_;  // ended on closing
 };

@@ -12,6 +12,7 @@
 #include "kit/core/sdk/KivRoom.h"
 #include "kit/core/sdk/KivStream.h"
 #include "kit/roster/KivParticipantListView.h"
+#include "kit/roster/KivRosterRows.h"
 #include "kit/settings/KivEnumerations.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/core/Log.h"
@@ -58,6 +59,12 @@ KivRosterIndex& indexIn(std::shared_ptr<KivRosterIndex>& slot) {
   return *slot;
 }
 
+// The call view's placed copy of its roster, made on first use.
+KivRosterRows& rowsIn(std::shared_ptr<KivRosterRows>& slot) {
+  if (!slot) slot = std::make_shared<KivRosterRows>();
+  return *slot;
+}
+
 
 
 }  // namespace
@@ -72,6 +79,7 @@ void KivVideoViewClass::parseEarlyJoinParticipant(const nlohmann::json& userList
     auto record = recordFrom(element, "user list");
     if (!record) continue;
     if (ownId && record->clientId == ownId) record->name = "M E";  // the row's initials read ME
+    rowsIn(rosterRows_).push_back(record);
     participantList.push_back(std::move(record));
   }
   ++rosterChanges_;
@@ -91,6 +99,7 @@ void KivVideoViewClass::roomUserDidJoined(const std::shared_ptr<KivRoom>& /*room
   auto record = recordFrom(*user, "userDidJoined");
   if (!record) return;
   participantList.push_back(record);
+  rowsIn(rosterRows_).push_back(record);
   ++rosterChanges_;
   indexIn(rosterIndex_).appended(participantList);
   postRosterNotification(userConnectedNotification, record);
@@ -106,7 +115,16 @@ void KivVideoViewClass::roomUserDidDisconnected(const std::shared_ptr<KivRoom>& 
     Record removed = participantList[*at];
     participantList.erase(participantList.begin() + static_cast<std::ptrdiff_t>(*at));
     rosterIndex_->erased(participantList, *at);
+    // The placed copy follows when it held the same record there; else it no longer matches
+    // the list (the host changed it) and is placed afresh when a panel is opened.
+    auto& rows = rowsIn(rosterRows_);
+    if (*at < rows.size() && rows[*at] == removed) {
+      rows.erase(*at);
+    } else {
+      rows.clear();
+    }
     ++rosterChanges_;
+    if (kivparticipantView && kivparticipantView->isObserving()) kivparticipantView->noteDeparture(removed.get(), *at);
     postRosterNotification(userDisconnectedNotification, removed);
   }
   floorParticipantLeft(id);
@@ -174,7 +192,9 @@ void KivVideoViewClass::didTapUserList() {
     return;
   }
   const std::string role = getUserRole() ? "moderator" : "participant";
-  auto panel = KivParticipantListView::create(participantList, weakSelf(), role, room->clientId(), rosterIndex_.get());
+  auto& rows = rowsIn(rosterRows_);
+  rows.follow(participantList);
+  auto panel = KivParticipantListView::createWithRows(rows, weakSelf(), role, room->clientId());
   kivparticipantView = panel;
   attachSidePanel(*this, panel);
   std::weak_ptr<KivParticipantListView> weakPanel = panel;

@@ -35,7 +35,8 @@ class KivSetting {
  public:
   using ButtonList = std::vector<std::shared_ptr<ui::Button>>;
   // A conversation's records; a copy shares them (KivSharedList), so handing one out is cheap.
-  using ChatList = KivSharedList<std::shared_ptr<KivChatModel>>;
+  // Each record's row summary is kept beside it, taken when the record is stored.
+  using ChatList = KivSharedList<std::shared_ptr<KivChatModel>, KivChatRowSummary>;
   // Conversation -> records. The group conversation and the messages of unknown sender are kinds
   // of key of their own, so no client id can alias them (KivChatKey).
   using ChatStore = std::map<KivChatKey, ChatList>;

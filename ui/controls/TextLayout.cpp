@@ -6,6 +6,7 @@
 #include <cmath>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,10 @@ size_t estimatedBytes(const Key& key) { return kEntryOverheadBytes + kLayoutByte
 // safe to share between threads.
 class Cache {
  public:
+  // Runs of more characters than this that offer no line break get break opportunities when the
+  // text is laid out at a width (see build).
+  static constexpr size_t kLongRun = 32;
+
   static Cache& shared() {
     // Never destroyed: Pango and fontconfig may already be torn down at exit.
     static Cache* cache = new Cache;
@@ -113,6 +118,16 @@ class Cache {
     }
     trim();
     return entries_.front();
+  }
+
+  // The entry for (text, style, width) if there is one (a hit, as get counts it), else null.
+  // Caller holds the mutex.
+  const Entry* find(std::string_view text, const TextStyle& style, double width) {
+    auto it = index_.find(KeyView(text, style, width));
+    if (it == index_.end()) return nullptr;
+    ++stats_.hits;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return &*it->second;
   }
 
   // For drawing at `width` (a limit): the entry for (text, style, width), or else one of the
@@ -212,7 +227,6 @@ class Cache {
   // `text` (valid UTF-8) with a zero-width space before each character after the first of every
   // run of more than kLongRun characters that offers no line break; empty when there is no such
   // run. Characters stay whole: the spaces go only between grapheme clusters.
-  static constexpr size_t kLongRun = 32;
   static std::string withBreaksInLongRuns(std::string_view text) {
     // Cheap test first: a run of kLongRun characters holds at least as many bytes with no space.
     if (longestRun(text) <= kLongRun) return {};
@@ -375,6 +389,55 @@ auto withValidText(std::string_view text, F fn) {
   return fn(std::string_view(repaired));
 }
 
+// Where the layout laid out without a limit, `natural`, must be moved (in Pango units) to be
+// drawn as `text` laid out `width` points wide would be; none when that layout could differ.
+// It is the same layout when the text is one line, narrower than the width (no wrapping, no
+// ellipsis), without the long runs that get break opportunities only at a width, and aligned
+// so that the line's place follows from its width alone: Pango then places the line at the
+// left, at the right (width less the line's width) or in the middle (half of that, rounded to
+// whole points when both are whole), as it does here.
+std::optional<int> shiftUnwrapped(const Entry& natural, std::string_view text, const TextStyle& style, double width) {
+  if (natural.size.width >= width) return std::nullopt;
+  // Paragraph separators (\n, \r, U+0085, U+2028, U+2029) make more lines.
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') return std::nullopt;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return std::nullopt;
+    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+      return std::nullopt;
+  }
+  if (style.lineBreakMode != LineBreakMode::byCharWrapping) {
+    size_t spaceless = 0;
+    for (char c : text) {
+      spaceless = (c == ' ' || c == '\t') ? 0 : spaceless + 1;
+      if (spaceless > Cache::kLongRun) return std::nullopt;
+    }
+  }
+  PangoLayoutIter* it = pango_layout_get_iter(natural.layout);
+  PangoRectangle logical;
+  pango_layout_iter_get_line_extents(it, nullptr, &logical);
+  const bool oneLine = !pango_layout_iter_next_line(it);
+  pango_layout_iter_free(it);
+  if (!oneLine || logical.x != 0) return std::nullopt;
+  const int layoutWidth = static_cast<int>(std::lround(width * PANGO_SCALE));
+  const int lineWidth = logical.width;
+  switch (style.alignment) {
+    case TextAlignment::left:
+      return 0;
+    case TextAlignment::right:
+      return layoutWidth - lineWidth;
+    case TextAlignment::center: {
+      int offset = (layoutWidth - lineWidth) / 2;
+      if (((layoutWidth | lineWidth) & (PANGO_SCALE - 1)) == 0) offset = PANGO_UNITS_ROUND(offset);
+      return offset;
+    }
+    case TextAlignment::natural:
+      return std::nullopt;  // right-to-left text would go to the right
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string TextLayout::validUtf8(std::string_view text) {
@@ -401,7 +464,14 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     std::lock_guard lock(cache.mutex);
     // A single line that clips is laid out without a width (it must not wrap).
     const bool noWrap = style.numberOfLines == 1 && style.lineBreakMode == LineBreakMode::byClipping;
-    const Entry& entry = cache.getForDrawing(valid, style, noWrap ? -1 : layoutWidth(rect.width()));
+    const double width = noWrap ? -1 : layoutWidth(rect.width());
+    // A text already measured without a limit (a label's natural size) that fits the width it is
+    // drawn at is drawn from that layout, shifted as the alignment places it, instead of being
+    // laid out again: the lines and glyphs are the same.
+    const Entry* natural = width >= 0 ? cache.find(valid, style, -1) : nullptr;
+    const std::optional<int> shift = natural ? shiftUnwrapped(*natural, valid, style, width) : std::nullopt;
+    const Entry& entry = shift ? *natural : cache.getForDrawing(valid, style, width);
+    const int shiftUnits = shift.value_or(0);
     double height = entry.usedHeight;
     double y = rect.y();
     if (vertical == TextVerticalAlignment::center && height < rect.height()) y += (rect.height() - height) / 2;
@@ -429,7 +499,7 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
       const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
       if (top > clipBottom) break;
       if (bottom < clipTop) continue;
-      cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+      cairo_move_to(cr, x + static_cast<double>(logical.x + shiftUnits) / PANGO_SCALE,
                     y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
       pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
     } while (pango_layout_iter_next_line(it));

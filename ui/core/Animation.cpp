@@ -27,6 +27,11 @@ std::vector<BlockContext>& blocks() {
   return stack;
 }
 uint64_t gNextBlock = 1;
+}  // namespace
+
+int gOpenAnimationBlocks = 0;
+
+namespace {
 
 double sanitizeSeconds(double s) { return std::isfinite(s) && s > 0 ? s : 0; }
 
@@ -44,8 +49,12 @@ void runBlock(double duration, double delay, AnimationOptions options, TimingCur
   duration = sanitizeSeconds(duration);
   delay = sanitizeSeconds(delay);
   blocks().push_back({duration, delay, options, curve, gNextBlock++, {}});
+  ++gOpenAnimationBlocks;
   struct Pop {
-    ~Pop() { blocks().pop_back(); }
+    ~Pop() {
+      blocks().pop_back();
+      --gOpenAnimationBlocks;
+    }
   } pop;
   if (animations) animations();
   if (has(options, AnimationOptions::layoutSubviews)) {

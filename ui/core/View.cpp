@@ -21,6 +21,10 @@ uint64_t gFrameChanges = 0;
 const View* gLayingOut = nullptr;
 // How many layout traversals (View::layoutSubtree from a root) are running.
 int gTraversals = 0;
+// Views removed from their superviews during a traversal, kept until it ends: the traversal
+// walks its lists of waiting children by plain pointers, and a view's layoutSubviews may remove
+// a sibling, a child or the view itself.
+std::vector<std::shared_ptr<View>> gRemovedDuringTraversal;
 
 bool finite(const Rect& r) {
   return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -60,22 +64,35 @@ View::~View() {
 // --- Geometry ---
 
 void View::setFrame(const Rect& frame) {
-  if (!finite(frame)) {
+  // Read once as four scalars: a layout pass builds the rect just before the call, and a wide
+  // load of its narrow stores would wait for them to land.
+  const double x = frame.x(), y = frame.y(), width = frame.width(), height = frame.height();
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height))) {
     log::debug("{}: ignoring a frame that is not finite", className());
     return;
   }
   const Rect old = frame_;
-  if (old == frame) return;
-  frame_ = frame;
+  if (old.x() == x && old.y() == y && old.width() == width && old.height() == height) return;
+  frame_ = Rect{x, y, width, height};
   ++gFrameChanges;
-  recordAnimation(AnimatedProperty::frame, old, alpha_);
-  if (old.size != frame.size) {
+  if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
+  if (old.width() != width || old.height() != height) {
     if (!subviews_.empty()) applyAutoresizing(old.size);
-    setNeedsLayout();
-    if (View* parent = superviewIfAlive(); parent && parent != gLayingOut) parent->setNeedsLayout();
+    View* parent = superviewIfAlive();
+    needsLayout_ = true;
+    if (!subtreeNeedsLayout_ && gTraversals == 0 && parent && parent->subtreeNeedsLayout_) {
+      // What setNeedsLayout does when the superview waits already (a pass resizing its rows):
+      // this view joins the superview's list.
+      subtreeNeedsLayout_ = true;
+      parent->waitingChildren_.push_back(this);
+    } else {
+      setNeedsLayout();
+    }
+    if (parent && parent != gLayingOut) parent->setNeedsLayout();
     boundsSizeDidChange(old.size);
   }
-  if (layoutState_) LayoutEngine::shared().viewGeometryChanged(*this);  // the engine knows the view
+  // The engine knows the view (and is not the one setting this frame).
+  if (layoutState_ && !LayoutEngine::isWriting(*this)) LayoutEngine::shared().viewGeometryChanged(*this);
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -98,6 +115,11 @@ void View::setBounds(const Rect& bounds) {
   LayoutEngine::shared().viewGeometryChanged(*this);
 }
 
+void View::setAutoresizingMask(Autoresizing mask) {
+  autoresizingMask_ = mask;
+  if (View* parent = superviewIfAlive()) parent->childrenMayAutoresize_ = true;
+}
+
 void View::setCenter(Point c) { setFrame({c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()}); }
 
 void View::applyAutoresizing(Size oldSize) {
@@ -106,7 +128,11 @@ void View::applyAutoresizing(Size oldSize) {
     return child->translatesAutoresizing_ && child->autoresizingMask_ != Autoresizing::none;
   };
   // Constrained children (a stack's rows) are placed by the engine: nothing to copy for them.
-  if (std::none_of(subviews_.begin(), subviews_.end(), resizes)) return;
+  if (!childrenMayAutoresize_) return;
+  if (std::none_of(subviews_.begin(), subviews_.end(), resizes)) {
+    childrenMayAutoresize_ = false;
+    return;
+  }
   // Copy: a child's frame change may run code that edits this list.
   const auto children = subviews_;
   for (const auto& child : children) {
@@ -186,6 +212,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
   view->superview_ = weak_from_this();
   view->superviewTarget_ = this;
+  childrenMayAutoresize_ = true;
   if (view->subtreeNeedsLayout_) waitingChildren_.push_back(view.get());  // arrives marked
   view->setNeedsLayout();
   setNeedsLayout();
@@ -245,6 +272,7 @@ void View::removeFromSuperview() {
   auto parent = superview();
   if (!parent) return;
   auto keep = weak_from_this().lock();  // the superview's reference may be the last one
+  if (gTraversals > 0 && keep) gRemovedDuringTraversal.push_back(keep);
   Window* oldWindow = window();
   if (oldWindow) {
     // A first responder that leaves its window resigns.
@@ -336,16 +364,29 @@ bool View::layoutSubtree() {
     gLayingOut = outer;
   }
   // Only the children that wait are visited, so a pass costs what changed, not how many
-  // subviews there are. They are held for the walk: a child's layoutSubviews may add or remove
-  // subviews, so each is checked to be still here when its turn comes; a sibling it marks joins
-  // the fresh list and is laid out in the next pass (the mark goes up to the root during a
-  // traversal, so that pass happens).
-  std::vector<std::shared_ptr<View>> waiting;
-  waiting.reserve(waitingChildren_.size());
-  for (View* child : waitingChildren_) waiting.push_back(child->shared_from_this());
-  waitingChildren_.clear();
-  for (const auto& child : waiting)
-    if (child->superview_.lock().get() == this) ran = child->layoutSubtree() || ran;
+  // subviews there are. The list is taken for the walk: a child's layoutSubviews may add or
+  // remove subviews, so each is checked to be still here when its turn comes (a view removed
+  // during the traversal lives until it ends, so the pointers stay valid); a sibling it marks
+  // joins the fresh list and is laid out in the next pass (the mark goes up to the root during
+  // a traversal, so that pass happens).
+  if (waitingChildren_.empty()) return ran;
+  std::vector<View*> waiting;
+  waiting.swap(waitingChildren_);
+  const size_t count = waiting.size();
+  for (size_t i = 0; i < count; ++i) {
+    // Siblings lie far apart in memory: the one a few turns ahead is asked for now.
+    if (i + 8 < count) {
+      __builtin_prefetch(waiting[i + 8]);
+      __builtin_prefetch(reinterpret_cast<const char*>(waiting[i + 8]) + 64);
+    }
+    View* child = waiting[i];
+    if (child->superviewTarget_ == this) ran = child->layoutSubtree() || ran;
+  }
+  // The list's storage is kept for the next pass unless the walk listed children anew.
+  if (waitingChildren_.empty()) {
+    waiting.clear();
+    waiting.swap(waitingChildren_);
+  }
   return ran;
 }
 
@@ -358,7 +399,12 @@ void View::layoutIfNeeded() {
     const bool solved = LayoutEngine::shared().updateFrames(top);
     ++gTraversals;
     const bool ran = top->layoutSubtree();
-    --gTraversals;
+    if (--gTraversals == 0 && !gRemovedDuringTraversal.empty()) {
+      // Released outside the traversal: a destructor may remove further views.
+      std::vector<std::shared_ptr<View>> removed;
+      removed.swap(gRemovedDuringTraversal);
+      removed.clear();
+    }
     if (!solved && !ran) return;
     if (!ran && gFrameChanges == before) return;
     if (pass == kMaxPasses - 1) log::debug("{}: layout did not settle after {} passes", top->className(), kMaxPasses);
@@ -376,6 +422,7 @@ void View::invalidateIntrinsicContentSize() {
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
   if (translates == translatesAutoresizing_) return;
   translatesAutoresizing_ = translates;
+  if (View* parent = superviewIfAlive()) parent->childrenMayAutoresize_ = true;
   LayoutEngine::shared().viewGeometryChanged(*this);
   if (auto parent = superview()) parent->setNeedsLayout();
 }

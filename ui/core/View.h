@@ -108,7 +108,7 @@ class View : public std::enable_shared_from_this<View> {
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
   void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
   Autoresizing autoresizingMask() const { return autoresizingMask_; }
-  void setAutoresizingMask(Autoresizing mask) { autoresizingMask_ = mask; }
+  void setAutoresizingMask(Autoresizing mask);
 
   // --- Hierarchy ---
   std::shared_ptr<View> superview() const { return superview_.lock(); }
@@ -265,6 +265,9 @@ class View : public std::enable_shared_from_this<View> {
   // This view or one below it needs layout (see setNeedsLayout): a layout pass skips subtrees
   // where nothing does.
   bool subtreeNeedsLayout_ = true;
+  // Some subview may follow this view's size through its autoresizing mask (set when one joins
+  // or changes its mask or frame role, cleared when a resize finds none).
+  bool childrenMayAutoresize_ = false;
   // superview_'s target, for the hot paths that only need to reach it: read through
   // superviewIfAlive(), which checks superview_ first.
   View* superviewTarget_ = nullptr;

@@ -27,6 +27,10 @@ struct TimingCurve {
   double progress(double elapsed, double duration) const;
 };
 
+// How many animation blocks are open (Animation.cpp): setting a frame outside one records
+// nothing unless the view has animations running.
+extern int gOpenAnimationBlocks;
+
 struct View::Animation {
   AnimatedProperty property = AnimatedProperty::frame;
   Rect fromRect, toRect;

@@ -22,11 +22,15 @@ bool constraintTerms(const Constraint& c, std::vector<VarRef>& out, double& cons
 double strengthFor(LayoutPriority priority);
 Solver::Relation solverRelation(Relation r);
 // Solved values carry rounding noise; lands on the 1/1024 grid when that close to it. Inline:
-// a layout pass snaps every value it writes.
+// a layout pass snaps every value it writes. The nearest grid point comes from adding and
+// taking away 1.5 * 2^52 (exact below 2^51, which the bound keeps), shorter than converting
+// to an integer and back; a value halfway between grid points is not near either, so how ties
+// round does not matter.
 inline double snap(double v) {
   if (!(std::fabs(v) < kLargest * 10)) return v;
+  constexpr double kRounder = 0x1.8p52;
   const double scaled = v * 1024;
-  const double r = static_cast<double>(static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5))) / 1024;
+  const double r = ((scaled + kRounder) - kRounder) * (1.0 / 1024);
   return std::fabs(r - v) < 1e-7 ? r : v;
 }
 

@@ -142,6 +142,7 @@ void LayoutEngine::Impl::registerMember(Component* comp, View& view) {
   st.component = comp;
   const auto memberIndex = static_cast<uint32_t>(comp->members.size());
   comp->members.push_back(&view);
+  comp->pendingAxes.push_back(0);
   for (int axis = 0; axis < 4; ++axis) {
     Solver::Variable var = comp->solver.addVariable();
     if (comp->owners.size() <= var) comp->owners.resize(var + 1, layout::kNone);

@@ -93,7 +93,7 @@ void LayoutEngine::viewGeometryChanged(View& view) {
     return;
   }
   if (Component* comp = st->component) {
-    if (&view == impl_->writing) return;
+    if (isWriting(view)) return;
     impl_->queueFrame(view);
     if (impl_->writingBack) return;  // moved by its superview's resizing: the pass rewrites it
     if (!comp->queuedRebuild) impl_->intrinsicChanged(comp, view);
@@ -162,7 +162,8 @@ void LayoutEngine::viewDestroyed(View& view) {
     impl_->queueRebuild(comp);
   }
   st->readers.clear();
-  if (st->frameQueued) impl_->removeQueued(impl_->frameQueue, &view);
+  // While frames are written the queue may also list it without the flag.
+  if (st->frameQueued || impl_->writingBack) impl_->removeQueuedFrame(&view);
   impl_->removeQueued(impl_->laterQueue, &view);
   if (st->pinsQueued) impl_->removeQueued(impl_->pinQueue, &view);
   st->frameQueued = st->pinsQueued = false;
@@ -183,7 +184,9 @@ void LayoutEngine::reset() {
   }
   for (const auto& c : all) c->setActive(false);
   while (!impl_->components.empty()) impl_->destroy(impl_->components.back().get());
-  for (View* view : impl_->frameQueue) Impl::state(*view).frameQueued = false;
+  for (const layout::QueuedFrame& entry : impl_->frameQueue) {
+    if (entry.view) Impl::state(*entry.view).frameQueued = false;
+  }
   for (View* view : impl_->pinQueue) Impl::state(*view).pinsQueued = false;
   impl_->frameQueue.clear();
   impl_->pinQueue.clear();

@@ -54,12 +54,16 @@ class LayoutEngine {
   // Counters for tests and benchmarks.
   size_t activeConstraintCount() const;
 
+  // Whether the layout pass is setting this view's frame (setFrame then has nothing to report).
+  static bool isWriting(const View& view) { return writing_ == &view; }
+
  private:
   friend class testing::StateReset;
   // Drops everything.
   void reset();
 
   LayoutEngine();
+  static inline const View* writing_ = nullptr;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

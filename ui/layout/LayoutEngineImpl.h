@@ -39,6 +39,15 @@ struct Param {
   double pinned[4] = {};
 };
 
+// A view waiting for its solved frame, with the axes whose values changed (more may be in its
+// LayoutState::staleAxes). A view is listed once when it waits through LayoutState::frameQueued;
+// a pass lists the members whose variables it finds changed without reading their records, so
+// a view may then be listed twice (the second finds its frame written).
+struct QueuedFrame {
+  View* view;
+  uint8_t axes;
+};
+
 // Views linked by constraints, solved together.
 struct Component {
   Solver solver;
@@ -46,6 +55,9 @@ struct Component {
   std::vector<Param> params;
   std::vector<Record*> records;
   std::vector<uint32_t> owners;  // solver variable -> member index * 4 + axis
+  // Per member, the axes found changed while a pass lists frames (else 0), and those members.
+  std::vector<uint8_t> pendingAxes;
+  std::vector<uint32_t> pendingMembers;
   // Member variables not yet checked for a stay, and the variables whose values changed since
   // the frames were last queued.
   std::vector<Solver::Variable> unsettled;
@@ -100,11 +112,10 @@ struct LayoutEngine::Impl {
   size_t activeCount = 0;
   std::vector<Component*> rebuildQueue;
   std::vector<Component*> touched;
-  std::vector<View*> frameQueue;
+  std::vector<layout::QueuedFrame> frameQueue;
   std::vector<View*> pinQueue;
   std::vector<View*> laterQueue;  // frames for other trees, during writeFrames
   std::vector<Record*> guideRecords;
-  View* writing = nullptr;
   bool writingBack = false;
   uint64_t writePass = 0;
   std::vector<VarRef> scratchRefs;
@@ -150,6 +161,7 @@ struct LayoutEngine::Impl {
   void queueFrame(View& view, uint8_t axes = 0xF);
   void queuePins(View& view);
   void removeQueued(std::vector<View*>& queue, View* view);
+  void removeQueuedFrame(View* view);
 
   // --- The layout pass, phase by phase (LayoutPass.cpp) ---
   // Runs the phases below until no frame written asks for another round (at most four).

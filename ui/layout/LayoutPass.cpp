@@ -10,6 +10,21 @@ using layout::Component;
 using layout::Param;
 using layout::Record;
 
+namespace {
+// The views a pass goes through are far apart in memory: each loop asks for the view a few
+// turns ahead and for the engine's record of the one half as far ahead (its address is in the
+// view, asked for earlier).
+constexpr size_t kViewAhead = 16, kStateAhead = 8;
+void prefetchView(const View* view) {
+  __builtin_prefetch(view);
+  __builtin_prefetch(reinterpret_cast<const char*>(view) + 64);
+  __builtin_prefetch(reinterpret_cast<const char*>(view) + 128);
+}
+void prefetchState(const View* view) {
+  if (const View::LayoutState* st = view->layoutState()) __builtin_prefetch(st, 1);
+}
+}  // namespace
+
 void LayoutEngine::Impl::touch(Component* comp) {
   if (comp->touched) return;
   comp->touched = true;
@@ -27,7 +42,7 @@ void LayoutEngine::Impl::queueFrame(View& view, uint8_t axes) {
   st.staleAxes |= axes;
   if (st.frameQueued) return;
   st.frameQueued = true;
-  frameQueue.push_back(&view);
+  frameQueue.push_back({&view, 0});
 }
 
 void LayoutEngine::Impl::queuePins(View& view) {
@@ -42,6 +57,16 @@ void LayoutEngine::Impl::removeQueued(std::vector<View*>& queue, View* view) {
     std::replace(queue.begin(), queue.end(), view, static_cast<View*>(nullptr));  // being walked
   } else {
     queue.erase(std::remove(queue.begin(), queue.end(), view), queue.end());
+  }
+}
+
+void LayoutEngine::Impl::removeQueuedFrame(View* view) {
+  if (writingBack) {
+    for (layout::QueuedFrame& entry : frameQueue) {  // being walked
+      if (entry.view == view) entry.view = nullptr;
+    }
+  } else {
+    std::erase_if(frameQueue, [view](const layout::QueuedFrame& entry) { return entry.view == view; });
   }
 }
 
@@ -60,6 +85,7 @@ void LayoutEngine::Impl::refreshGuides() {
 }
 
 void LayoutEngine::Impl::applyPins() {
+  if (pinQueue.empty()) return;
   std::vector<View*> views;
   views.swap(pinQueue);
   for (View* view : views) {
@@ -97,11 +123,20 @@ void LayoutEngine::Impl::collectChanged() {
     settleStays(comp);
     scratchChanged.swap(comp->changed);
     comp->changed.clear();
+    // The members whose variables changed, each once with the axes that changed, found in the
+    // component's own arrays: the views' records are read when their frames are written.
     for (Solver::Variable var : scratchChanged) {
       if (var >= comp->owners.size() || comp->owners[var] == layout::kNone) continue;
       const uint32_t owner = comp->owners[var];
-      if (View* member = comp->members[owner / 4]) queueFrame(*member, static_cast<uint8_t>(1u << (owner % 4)));
+      uint8_t& axes = comp->pendingAxes[owner / 4];
+      if (axes == 0) comp->pendingMembers.push_back(owner / 4);
+      axes = static_cast<uint8_t>(axes | (1u << (owner % 4)));
     }
+    for (uint32_t index : comp->pendingMembers) {
+      if (View* member = comp->members[index]) frameQueue.push_back({member, comp->pendingAxes[index]});
+      comp->pendingAxes[index] = 0;
+    }
+    comp->pendingMembers.clear();
   }
   touched.clear();
 }
@@ -115,7 +150,13 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
   size_t i = 0;
   ++writePass;
   for (; i < frameQueue.size() && i < limit; ++i) {
-    View* view = frameQueue[i];
+    if (i + kViewAhead < frameQueue.size() && frameQueue[i + kViewAhead].view) {
+      prefetchView(frameQueue[i + kViewAhead].view);
+    }
+    if (i + kStateAhead < frameQueue.size() && frameQueue[i + kStateAhead].view) {
+      prefetchState(frameQueue[i + kStateAhead].view);
+    }
+    View* view = frameQueue[i].view;
     if (!view) continue;
     auto& st = *view->layoutState();
     st.frameQueued = false;
@@ -132,7 +173,7 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
     }
     // Four scalars: the frame is built from them, not read back from the stores just made
     // (a wide load of narrow stores waits for them to land).
-    const unsigned stale = st.staleAxes;
+    const unsigned stale = st.staleAxes | frameQueue[i].axes;
     const auto solved = [&](int axis) {
       return stale & (1u << axis) ? layout::snap(comp->solver.value(st.variables[axis])) : st.values[axis];
     };
@@ -144,14 +185,14 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
     st.staleAxes = 0;
     const Rect frame{x, y, width, height};
     if (frame == view->frame()) continue;
-    writing = view;
+    writing_ = view;
     view->setFrame(frame);
-    writing = nullptr;
+    writing_ = nullptr;
     changed = true;
   }
   writingBack = false;
   for (; i < frameQueue.size(); ++i) {
-    if (frameQueue[i]) later.push_back(frameQueue[i]);
+    if (frameQueue[i].view) later.push_back(frameQueue[i].view);
   }
   for (View* view : later) {
     if (view) state(*view).frameQueued = false;

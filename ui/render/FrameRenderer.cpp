@@ -175,8 +175,14 @@ struct Walk {
     if (isSwitch || view.drawsContent()) curved = area;
     if (dynamic_cast<const ActivityIndicator*>(&view)) curved = contentArea;
     const double corner = view.cornerRadius() > 0 ? std::min({view.cornerRadius(), placed.width() / 2, placed.height() / 2}) : 0;
+    Rect band;
+    if (!opaque && total >= 1 && background && background->a >= 1 && !roundClip && view.cornerRadius() > 0) {
+      const double r = std::min(view.cornerRadius(), std::min(placed.width(), placed.height()) / 2);
+      band = Rect{placed.x(), placed.y() + r, placed.width(), placed.height() - 2 * r};
+      if (clip) band = intersection(band, *clip);
+    }
     nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque, placed, clip, origin,
-                     local.value(), scrollable, curved, std::max(0.0, corner)});
+                     local.value(), scrollable, curved, std::max(0.0, corner), band});
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -206,8 +212,8 @@ std::vector<Occluder> findOccluders(const std::vector<FrameRenderer::Node>& node
   std::vector<Occluder> out;
   const long least = long{width} * height / 50;
   for (size_t k = 0; k < nodes.size(); ++k) {
-    if (!nodes[k].opaque) continue;
-    const auto px = interiorPixels(nodes[k].area, scale);
+    if (!nodes[k].opaque && nodes[k].coveredBand.isEmpty()) continue;
+    const auto px = interiorPixels(nodes[k].opaque ? nodes[k].area : nodes[k].coveredBand, scale);
     if (long{px.width} * px.height >= least) out.push_back({k, px});
   }
   return out;

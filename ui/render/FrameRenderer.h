@@ -107,6 +107,9 @@ class FrameRenderer {
     // view draws itself), and the side of the squares at its corners that a corner radius rounds.
     Rect curved;
     double corner = 0;
+    // Opaque but for its rounded corners: its background covers whole the pixels between its
+    // upper and lower corners (this band, clipped; empty for other views).
+    Rect coveredBand;
   };
   // A large opaque view: what is drawn before it inside these pixels does not show.
   struct Occluder {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <numbers>
 #include <system_error>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -16,7 +15,6 @@
 #include "ui/controls/ImageView.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/Switch.h"
-#include "ui/controls/TextLayout.h"
 #include "ui/controls/TextView.h"
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
@@ -213,98 +211,129 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
   }
 }
 
-// Where a rounded clip could be a square one: the clipping view's bounds, its corner radius, and
-// its coordinates on the device.
-struct SquareTest {
-  Rect bounds;
+// A rounded clip (a view that clips to its bounds with rounded corners) is applied only where
+// it cuts something: drawn under a path, every fill, glyph run and group beneath it goes through
+// a mask, which costs several times a plain rectangular clip. Its view clips to its rectangle
+// (which it lies in); each drawing step below it that reaches a pixel the corners or an edge
+// between pixels could cut is drawn under the rounded clip as well. Whether a step is cut is
+// told from its view's place alone (never from the damaged region), so a frame drawn in part
+// makes the same choices as a whole redraw.
+struct RoundedClip {
+  cairo_matrix_t matrix;  // user space of the clipping view
+  Rect local;
   double radius;
-  cairo_matrix_t device;  // from the view's coordinates
-  double margin;          // two pixels, in points (kept from the corners)
-
-  // Whether ink in `ink` stays off the pixels that an edge of `clip` cuts, reaching up to
-  // `slack` pixels beyond it: there the coverage of the cut pixels is worked out otherwise through
-  // a rounded clip than through a square one. Edges on whole pixels cut none.
-  bool clearOfCutEdges(const Rect& ink, const Rect& clip, double slack) const {
-    if (ink.isEmpty()) return true;
-    auto dx = [&](double x) { return device.xx * x + device.x0; };
-    auto dy = [&](double y) { return device.yy * y + device.y0; };
-    auto cut = [](double d) { return std::abs(d - std::round(d)) >= 1e-6; };
-    const double l = dx(clip.minX()), r = dx(clip.maxX()), t = dy(clip.minY()), b = dy(clip.maxY());
-    return (!cut(l) || std::floor(dx(ink.minX()) - slack) >= std::ceil(l)) &&
-           (!cut(r) || std::ceil(dx(ink.maxX()) + slack) <= std::floor(r)) &&
-           (!cut(t) || std::floor(dy(ink.minY()) - slack) >= std::ceil(t)) &&
-           (!cut(b) || std::ceil(dy(ink.maxY()) + slack) <= std::floor(b));
-  }
-  // Whether ink in `ink` (the view's coordinates, reaching up to `slack` pixels beyond) shows the
-  // same through the square clip as through the rounded one: two pixels or more away from the
-  // corners, and off the pixels its edges cut.
-  bool same(const Rect& ink, double slack) const {
-    if (ink.isEmpty()) return true;
-    const Rect reach = ink.inset(-margin, -margin);
-    const double r = std::min(radius, std::min(bounds.width(), bounds.height()) / 2);
-    // Inside the rounded shape, two pixels in (the shape is convex: its corners tell).
-    auto insideShape = [&](double x, double y) {
-      if (x < bounds.minX() || y < bounds.minY() || x > bounds.maxX() || y > bounds.maxY()) return false;
-      const double cx = std::clamp(x, bounds.minX() + r, bounds.maxX() - r);
-      const double cy = std::clamp(y, bounds.minY() + r, bounds.maxY() - r);
-      return std::hypot(x - cx, y - cy) <= r;
-    };
-    if (insideShape(reach.minX(), reach.minY()) && insideShape(reach.maxX(), reach.minY()) &&
-        insideShape(reach.minX(), reach.maxY()) && insideShape(reach.maxX(), reach.maxY()))
-      return true;
-    for (const Rect& corner : {Rect{bounds.minX(), bounds.minY(), r, r}, Rect{bounds.maxX() - r, bounds.minY(), r, r},
-                               Rect{bounds.minX(), bounds.maxY() - r, r, r}, Rect{bounds.maxX() - r, bounds.maxY() - r, r, r}})
-      if (reach.minX() < corner.maxX() && corner.minX() < reach.maxX() && reach.minY() < corner.maxY() &&
-          corner.minY() < reach.maxY())
-        return false;
-    return clearOfCutEdges(ink, bounds, slack);
-  }
+  // The device pixels where the rounded outline and the rectangle clip the same way: inside the
+  // band between the top and bottom corners, or between the left and right ones.
+  cairo_rectangle_int_t tall, wide;
 };
 
-// Whether what `view` draws itself shows the same through the square clip of `test` as through
-// the rounded one: nothing, a label's text or a fitted or stretched image (`inner`: its content
-// origin in the clipping view's coordinates, `content` its bounds).
-bool contentAsSquare(const View& view, Point inner, const Rect& content, const SquareTest& test, double time) {
-  if (auto* label = dynamic_cast<const Label*>(&view)) {
-    const auto ink = TextLayout::inkOf(label->text(), label->textStyle(), content, TextVerticalAlignment::center);
-    const Rect shown = ink.ink.offset(inner.x, inner.y);
-    // Glyphs are placed on whole pixels: up to half a pixel from where Pango puts them.
-    return test.clearOfCutEdges(shown, ink.clip.offset(inner.x, inner.y), 0.5) && test.same(shown, 0.5);
-  }
-  if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
-    // Fitted or stretched, an image is not clipped by its view; filtered, it reaches a pixel
-    // beyond its rectangle.
-    const auto image = imageView->imageAt(time);
-    if (!image) return true;
-    if (imageView->contentMode() != ContentMode::scaleToFill && imageView->contentMode() != ContentMode::aspectFit)
-      return false;
-    return test.same(imageRect(image->size(), content, imageView->contentMode()).offset(inner.x, inner.y), 1);
-  }
-  return typeid(view) == typeid(View);
+struct RoundedClips {
+  std::vector<RoundedClip> pending;
+};
+
+Rect unite(const Rect& a, const Rect& b) {
+  const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+  const double x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Whether `view` and its subtree draw nothing but text and images (no background, border or
-// other shapes, opaque, no rounded clip of their own), their ink the same through the square
-// clip as through the rounded one of `test`, and clear of the cut edges of their own clips
-// (`offset`: the superview's content origin in the clipping view's coordinates).
-bool showsTextAndImagesAsSquare(const View& view, Point offset, const SquareTest& test, double time) {
-  if (view.isHidden() || view.presentationAlpha(time) < 0.01) return true;
-  if (view.presentationAlpha(time) < 1 || view.drawsContent()) return false;
-  if (auto background = detail::backgroundOf(view); background && background->a > 0) return false;
-  if (view.borderWidth() > 0 && view.borderColor().a > 0) return false;
-  if (view.clipsToBounds() && (view.cornerRadius() > 0 || !view.subviews().empty())) return false;
-  const Rect frame = view.presentationFrame(time).offset(offset.x, offset.y);
-  const Point origin = view.presentationBounds(time).origin;
-  const Point inner{frame.x() - origin.x, frame.y() - origin.y};
-  if (!contentAsSquare(view, inner, {origin, frame.size}, test, time)) return false;
-  for (const auto& subview : view.subviews())
-    if (subview && !showsTextAndImagesAsSquare(*subview, inner, test, time)) return false;
-  return true;
+cairo_rectangle_int_t devicePixels(cairo_t* cr, const Rect& r, bool interior) {
+  double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  if (interior) {
+    const int a = static_cast<int>(std::ceil(x0 - 1e-6)), b = static_cast<int>(std::ceil(y0 - 1e-6));
+    const int c = static_cast<int>(std::floor(x1 + 1e-6)), d = static_cast<int>(std::floor(y1 + 1e-6));
+    return {a, b, std::max(0, c - a), std::max(0, d - b)};
+  }
+  const int a = static_cast<int>(std::floor(x0 + 1e-6)), b = static_cast<int>(std::floor(y0 + 1e-6));
+  const int c = static_cast<int>(std::ceil(x1 - 1e-6)), d = static_cast<int>(std::ceil(y1 - 1e-6));
+  return {a, b, c - a, d - b};
 }
+
+bool within(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+}
+
+// Whether the current transformation only scales and moves (rounded clips are put off only then).
+bool axisAligned(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xy == 0 && m.yx == 0;
+}
+
+RoundedClip roundedClipOf(cairo_t* cr, const Rect& local, double radius) {
+  const double round = std::clamp(radius, 0.0, std::min(local.width(), local.height()) / 2);
+  RoundedClip c;
+  cairo_get_matrix(cr, &c.matrix);
+  c.local = local;
+  c.radius = radius;
+  c.tall = devicePixels(cr, Rect{local.x(), local.y() + round, local.width(), local.height() - 2 * round}, true);
+  c.wide = devicePixels(cr, Rect{local.x() + round, local.y(), local.width() - 2 * round, local.height()}, true);
+  return c;
+}
+
+void addRoundedPath(cairo_t* cr, const RoundedClip& c) {
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_set_matrix(cr, &c.matrix);
+  roundedRect(cr, c.local, c.radius);
+  cairo_set_matrix(cr, &saved);
+}
+
+// Draws a step that draws within `area` (user space; none: anywhere) under the pending rounded
+// clips that could cut it.
+template <class Draw>
+void drawStep(cairo_t* cr, const RoundedClips* clips, const std::optional<Rect>& area, Draw&& draw) {
+  if (!clips || clips->pending.empty()) return draw();
+  std::optional<cairo_rectangle_int_t> px;
+  if (area) px = devicePixels(cr, *area, false);
+  if (px && (px->width <= 0 || px->height <= 0)) return draw();
+  std::vector<const RoundedClip*> cutting;
+  for (const auto& c : clips->pending)
+    if (!px || !(within(*px, c.tall) || within(*px, c.wide))) cutting.push_back(&c);
+  if (cutting.empty()) return draw();
+  cairo_save(cr);
+  for (const RoundedClip* c : cutting) {
+    addRoundedPath(cr, *c);
+    cairo_clip(cr);
+  }
+  draw();
+  cairo_restore(cr);
+}
+
+// Everything a subtree may draw, in its view's user space (its superview's content coordinates
+// for the view itself), hidden views included; clipped by the views that clip.
+Rect subtreeBounds(const View& view, double time) {
+  const Rect frame = view.presentationFrame(time);
+  Rect bounds = frame;
+  if (dynamic_cast<const Switch*>(&view)) bounds = unite(bounds, Rect{frame.origin, Switch::kStandardSize}.inset(-2, -2));
+  if (view.clipsToBounds()) return bounds;
+  const Point origin = view.presentationBounds(time).origin;
+  for (const auto& subview : view.subviews()) {
+    if (!subview) continue;
+    const Rect inner = subtreeBounds(*subview, time);
+    bounds = unite(bounds, inner.offset(frame.x() - origin.x, frame.y() - origin.y));
+  }
+  return bounds;
+}
+
+void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail::DrawFilter* filter,
+                RoundedClips* rounded);
 
 }  // namespace
 
 void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, DrawFilter* filter) {
+  RoundedClips rounded;
+  drawViewIn(cr, view, time, isRoot, filter, &rounded);
+}
+
+namespace {
+
+void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail::DrawFilter* filter,
+                RoundedClips* rounded) {
   if (view.isHidden()) return;
   const double alpha = std::min(1.0, view.presentationAlpha(time));
   if (alpha < 0.01) return;
@@ -318,6 +347,12 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   cairo_save(cr);
   if (!isRoot) cairo_translate(cr, frame.x(), frame.y());
   const bool group = alpha < 1;
+  // Each step drawn under the rounded clips that may cut it (nothing pending: no change).
+  const bool anyPending = rounded && !rounded->pending.empty();
+  auto step = [&](const std::optional<Rect>& area, auto&& draw) {
+    if (!anyPending) return draw();
+    drawStep(cr, rounded, area, draw);
+  };
   if (group) {
     // The group's image need only hold what the subtree draws, when the walk knows where that is.
     if (auto extent = filter ? filter->groupPixels(view) : std::nullopt) {
@@ -330,6 +365,9 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
     cairo_push_group(cr);
   }
 
+  // What the view draws itself lies within its bounds (a switch a little beyond).
+  const Rect ownArea =
+      dynamic_cast<const Switch*>(&view) ? unite(local, Rect{{0, 0}, Switch::kStandardSize}.inset(-2, -2)) : local;
   if (auto background = detail::backgroundOf(view); own && background && background->a > 0 && !local.isEmpty()) {
     const auto visible = filter ? filter->backgroundPixels(view) : std::nullopt;
     if (visible) {
@@ -341,9 +379,11 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
       cairo_clip(cr);
     }
     if (!visible || !visible->empty()) {
-      roundedRect(cr, local, radius);
-      setColor(cr, *background);
-      cairo_fill(cr);
+      step(ownArea, [&] {
+        roundedRect(cr, local, radius);
+        setColor(cr, *background);
+        cairo_fill(cr);
+      });
     }
     if (visible) cairo_restore(cr);
   }
@@ -351,87 +391,65 @@ void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, D
   const bool clips = view.clipsToBounds();
   if (!(clips && local.isEmpty())) {
     cairo_save(cr);
-    // Under rounded corners, subviews that only show text and images well away from the corners
-    // (and from edges that cut pixels) are drawn under the square clip: their pixels are the
-    // same, and Cairo need not mask their glyphs by the rounded shape.
-    const bool rounded = clips && radius > 0;
-    std::vector<bool> square;
-    bool ownSquare = false;
-    if (rounded) {
-      SquareTest test{local, radius, {}, 0};
-      cairo_get_matrix(cr, &test.device);
-      double unitX = 1, unitY = 0;
-      cairo_user_to_device_distance(cr, &unitX, &unitY);
-      test.margin = 2 / std::max(1e-6, std::hypot(unitX, unitY));
-      const auto& subviews = view.subviews();
-      for (size_t k = 0; k < subviews.size(); ++k) {
-        if (!subviews[k]) continue;
-        if (!showsTextAndImagesAsSquare(*subviews[k], {-origin.x, -origin.y}, test, time)) continue;
-        square.resize(subviews.size(), false);
-        square[k] = true;
+    const double round = std::clamp(radius, 0.0, std::min(local.width(), local.height()) / 2);
+    bool putOff = false;  // the rounded clip waits for the steps it cuts
+    if (clips) {
+      putOff = round > 0 && rounded && axisAligned(cr);
+      if (putOff) {
+        cairo_rectangle(cr, 0, 0, local.width(), local.height());
+        cairo_clip(cr);
+        rounded->pending.push_back(roundedClipOf(cr, local, radius));
+      } else {
+        roundedRect(cr, local, radius);
+        cairo_clip(cr);
       }
-      ownSquare = own && !view.drawsContent() &&
-                  (dynamic_cast<const Label*>(&view) || dynamic_cast<const ImageView*>(&view)) &&
-                  contentAsSquare(view, {-origin.x, -origin.y}, {origin, frame.size}, test, time);
     }
-    cairo_matrix_t localMatrix;
-    cairo_get_matrix(cr, &localMatrix);
-    const bool split = !square.empty() || ownSquare;
-    if (clips && !split) {
-      roundedRect(cr, local, radius);
-      cairo_clip(cr);
-    }
+    // A rounded clip of this view that was put off counts for its own content too.
+    const bool pendingNow = rounded && !rounded->pending.empty();
     cairo_translate(cr, -origin.x, -origin.y);
     const Rect content{origin, frame.size};
-    if (!split) {
-      if (own) drawOwnContent(cr, view, content, time);
-      for (const auto& subview : view.subviews()) {
-        if (subview) drawView(cr, *subview, time, false, filter);
-      }
-    } else {
-      cairo_matrix_t contentMatrix;
-      cairo_get_matrix(cr, &contentMatrix);
-      // Runs of subviews under the same clip share it.
-      const auto& subviews = view.subviews();
-      auto clipped = [&](bool squareClip, auto&& draw) {
-        cairo_save(cr);
-        cairo_set_matrix(cr, &localMatrix);
-        roundedRect(cr, local, squareClip ? 0 : radius);
-        cairo_clip(cr);
-        cairo_set_matrix(cr, &contentMatrix);
-        draw();
-        cairo_restore(cr);
-      };
-      square.resize(subviews.size(), false);
-      if (own) clipped(ownSquare, [&] { drawOwnContent(cr, view, content, time); });
-      size_t k = 0;
-      while (k < subviews.size()) {
-        const bool run = square[k];
-        clipped(run, [&] {
-          for (; k < subviews.size() && square[k] == run; ++k)
-            if (subviews[k]) drawView(cr, *subviews[k], time, false, filter);
-        });
+    if (own) {
+      if (pendingNow) {
+        drawStep(cr, rounded, ownArea.offset(origin.x, origin.y), [&] { drawOwnContent(cr, view, content, time); });
+      } else {
+        drawOwnContent(cr, view, content, time);
       }
     }
+    for (const auto& subview : view.subviews()) {
+      if (subview) drawViewIn(cr, *subview, time, false, filter, rounded);
+    }
+    if (putOff) rounded->pending.pop_back();
     cairo_restore(cr);
   }
 
   const double border = view.borderWidth();
   if (own && border > 0 && view.borderColor().a > 0 && !local.isEmpty()) {
     // The border lies inside the bounds, over the content, as a layer's border does.
-    const double half = std::min(border, std::min(local.width(), local.height()) / 2) / 2;
-    roundedRect(cr, local.inset(half, half), radius - half);
-    setColor(cr, view.borderColor());
-    cairo_set_line_width(cr, 2 * half);
-    cairo_stroke(cr);
+    step(ownArea, [&] {
+      const double half = std::min(border, std::min(local.width(), local.height()) / 2) / 2;
+      roundedRect(cr, local.inset(half, half), radius - half);
+      setColor(cr, view.borderColor());
+      cairo_set_line_width(cr, 2 * half);
+      cairo_stroke(cr);
+    });
   }
 
   if (group) {
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
+    // The group holds what its subtree drew: in the view's own space, its bounds and whatever
+    // its subviews draw beyond them.
+    std::optional<Rect> area;
+    if (anyPending) {
+      const Rect whole = subtreeBounds(view, time);
+      area = whole.offset(-frame.x(), -frame.y());
+    }
+    step(area, [&] { cairo_paint_with_alpha(cr, alpha); });
   }
   cairo_restore(cr);
 }
+
+}  // namespace
+
 
 namespace {
 int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }

@@ -223,6 +223,76 @@ TEST_F(KivChatViewListViewTest, TenThousandMessagesMeasureOnlyWhatIsNearTheScree
   EXPECT_TRUE(panel->listView->cellForRow(ui::IndexPath(9999, 0)));
 }
 
+// The table's estimates come from the summaries the store keeps beside its records: through the
+// store's and the panel's appends, erasures, and the history cleaned, every row's estimate is
+// the one its record gives, asked one by one or for the whole section.
+TEST_F(KivChatViewListViewTest, RowEstimatesFollowTheRecordsThroughAppendsErasuresAndCleaning) {
+  openPanel(KivChatKey::group());
+  auto& table = *panel->listView;
+  const double width = table.bounds().width();
+  ASSERT_GT(width, 0);
+  auto expectEstimatesOfRecords = [&](const char* state) {
+    SCOPED_TRACE(state);
+    const auto& list = panel->chatList;
+    std::vector<double> all(list.size() + 2, -1);
+    panel->estimatedHeightsForRows(table, 0, 0, all);
+    for (size_t i = 0; i < list.size(); ++i) {
+      SCOPED_TRACE(i);
+      const double expected = list[i] ? KivChatViewListView::estimatedRowHeight(*list[i], width) : 50;
+      EXPECT_DOUBLE_EQ(all[i], expected);
+      EXPECT_DOUBLE_EQ(panel->estimatedHeightForRowAt(table, ui::IndexPath(static_cast<int>(i), 0)), expected);
+    }
+    // Rows past the end, or of another section, have no record.
+    EXPECT_DOUBLE_EQ(all[list.size()], 50);
+    EXPECT_DOUBLE_EQ(panel->estimatedHeightForRowAt(table, ui::IndexPath(0, 1)), 50);
+  };
+  auto& store = KivSetting::shared();
+  const size_t lengths[] = {0, 3, 40, 41, 200, 599, 600, 601, 5000, 40000};
+  for (size_t length : lengths) {
+    for (auto type : {std::optional<MessageType>(MessageType::send), std::optional<MessageType>(MessageType::receive),
+                      std::optional<MessageType>()}) {
+      store.saveGroupChatData(chatRecord(type, textOfLength(length), "Ada", "a"));
+    }
+  }
+  store.saveGroupChatData(chatRecord(MessageType::send, std::nullopt));  // no text at all
+  panel->chatList = store.getChat(KivChatKey::group());
+  table.reloadData();
+  window->layoutIfNeeded();
+  expectEstimatesOfRecords("opened over the store");
+
+  // The store and the panel append the same record, as a received message does.
+  auto received = chatRecord(MessageType::receive, textOfLength(120), "Ada", "a");
+  store.saveGroupChatData(received);
+  panel->appendMessage(received);
+  EXPECT_TRUE(panel->chatList.isShared());
+  expectEstimatesOfRecords("a message received");
+  // The panel appends one the store does not hold.
+  panel->appendMessage(chatRecord(MessageType::send, textOfLength(700)));
+  expectEstimatesOfRecords("a record of the panel's own");
+
+  // The store's list is changed behind the panel: the panel keeps what it had.
+  auto& stored = store.chatDatas[KivChatKey::group()];
+  stored.erase(stored.begin() + 1, stored.begin() + 5);
+  stored.insert(stored.begin(), chatRecord(MessageType::send, textOfLength(300)));
+  expectEstimatesOfRecords("the store's list changed");
+  panel->chatList = store.getChat(KivChatKey::group());
+  table.reloadData();
+  expectEstimatesOfRecords("reopened after erasures");
+  panel->chatList.erase(panel->chatList.begin() + 2);
+  panel->chatList.push_back(nullptr);
+  expectEstimatesOfRecords("a row erased and a null record put in by the panel");
+
+  store.cleanChatHistory();
+  panel->chatList = store.getChat(KivChatKey::group());
+  table.reloadData();
+  expectEstimatesOfRecords("the history cleaned");
+  EXPECT_EQ(table.numberOfRows(0), 0);
+  store.saveGroupChatData(chatRecord(MessageType::receive, textOfLength(50), "Ada", "a"));
+  panel->chatList = store.getChat(KivChatKey::group());
+  table.reloadData();
+  expectEstimatesOfRecords("stored again after cleaning");
+}
+
 TEST_F(KivChatViewListViewTest, AppendedMessageIsTheNewLastRowInView) {
   std::vector<std::shared_ptr<KivChatModel>> records;
   // Three rows taller than the table together, so that showing the fourth needs a scroll.

@@ -329,6 +329,70 @@ TEST_F(ParticipantPanelTest, ATapOnThePanelClosesItAndItStopsFollowingTheRoster)
   EXPECT_EQ(next->participantList.size(), 3u) << "me, p1 and p3 as the roster now stands";
 }
 
+// The call view keeps its roster placed in the panel's sections as the kit changes it, so an
+// opening reads no record: a record keeps the section it was listed in when the host changes its
+// role in place. A roster the host changed itself (other records, another order) is placed
+// afresh at the opening, by the roles as they are then.
+struct HostEditCase {
+  const char* what;
+  std::function<void(std::deque<Record>&)> edit;
+  bool rolesReadAgain;
+};
+
+class HostEditedRosterTest : public ParticipantPanelTest, public ::testing::WithParamInterface<HostEditCase> {};
+
+TEST_P(HostEditedRosterTest, TheNextPanelShowsTheRosterAsItStands) {
+  const auto& c = GetParam();
+  joinAs("moderator", {participant("me", "Mia Ewing", "moderator"), participant("p1", "Pat One"),
+                       participant("p2", "Pam Two"), participant("m2", "Max Two", "moderator")});
+  auto first = openPanel();
+  ASSERT_TRUE(first);
+  first->hideView();
+  runFor(1.5);
+  view->participantList[1]->role = "moderator";  // p1, listed as a participant
+  c.edit(view->participantList);
+  auto panel = openPanel();
+  ASSERT_TRUE(panel && panel != first);
+  EXPECT_TRUE(panel->participantList == view->participantList) << c.what;
+  for (int section = 0; section < 2; ++section) {
+    std::vector<Record> expected;
+    for (const auto& r : view->participantList) {
+      const bool p1 = r->clientId == "p1";
+      const auto placed = p1 && !c.rolesReadAgain ? std::optional<int>(1) : KivParticipantListView::sectionOf(r->role);
+      if (placed == section) expected.push_back(r);
+    }
+    const auto shown = panel->sectionRecords(section);
+    EXPECT_EQ(std::vector<Record>(shown.begin(), shown.end()), expected) << c.what << ", section " << section;
+    ASSERT_EQ(panel->listView->numberOfRows(section), static_cast<int>(expected.size())) << c.what;
+    EXPECT_EQ(header(*panel, section), std::to_string(expected.size()) + (section ? " Participant's" : " Moderator's"));
+  }
+  // It follows the roster from there on.
+  view->roomUserDidDisconnected(sdk->room(), userEvent(participant("m2", "")));
+  EXPECT_TRUE(panel->participantList == view->participantList) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, HostEditedRosterTest,
+    ::testing::Values(HostEditCase{"role changed in place", [](std::deque<Record>&) {}, false},
+                      HostEditCase{"records swapped", [](std::deque<Record>& l) { std::swap(l[0], l[2]); }, true},
+                      HostEditCase{"a record replaced",
+                                   [](std::deque<Record>& l) {
+                                     auto own = KivParticipantModelObject::create();
+                                     own->clientId = "h";
+                                     own->role = "participant";
+                                     l[2] = own;
+                                   },
+                                   true},
+                      HostEditCase{"a record appended",
+                                   [](std::deque<Record>& l) {
+                                     auto own = KivParticipantModelObject::create();
+                                     own->clientId = "h";
+                                     own->role = "moderator";
+                                     l.push_back(own);
+                                   },
+                                   true}),
+    [](const auto& info) { return kiv::testing::caseName(info.param.what); });
+
 TEST_F(ParticipantPanelTest, RowsShowUnreadCountsFromTheRecord) {
   joinAs("moderator", {participant("me", "Me", "moderator"), participant("p1", "Pat One"), participant("p2", "Pam Two")});
   view->participantList[1]->chatCount = 3;

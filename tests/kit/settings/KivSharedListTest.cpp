@@ -15,6 +15,23 @@ namespace {
 using Value = std::shared_ptr<int>;
 using List = KivSharedList<Value>;
 
+// A summary of each value: its number's last byte, 255 for none.
+struct LastByte {
+  using type = unsigned char;
+  static type of(const Value& v) { return v ? static_cast<type>(*v & 0x7f) : 255; }
+};
+using SummarisedList = KivSharedList<Value, LastByte>;
+
+// What the summaries of `list` should be: those of the values it holds now.
+std::vector<unsigned char> expectedSummaries(const SummarisedList& list) {
+  std::vector<unsigned char> out;
+  for (const auto& v : list) out.push_back(LastByte::of(v));
+  return out;
+}
+std::vector<unsigned char> summariesOf(const SummarisedList& list) {
+  return {list.summaries().begin(), list.summaries().end()};
+}
+
 std::vector<Value> values(int n) {
   std::vector<Value> out;
   for (int i = 0; i < n; ++i) out.push_back(std::make_shared<int>(i));
@@ -107,6 +124,76 @@ TEST(KivSharedListTest, AListLeftAloneDropsWhatTheOthersAppendedBeforeItGrows) {
   EXPECT_TRUE(List().empty());
   EXPECT_EQ(kept.front(), v[0]);
   EXPECT_EQ(kept.back(), v[3]);
+}
+
+TEST(KivSharedListTest, SummariesStayInStepWithTheValuesThroughEveryChange) {
+  const auto v = values(8);
+  const auto other = std::make_shared<int>(300);
+  struct Case {
+    const char* change;
+    std::function<void(SummarisedList&)> apply;
+  };
+  const std::vector<Case> cases = {
+      {"append another value", [&](SummarisedList& l) { l.push_back(other); }},
+      {"append a null", [&](SummarisedList& l) { l.push_back(nullptr); }},
+      {"append the next value", [&](SummarisedList& l) { l.push_back(v[4]); }},
+      {"erase the first", [&](SummarisedList& l) { l.erase(l.begin()); }},
+      {"erase a middle range", [&](SummarisedList& l) { l.erase(l.begin() + 1, l.begin() + 3); }},
+      {"insert at the front", [&](SummarisedList& l) { l.insert(l.begin(), other); }},
+      {"insert in the middle", [&](SummarisedList& l) { l.insert(l.begin() + 2, v[7]); }},
+      {"pop the last", [&](SummarisedList& l) { l.pop_back(); }},
+      {"shrink", [&](SummarisedList& l) { l.resize(2); }},
+      {"grow", [&](SummarisedList& l) { l.resize(6); }},
+      {"clear", [&](SummarisedList& l) { l.clear(); }},
+      {"assign a vector", [&](SummarisedList& l) { l = std::vector<Value>{other, nullptr, v[1]}; }},
+      {"clear, then append", [&](SummarisedList& l) {
+         l.clear();
+         l.push_back(v[5]);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (bool changeCopy : {false, true}) {
+      SCOPED_TRACE(std::string(c.change) + (changeCopy ? " in the copy" : " in the original"));
+      SummarisedList original(std::vector<Value>(v.begin(), v.begin() + 4));
+      SummarisedList copy = original;
+      c.apply(changeCopy ? copy : original);
+      for (const SummarisedList* list : {&original, &copy}) {
+        EXPECT_EQ(summariesOf(*list), expectedSummaries(*list));
+      }
+      EXPECT_EQ(summariesOf(changeCopy ? original : copy), (std::vector<unsigned char>{0, 1, 2, 3}));
+    }
+  }
+  EXPECT_TRUE(SummarisedList().summaries().empty());
+  EXPECT_EQ(summariesOf(SummarisedList{v[2], nullptr}), (std::vector<unsigned char>{2, 255}));
+}
+
+TEST(KivSharedListTest, ListsSharingABufferShareTheSummariesTheyAppend) {
+  const auto v = values(6);
+  SummarisedList store(std::vector<Value>{v[0]});
+  SummarisedList shown = store;
+  for (int i = 1; i < 4; ++i) {
+    store.push_back(v[i]);
+    EXPECT_EQ(summariesOf(shown), expectedSummaries(shown)) << "the other list's append is not seen";
+    shown.push_back(v[i]);
+    EXPECT_TRUE(shown.isShared());
+    EXPECT_EQ(summariesOf(shown), expectedSummaries(shown));
+    EXPECT_EQ(summariesOf(store), expectedSummaries(store));
+  }
+  // They part at a value that differs; each keeps the summary of its own.
+  store.push_back(v[4]);
+  shown.push_back(v[5]);
+  EXPECT_FALSE(shown.isShared());
+  EXPECT_EQ(summariesOf(store), (std::vector<unsigned char>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(summariesOf(shown), (std::vector<unsigned char>{0, 1, 2, 3, 5}));
+  // A list left alone drops the summaries others appended when it grows again.
+  SummarisedList kept(std::vector<Value>{v[0]});
+  {
+    SummarisedList gone = kept;
+    gone.push_back(v[1]);
+    gone.push_back(v[2]);
+  }
+  kept.push_back(v[3]);
+  EXPECT_EQ(summariesOf(kept), (std::vector<unsigned char>{0, 3}));
 }
 
 }  // namespace

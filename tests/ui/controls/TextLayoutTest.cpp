@@ -1,13 +1,13 @@
 // The text layout cache's bounds, the layouts it shares between widths, and the cost of laying
 // out long texts.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <cairo.h>
 
 #include "ui/controls/TextLayout.h"
 
@@ -140,6 +140,71 @@ TEST(TextLayoutLongRunTest, LongRunsWrapBetweenCharactersWithinTheWidth) {
     EXPECT_LE(wrapped.width, 200) << text.substr(0, 12);
     EXPECT_NEAR(wrapped.height, byChar.height, byChar.height * 0.15) << text.substr(0, 12);
   }
+}
+
+
+// A text measured without a limit and then drawn in a wider rectangle (a label's natural size,
+// then its drawing) is drawn from the layout it was measured with; pixel for pixel that is what
+// laying it out at the rectangle's width draws, whatever the alignment, at every scale. Texts
+// that could lay out otherwise at a width (several lines, too wide, long unbroken runs, natural
+// alignment) are laid out at the width as before.
+TEST(TextLayoutDrawTest, DrawingFromTheMeasuredLayoutDrawsWhatLayingOutAtTheWidthDraws) {
+  struct Case {
+    std::string text;
+    TextStyle style;
+    Rect rect;
+    bool reused;  // drawn from the layout measured without a limit
+  };
+  auto style = [](TextAlignment alignment, int lines = 1, LineBreakMode mode = LineBreakMode::byTruncatingTail,
+                  double size = 20) { return TextStyle{Font::boldSystemFont(size), lines, mode, alignment}; };
+  const std::vector<Case> cases = {
+      {"AL", style(TextAlignment::center), {0, 0, 60, 60}, true},
+      {"MW", style(TextAlignment::center), {0.5, 0.25, 61, 59.5}, true},
+      {"ij", style(TextAlignment::center), {1, 2, 33.3, 20}, true},
+      {"16:26", style(TextAlignment::left, 0, LineBreakMode::byTruncatingTail, 12), {0.3, 0, 270, 20}, true},
+      {"Send", style(TextAlignment::center, 1, LineBreakMode::byTruncatingMiddle, 13), {0, 0, 40, 20}, true},
+      {"Right side", style(TextAlignment::right), {0, 0, 150.7, 30}, true},
+      {"Right side", style(TextAlignment::right, 0, LineBreakMode::byWordWrapping), {2, 0, 151, 30}, true},
+      {"caf\xC3\xA9 \xF0\x9F\x91\x8B", style(TextAlignment::center, 0, LineBreakMode::byCharWrapping), {0, 0, 200, 40}, true},
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", style(TextAlignment::center), {0, 0, 120, 30}, true},
+      {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", style(TextAlignment::natural), {0, 0, 120, 30}, false},
+      {"two\nlines", style(TextAlignment::center, 0), {0, 0, 120, 60}, false},
+      {"far too wide for the rectangle", style(TextAlignment::center), {0, 0, 60, 30}, false},
+      {"far too wide to fit", style(TextAlignment::left, 0, LineBreakMode::byWordWrapping), {0, 0, 60, 90}, false},
+      {std::string(40, 'i'), style(TextAlignment::left, 0, LineBreakMode::byWordWrapping, 8), {0, 0, 300, 30}, false},
+  };
+  // The image of the text drawn at `scale` into a rectangle of the case, as raw pixels.
+  auto draw = [](const Case& c, double scale) {
+    const int w = static_cast<int>(std::ceil((c.rect.maxX() + 2) * scale));
+    const int h = static_cast<int>(std::ceil((c.rect.maxY() + 2) * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    TextLayout::draw(cr, c.text, c.style, Color::black(), c.rect);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  for (const auto& c : cases) {
+    for (double scale : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(c.text + " at scale " + std::to_string(scale));
+      TextLayout::clearCache();
+      const auto laidOutAtWidth = draw(c, scale);
+      TextLayout::clearCache();
+      TextLayout::measure(c.text, c.style, 0);
+      const auto before = TextLayout::stats();
+      const auto fromMeasured = draw(c, scale);
+      EXPECT_EQ(TextLayout::stats().misses - before.misses, c.reused ? 0u : 1u);
+      EXPECT_EQ(fromMeasured, laidOutAtWidth);
+      bool inked = false;
+      for (unsigned char p : laidOutAtWidth) inked = inked || p != 0;
+      EXPECT_TRUE(inked);
+    }
+  }
+  TextLayout::clearCache();
 }
 
 }  // namespace

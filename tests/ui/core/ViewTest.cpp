@@ -267,6 +267,41 @@ TEST(ViewLayout, EveryWaitingChildIsLaidOutWhateverMovedOrMarkedIt) {
   for (const auto& v : root->subviews()) EXPECT_FALSE(v->needsLayout());
 }
 
+// A view whose layoutSubviews removes itself and a later sibling, dropping their last
+// references: both live until the pass ends (the view goes on using itself), the removed
+// sibling is not laid out, and both are gone once layoutIfNeeded returns.
+TEST(ViewLayout, ViewsRemovedDuringAPassLiveUntilItEnds) {
+  auto root = std::make_shared<CountingView>();
+  int laterLayouts = 0, middleLayouts = 0;
+  bool laterAliveInPass = false;
+  std::weak_ptr<CountingView> self, later;
+  {
+    auto first = std::make_shared<CountingView>(), middle = std::make_shared<CountingView>(),
+         last = std::make_shared<CountingView>();
+    for (const auto& v : {first, middle, last}) root->addSubview(v);
+    root->layoutIfNeeded();
+    self = first;
+    later = last;
+    middle->onLayout = [&](CountingView&) { ++middleLayouts; };
+    last->onLayout = [&](CountingView&) { ++laterLayouts; };
+    first->onLayout = [&](CountingView& view) {
+      later.lock()->removeFromSuperview();
+      view.removeFromSuperview();
+      laterAliveInPass = !later.expired();
+      view.setTag(5);  // still alive
+      view.setNeedsLayout();
+    };
+    for (const auto& v : {first, middle, last}) v->setNeedsLayout();
+  }
+  root->layoutIfNeeded();
+  EXPECT_TRUE(laterAliveInPass);
+  EXPECT_EQ(laterLayouts, 0);
+  EXPECT_EQ(middleLayouts, 1);
+  EXPECT_TRUE(self.expired());
+  EXPECT_TRUE(later.expired());
+  EXPECT_EQ(root->subviews().size(), 1u);
+}
+
 // Resizing many siblings outside a pass marks their superview once and lays out each child
 // once; a subview kept alive past its superview's end marks only itself.
 TEST(ViewLayout, ResizedSiblingsAndOrphansAreLaidOutOnce) {

@@ -610,6 +610,138 @@ TEST_F(LayoutEngineTest, ConstraintsThatDisagreeWithANaturalSizeAreNotBroken) {
   }
 }
 
+// Random trees: containers whose frames are set by code or placed by constraints, each holding
+// a column of views (each view's top on the bottom of the one before, or on the container's top;
+// its left on the container's; its right on the container's or a width constant; a height
+// constant or a natural height), some of them containers themselves. After each edit (a
+// constant, or the frame of a container set by code) and its frame, every frame equals the one
+// a fresh engine gives the same tree built with the edited values from the start.
+TEST_F(LayoutEngineTest, EditedRandomTreesGiveTheFramesOfAFreshLayout) {
+  struct Node {
+    int parent;          // index of the container, -1: the window
+    bool constrained;    // else its frame is set by code (and it only holds views)
+    bool fixedWidth;     // a width constant instead of a right inset
+    bool natural;        // a natural height instead of a height constant
+    double left, right, width, gap, height;
+    Rect frame;          // set by code
+  };
+  std::mt19937 random(23);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  struct Built {
+    std::vector<std::shared_ptr<View>> views;
+    std::vector<ConstraintPtr> lefts, rights, widths, gaps, heights;  // per node (null when none)
+  };
+  auto build = [&](const std::vector<Node>& nodes) {
+    Built b;
+    std::vector<int> lastChild(nodes.size() + 1, -1);  // per container (+1: the window)
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const Node& node = nodes[i];
+      View& parent = node.parent < 0 ? static_cast<View&>(*window) : *b.views[static_cast<size_t>(node.parent)];
+      std::shared_ptr<View> view;
+      if (node.natural) {
+        auto natural = std::make_shared<NaturalView>();
+        natural->natural = {-1, node.height};
+        view = natural;
+      } else {
+        view = View::create();
+      }
+      view->setTranslatesAutoresizingMaskIntoConstraints(!node.constrained);
+      if (!node.constrained) view->setFrame(node.frame);
+      parent.addSubview(view);
+      b.views.push_back(view);
+      b.lefts.emplace_back();
+      b.rights.emplace_back();
+      b.widths.emplace_back();
+      b.gaps.emplace_back();
+      b.heights.emplace_back();
+      if (!node.constrained) continue;
+      int& previous = lastChild[static_cast<size_t>(node.parent + 1)];
+      b.lefts[i] = view->leftAnchor().constraintEqualTo(parent.leftAnchor(), node.left);
+      if (node.fixedWidth) {
+        b.widths[i] = view->widthAnchor().constraintEqualToConstant(node.width);
+      } else {
+        b.rights[i] = view->rightAnchor().constraintEqualTo(parent.rightAnchor(), -node.right);
+      }
+      b.gaps[i] = previous < 0
+                      ? view->topAnchor().constraintEqualTo(parent.topAnchor(), node.gap)
+                      : view->topAnchor().constraintEqualTo(b.views[static_cast<size_t>(previous)]->bottomAnchor(), node.gap);
+      if (!node.natural) b.heights[i] = view->heightAnchor().constraintEqualToConstant(node.height);
+      for (const auto& c : {b.lefts[i], b.rights[i], b.widths[i], b.gaps[i], b.heights[i]}) {
+        if (c) c->setActive(true);
+      }
+      previous = static_cast<int>(i);
+    }
+    layout();
+    return b;
+  };
+  for (int round = 0; round < 6; ++round) {
+    std::vector<Node> nodes;
+    std::vector<int> containers{-1};
+    const int count = uniform(4, 24);
+    for (int i = 0; i < count; ++i) {
+      Node node{};
+      node.parent = containers[static_cast<size_t>(uniform(0, static_cast<int>(containers.size()) - 1))];
+      const bool underCode = node.parent >= 0 && !nodes[static_cast<size_t>(node.parent)].constrained;
+      node.constrained = underCode || node.parent >= 0 ? uniform(0, 4) != 0 : uniform(0, 2) != 0;
+      node.fixedWidth = uniform(0, 2) == 0;
+      node.natural = node.constrained && uniform(0, 3) == 0;
+      node.left = uniform(0, 20);
+      node.right = uniform(0, 20);
+      node.width = uniform(10, 150);
+      node.gap = uniform(0, 12);
+      node.height = uniform(10, 80);
+      node.frame = {double(uniform(0, 40)), double(uniform(0, 200)), double(uniform(100, 375)), double(uniform(50, 400))};
+      nodes.push_back(node);
+      if (uniform(0, 2) == 0) containers.push_back(i);
+    }
+    ui::testing::resetLayoutEngine();
+    Built edited = build(nodes);
+    for (int change = 0; change < 8; ++change) {
+      const size_t i = static_cast<size_t>(uniform(0, count - 1));
+      Node& node = nodes[i];
+      const double value = uniform(0, 90);
+      if (!node.constrained) {
+        node.frame.size.width = value + 100;
+        edited.views[i]->setFrame(node.frame);
+      } else {
+        switch (uniform(0, 3)) {
+          case 0: edited.lefts[i]->setConstant(node.left = value / 4); break;
+          case 1:
+            if (node.fixedWidth) {
+              edited.widths[i]->setConstant(node.width = value + 10);
+            } else {
+              edited.rights[i]->setConstant(-(node.right = value / 4));
+            }
+            break;
+          case 2: edited.gaps[i]->setConstant(node.gap = value / 8); break;
+          default:
+            if (node.natural) continue;
+            edited.heights[i]->setConstant(node.height = value + 1);
+            break;
+        }
+      }
+      layout();
+      std::vector<Rect> frames;
+      for (const auto& view : edited.views) frames.push_back(view->frame());
+      for (const auto& view : edited.views) {
+        if (view->superview() == window) view->removeFromSuperview();
+      }
+      ui::testing::resetLayoutEngine();
+      Built fresh = build(nodes);
+      for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_TRUE(nearlyEqual(frames[k], fresh.views[k]->frame()))
+            << "round " << round << " change " << change << " view " << k << ": " << frames[k] << " vs "
+            << fresh.views[k]->frame() << "\n"
+            << window->describe();
+      }
+      edited = std::move(fresh);
+    }
+    for (const auto& view : edited.views) {
+      if (view->superview() == window) view->removeFromSuperview();
+    }
+  }
+}
+
 TEST_F(LayoutEngineTest, ConstraintWithoutCommonAncestorAsserts) {
   auto a = View::create();
   auto b = View::create();

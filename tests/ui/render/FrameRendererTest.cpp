@@ -417,6 +417,25 @@ TEST_F(FrameRendererDamageTest, ChangesUnderAnOpaqueViewDamageNothing) {
   EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
 }
 
+TEST_F(FrameRendererDamageTest, ChangesUnderARoundedOpaqueViewBetweenItsCornersDamageNothing) {
+  scene.cover->setFrame({0, 60, 160, 180});
+  scene.cover->setCornerRadius(12);
+  scene.root->addSubview(scene.cover);
+  renderer.render(*scene.root, options);
+  scene.rows[3]->setText("under the sheet");
+  scene.toggle->setOn(true);
+  const Surface& kept = renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  // The list shows above the sheet: its change is drawn there.
+  const uint32_t above = kept.pixel(40, 84);  // the list's background above its first row
+  scene.list->setBackgroundColor(Color::rgba(0.8, 0.9, 1));
+  renderer.render(*scene.root, options);
+  EXPECT_GT(renderer.lastFrame().damagedPixels, 0);
+  EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+  EXPECT_NE(kept.pixel(40, 84), above);
+}
+
 TEST_F(FrameRendererDamageTest, AScrollMovesThePixelsThatStayInView) {
   scene.list->setCornerRadius(0);
   renderer.render(*scene.root, options);

@@ -6,13 +6,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
-#include <string>
+#include <functional>
+#include <vector>
 
 #include "ui/controls/Image.h"
 #include "ui/controls/ImageView.h"
-#include "ui/controls/Label.h"
-#include "ui/controls/StackView.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/NotificationCenter.h"
 #include "ui/core/View.h"
@@ -162,98 +160,86 @@ TEST_F(RendererTest, CornerRadiusRoundsTheBackgroundAndTheClip) {
   EXPECT_EQ(at(s, 20, 38), kRed);
 }
 
-// Text and images well inside a rounded clip are drawn under the square one (no rounded mask);
-// that must not change a pixel anywhere: across the corners, at edges that cut pixels, at
-// fractions of a point, at every scale. An empty stack view in a view makes it be drawn under
-// the rounded clip, and draws nothing itself.
-TEST_F(RendererTest, TextAndImagesUnderARoundedClipShowAsUnderItsShape) {
-  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 36, 36);
-  cairo_t* icr = cairo_create(icon);
-  cairo_set_source_rgba(icr, 0.9, 0.3, 0.1, 0.9);
-  cairo_arc(icr, 18, 18, 15, 0, 6.3);
-  cairo_fill(icr);
-  cairo_destroy(icr);
-  auto image = ui::Image::create(icon, 3);
-  cairo_surface_destroy(icon);
-  auto screen = [&](double x, double y, double height, bool rounded) {
-    auto window = makeView({0, 0, 120, 90}, Color::white());
-    auto bubble = makeView({6.5, 4.25, 104, 76.5}, Color::rgba(0.3, 0.3, 0.35, 0.8));
-    bubble->setCornerRadius(10);
-    bubble->setClipsToBounds(true);
-    window->addSubview(bubble);
-    auto text = ui::Label::create();
-    text->setFrame({x, y, 86, height});
-    text->setNumberOfLines(0);
-    text->setText("quietly typing gjpqy, Wally's foxy jumps");
-    bubble->addSubview(text);
-    auto picture = ui::ImageView::create(image);
-    picture->setFrame({x + 60, y + 40, 12, 12});
-    picture->setContentMode(ui::ContentMode::aspectFit);
-    bubble->addSubview(picture);
-    if (rounded) {
-      text->addSubview(ui::StackView::create());
-      picture->addSubview(ui::StackView::create());
-    }
-    return window;
-  };
-  int checked = 0;
-  for (double scale : {1.0, 2.0, 3.0})
-    for (double x : {0.0, 1.0, 3.25, 9.0, 11.4})
-      for (double y : {0.0, 2.5, 10.75, 20.0})
-        for (double height : {34.0, 40.5, 55.0}) {
-          SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(x) + ", " + std::to_string(y) + " h " +
-                       std::to_string(height));
-          const Surface square = renderToSurface(*screen(x, y, height, false), {.scale = scale});
-          const Surface shaped = renderToSurface(*screen(x, y, height, true), {.scale = scale});
-          long differing = 0;
-          for (int py = 0; py < square.height(); ++py)
-            for (int px = 0; px < square.width(); ++px) differing += square.pixel(px, py) != shaped.pixel(px, py);
-          EXPECT_EQ(differing, 0);
-          ++checked;
-        }
-  EXPECT_EQ(checked, 180);
-}
+// A card with rounded corners that clips, its subviews placed in the bands between its corners,
+// across its corners, translucent, reaching a corner through a subview, scrolled into a corner,
+// or inside a second rounded card: at every scale the card's corners cut exactly what reaches
+// them, and everywhere else the picture is the one the same card with square corners gives (a
+// row between the corners with edges between pixels included: only what reaches a corner is
+// drawn under the curve; what does is placed on whole points here, since a shape drawn under a
+// curved clip covers its own edge pixels a little differently).
+struct RoundedClipCase {
+  const char* name;
+  std::function<void(View& card)> fill;
+};
 
-// The same for a label's own text under its own rounded clip (an avatar's initials): as under a
-// rounded superview of the same shape that holds it.
-TEST_F(RendererTest, ALabelsTextUnderItsOwnRoundedClipShowsAsUnderItsShape) {
-  auto avatar = [](const std::string& initials, double x, double y, double side, bool own) {
-    auto window = makeView({0, 0, 90, 90}, Color::white());
-    auto text = ui::Label::create();
-    text->setText(initials);
-    text->setFont(ui::Font::boldSystemFont(side / 2.2));
-    text->setTextAlignment(ui::TextAlignment::center);
-    text->setTextColor(Color::white());
-    if (own) {
-      text->setFrame({x, y, side, side});
-      text->setBackgroundColor(Color::darkGray());
-      text->setCornerRadius(side / 2);
-      text->setClipsToBounds(true);
-      window->addSubview(text);
-    } else {
-      auto circle = makeView({x, y, side, side}, Color::darkGray());
-      circle->setCornerRadius(side / 2);
-      circle->setClipsToBounds(true);
-      text->setFrame({0, 0, side, side});
-      text->addSubview(ui::StackView::create());
-      circle->addSubview(text);
-      window->addSubview(circle);
-    }
-    return window;
+TEST_F(RendererTest, ARoundedClipCutsWhatReachesItsCornersAndNothingElse) {
+  const std::vector<RoundedClipCase> cases = {
+      {"a row in the band between the corners", [](View& card) { card.addSubview(makeView({0, 12.5, 40, 15}, Color::red())); }},
+      {"a row between the left and right corners",
+       [](View& card) { card.addSubview(makeView({11, 0, 18, 40}, Color::red())); }},
+      {"a child over the whole card", [](View& card) { card.addSubview(makeView({0, 0, 40, 40}, Color::red())); }},
+      {"a translucent child over the whole card",
+       [](View& card) {
+         auto child = makeView({0, 0, 40, 40}, Color::red());
+         child->setAlpha(0.5);
+         card.addSubview(child);
+       }},
+      {"a translucent row in the band with a subview in a corner",
+       [](View& card) {
+         auto row = makeView({0, 15, 40, 10}, Color::blue());
+         row->setAlpha(0.6);
+         row->addSubview(makeView({30, 12, 10, 13}, Color::red()));  // down into the lower-right corner
+         card.addSubview(row);
+       }},
+      {"a row in the band whose subview reaches a corner",
+       [](View& card) {
+         auto row = makeView({0, 12, 40, 15}, Color::blue());
+         row->addSubview(makeView({-2, -14, 12, 12}, Color::red()));
+         card.addSubview(row);
+       }},
+      {"a row scrolled into the upper corners",
+       [](View& card) {
+         card.setBounds({0, 20, 40, 40});
+         card.addSubview(makeView({0, 20, 40, 9}, Color::red()));
+       }},
+      {"a second rounded card in the band, its child in its corners",
+       [](View& card) {
+         auto inner = makeView({5, 12, 30, 16}, Color::blue());
+         inner->setCornerRadius(5);
+         inner->setClipsToBounds(true);
+         inner->addSubview(makeView({0, 0, 30, 16}, Color::red()));
+         card.addSubview(inner);
+       }},
   };
-  // The initials fit inside, or reach the rim (and beyond, where the clip cuts them).
-  for (const std::string initials : {"AL", "MWM", "WWWWW"})
-  for (double scale : {1.0, 2.0, 3.0})
-    for (double x : {2.0, 5.5, 7.25})
-      for (double side : {30.0, 44.5, 60.0, 80.0}) {
-        SCOPED_TRACE(initials + " at scale " + std::to_string(scale) + ", " + std::to_string(x) + " side " + std::to_string(side));
-        const Surface own = renderToSurface(*avatar(initials, x, x / 2, side, true), {.scale = scale});
-        const Surface held = renderToSurface(*avatar(initials, x, x / 2, side, false), {.scale = scale});
-        long differing = 0;
-        for (int py = 0; py < own.height(); ++py)
-          for (int px = 0; px < own.width(); ++px) differing += own.pixel(px, py) != held.pixel(px, py);
-        EXPECT_EQ(differing, 0);
-      }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (double scale : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE("scale " + std::to_string(scale));
+      auto draw = [&](double radius) {
+        auto scene = makeView({0, 0, 60, 60}, Color::white());
+        auto card = makeView({10, 10, 40, 40}, std::nullopt);
+        card->setCornerRadius(radius);
+        card->setClipsToBounds(true);
+        c.fill(*card);
+        scene->addSubview(card);
+        return renderToSurface(*scene, {.scale = scale});
+      };
+      const Surface rounded = draw(10), square = draw(0);
+      const int corner = static_cast<int>(std::ceil(10 * scale)) + 1, from = static_cast<int>(10 * scale),
+                to = static_cast<int>(50 * scale);
+      long differing = 0;
+      for (int y = 0; y < rounded.height(); ++y)
+        for (int x = 0; x < rounded.width(); ++x) {
+          const bool inCorner = (x < from + corner || x >= to - corner) && (y < from + corner || y >= to - corner) &&
+                                x >= from - 1 && x <= to && y >= from - 1 && y <= to;
+          if (!inCorner && rounded.pixel(x, y) != square.pixel(x, y)) ++differing;
+        }
+      EXPECT_EQ(differing, 0) << "pixels away from the corners differ from the square card's";
+      // The very corners of the card lie outside its curve: nothing of its subviews shows there.
+      for (auto [x, y] : {std::pair{from, from}, std::pair{to - 1, from}, std::pair{from, to - 1}, std::pair{to - 1, to - 1}})
+        EXPECT_EQ(at(rounded, x, y), kWhite) << "at " << x << ", " << y;
+    }
+  }
 }
 
 TEST_F(RendererTest, BorderLiesInsideTheBoundsOverTheSubviews) {
