@@ -117,7 +117,9 @@ void KivRosterRows::push_back(Record record) {
   }
   ChunkData& last = own(chunks_.size() - 1);
   const uint8_t section = record ? sectionOf(record->role) : kNoSection;
-  last.hashes.push_back(hashOf(record.get()));
+  const uint32_t hash = hashOf(record.get());
+  last.hashes.push_back(hash);
+  last.mark(hash);
   last.sections.push_back(section);
   last.records.push_back(std::move(record));
   ++last.counts[section];
@@ -153,6 +155,8 @@ void KivRosterRows::mergeSmall(size_t c) {
   into.hashes.insert(into.hashes.end(), from.hashes.begin(), from.hashes.end());
   into.sections.insert(into.sections.end(), from.sections.begin(), from.sections.end());
   for (size_t s = 0; s < 3; ++s) into.counts[s] += from.counts[s];
+  into.filter = {};
+  for (uint32_t hash : into.hashes) into.mark(hash);
   chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1));
   starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c + 1));
 }

@@ -39,12 +39,18 @@ class KivRosterRows {
   static uint32_t hashOf(const std::optional<std::string>& id);
   static uint32_t hashOf(const KivParticipantModelObject* record);
 
-  // One chunk: parallel arrays and the count per section.
+  // One chunk: parallel arrays, the count per section, and one bit per id hash (its low 11
+  // bits) of every record placed in it since it was made, so that a search by hash skips the
+  // chunks that cannot hold it (a bit of a record that left stays set: it only costs a look).
   struct ChunkData {
+    static constexpr uint32_t kFilterBits = 2048;
     std::vector<Record> records;
     std::vector<uint32_t> hashes;
     std::vector<uint8_t> sections;
     std::array<uint32_t, 3> counts{};
+    std::array<uint64_t, kFilterBits / 64> filter{};
+    void mark(uint32_t hash) { filter[(hash % kFilterBits) / 64] |= uint64_t{1} << (hash % 64); }
+    bool mayHold(uint32_t hash) const { return (filter[(hash % kFilterBits) / 64] >> (hash % 64)) & 1; }
   };
 
   size_t size() const { return size_; }
@@ -88,10 +94,12 @@ class KivRosterRows {
   void eachWithHash(uint32_t hash, F&& f) const {
     size_t base = 0;
     for (const auto& chunk : chunks_) {
-      const uint32_t* hashes = chunk->hashes.data();
       const size_t n = chunk->hashes.size();
-      for (size_t k = 0; k < n; ++k)
-        if (hashes[k] == hash) f(base + k);
+      if (chunk->mayHold(hash)) {
+        const uint32_t* hashes = chunk->hashes.data();
+        for (size_t k = 0; k < n; ++k)
+          if (hashes[k] == hash) f(base + k);
+      }
       base += n;
     }
   }
@@ -258,6 +266,7 @@ void KivRosterRows::reconcile(const L& list) {
       ++mine.counts[section];
       mine.sections[k] = section;
       mine.hashes[k] = hash;
+      mine.mark(hash);
       chunk = &mine;
     }
   }

@@ -214,8 +214,8 @@ void drawOwnContent(cairo_t* cr, const View& view, const Rect& rect, double time
 // A rounded clip (a view that clips to its bounds with rounded corners) is applied only where
 // it cuts something: drawn under a path, every fill, glyph run and group beneath it goes through
 // a mask, which costs several times a plain rectangular clip. Its view clips to its rectangle
-// (which it lies in); each drawing step below it that reaches a pixel the corners or an edge
-// between pixels could cut is drawn under the rounded clip as well. Whether a step is cut is
+// (which it lies in, on whole pixels); each drawing step below it that reaches a pixel the
+// corners cut is drawn under the rounded clip as well. Whether a step is cut is
 // told from its view's place alone (never from the damaged region), so a frame drawn in part
 // makes the same choices as a whole redraw.
 struct RoundedClip {
@@ -281,6 +281,51 @@ void addRoundedPath(cairo_t* cr, const RoundedClip& c) {
   cairo_set_matrix(cr, &c.matrix);
   roundedRect(cr, c.local, c.radius);
   cairo_set_matrix(cr, &saved);
+}
+
+// Clips to the device pixels of `region` (whole pixels: no mask).
+void clipToRegion(cairo_t* cr, const cairo_region_t* region) {
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_identity_matrix(cr);
+  for (int k = 0, n = cairo_region_num_rectangles(region); k < n; ++k) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, k, &r);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  }
+  cairo_set_matrix(cr, &saved);
+  cairo_clip(cr);
+}
+
+// Paints the current source (a group) under the rounded clip `c` in two parts: on the pixels
+// the outline covers whole under a clip of whole pixels, on the others (its corners and its
+// edges between pixels) under the outline. Each pixel is painted once, as under the outline.
+void paintSplitByOutline(cairo_t* cr, const RoundedClip& c, double alpha) {
+  cairo_region_t* inside = cairo_region_create_rectangle(&c.tall);
+  cairo_region_union_rectangle(inside, &c.wide);
+  cairo_matrix_t saved;
+  cairo_get_matrix(cr, &saved);
+  cairo_set_matrix(cr, &c.matrix);
+  const cairo_rectangle_int_t outer = devicePixels(cr, c.local, false);
+  cairo_set_matrix(cr, &saved);
+  cairo_region_t* rim = cairo_region_create_rectangle(&outer);
+  cairo_region_subtract(rim, inside);
+  if (!cairo_region_is_empty(rim)) {
+    cairo_save(cr);
+    clipToRegion(cr, rim);
+    addRoundedPath(cr, c);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+  if (!cairo_region_is_empty(inside)) {
+    cairo_save(cr);
+    clipToRegion(cr, inside);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
+  cairo_region_destroy(rim);
+  cairo_region_destroy(inside);
 }
 
 // Draws a step that draws within `area` (user space; none: anywhere) under the pending rounded
@@ -394,7 +439,14 @@ void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail:
     const double round = std::clamp(radius, 0.0, std::min(local.width(), local.height()) / 2);
     bool putOff = false;  // the rounded clip waits for the steps it cuts
     if (clips) {
-      putOff = round > 0 && rounded && axisAligned(cr);
+      // Only on whole pixels: a rectangle clip with edges between pixels would cover those edges
+      // a little differently together with the curve than the curve does alone.
+      putOff = round > 0 && rounded && axisAligned(cr) &&
+               [&] {
+                 const auto outer = devicePixels(cr, local, false), inner = devicePixels(cr, local, true);
+                 return outer.x == inner.x && outer.y == inner.y && outer.width == inner.width &&
+                        outer.height == inner.height;
+               }();
       if (putOff) {
         cairo_rectangle(cr, 0, 0, local.width(), local.height());
         cairo_clip(cr);
@@ -443,7 +495,19 @@ void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail:
       const Rect whole = subtreeBounds(view, time);
       area = whole.offset(-frame.x(), -frame.y());
     }
-    step(area, [&] { cairo_paint_with_alpha(cr, alpha); });
+    // Under one rounded clip that cuts it, only the group's pixels at the corners and edges go
+    // through the outline's mask.
+    const RoundedClip* only = nullptr;
+    if (anyPending && area && rounded->pending.size() == 1) {
+      const auto px = devicePixels(cr, *area, false);
+      const RoundedClip& c = rounded->pending.front();
+      if (px.width > 0 && px.height > 0 && !within(px, c.tall) && !within(px, c.wide)) only = &c;
+    }
+    if (only) {
+      paintSplitByOutline(cr, *only, alpha);
+    } else {
+      step(area, [&] { cairo_paint_with_alpha(cr, alpha); });
+    }
   }
   cairo_restore(cr);
 }

@@ -45,6 +45,16 @@ void expectMatches(const KivRosterRows& rows, const std::deque<Record>& list, co
     }
     ASSERT_EQ(row, section.size()) << what;
   }
+  // Searching by id hash finds every place of an id (ids do not change here).
+  for (const char* id : {"u0", "u1", "u17", "u299"}) {
+    std::vector<size_t> expected, found;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] && list[i]->clientId == id) expected.push_back(i);
+    rows.eachWithHash(KivRosterRows::hashOf(std::optional<std::string>(id)), [&](size_t i) {
+      if (rows[i] && rows[i]->clientId == id) found.push_back(i);
+    });
+    ASSERT_EQ(found, expected) << what << ", id " << id;
+  }
   EXPECT_EQ(rows.section(2).size(), 0u) << "no section 2 is shown";
   EXPECT_EQ(rows.section(-1).size(), 0u);
 }

@@ -160,13 +160,13 @@ TEST_F(RendererTest, CornerRadiusRoundsTheBackgroundAndTheClip) {
   EXPECT_EQ(at(s, 20, 38), kRed);
 }
 
-// A card with rounded corners that clips, its subviews placed in the bands between its corners,
-// across its corners, translucent, reaching a corner through a subview, scrolled into a corner,
-// or inside a second rounded card: at every scale the card's corners cut exactly what reaches
-// them, and everywhere else the picture is the one the same card with square corners gives (a
-// row between the corners with edges between pixels included: only what reaches a corner is
-// drawn under the curve; what does is placed on whole points here, since a shape drawn under a
-// curved clip covers its own edge pixels a little differently).
+// A card on whole pixels with rounded corners that clips, its subviews placed in the bands
+// between its corners, across its corners, translucent, reaching a corner through a subview,
+// scrolled into a corner, or inside a second rounded card: at every scale the card's corners cut
+// exactly what reaches them, and everywhere else the picture is the one the same card with
+// square corners gives (a row between the corners with edges between pixels included: only what
+// reaches a corner is drawn under the curve; what does is placed on whole points here, since a
+// shape drawn under a curved clip covers its own edge pixels a little differently).
 struct RoundedClipCase {
   const char* name;
   std::function<void(View& card)> fill;
@@ -235,9 +235,14 @@ TEST_F(RendererTest, ARoundedClipCutsWhatReachesItsCornersAndNothingElse) {
           if (!inCorner && rounded.pixel(x, y) != square.pixel(x, y)) ++differing;
         }
       EXPECT_EQ(differing, 0) << "pixels away from the corners differ from the square card's";
-      // The very corners of the card lie outside its curve: nothing of its subviews shows there.
+      // The very corners of the card lie outside its curve: nothing of its subviews shows there;
+      // just inside the curve, what shows is what the square card shows.
       for (auto [x, y] : {std::pair{from, from}, std::pair{to - 1, from}, std::pair{from, to - 1}, std::pair{to - 1, to - 1}})
         EXPECT_EQ(at(rounded, x, y), kWhite) << "at " << x << ", " << y;
+      const int in = corner - 2;
+      for (auto [x, y] : {std::pair{from + in, from + in}, std::pair{to - 1 - in, from + in}, std::pair{from + in, to - 1 - in},
+                          std::pair{to - 1 - in, to - 1 - in}})
+        EXPECT_EQ(at(rounded, x, y), at(square, x, y)) << "at " << x << ", " << y;
     }
   }
 }
