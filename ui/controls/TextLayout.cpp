@@ -508,52 +508,6 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
   });
 }
 
-TextLayout::Ink TextLayout::inkOf(std::string_view text, const TextStyle& style, const Rect& rect,
-                                  TextVerticalAlignment vertical) {
-  if (text.empty() || rect.isEmpty()) return {};
-  return withValidText(text, [&](std::string_view valid) {
-    Cache& cache = Cache::shared();
-    std::lock_guard lock(cache.mutex);
-    // As draw() places the lines.
-    const bool noWrap = style.numberOfLines == 1 && style.lineBreakMode == LineBreakMode::byClipping;
-    const Entry& entry = cache.getForDrawing(valid, style, noWrap ? -1 : layoutWidth(rect.width()));
-    double y = rect.y();
-    if (vertical == TextVerticalAlignment::center && entry.usedHeight < rect.height()) y += (rect.height() - entry.usedHeight) / 2;
-    double x = rect.x();
-    if (noWrap && entry.size.width < rect.width()) {
-      if (style.alignment == TextAlignment::center) x += (rect.width() - entry.size.width) / 2;
-      if (style.alignment == TextAlignment::right) x += rect.width() - entry.size.width;
-    }
-    const double top = std::max(rect.minY(), y), bottom = std::min(rect.maxY(), y + entry.usedHeight);
-    Ink out;
-    out.clip = bottom > top ? Rect{rect.x(), top, rect.width(), bottom - top} : Rect{};
-    if (out.clip.isEmpty()) return out;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool any = false;
-    PangoLayoutIter* it = pango_layout_get_iter(entry.layout);
-    do {
-      PangoRectangle ink, logical;
-      pango_layout_iter_get_line_extents(it, &ink, &logical);
-      const double lineTop = y + static_cast<double>(logical.y) / PANGO_SCALE;
-      const double lineBottom = lineTop + static_cast<double>(logical.height) / PANGO_SCALE;
-      if (lineTop >= bottom) break;
-      if (lineBottom <= top || ink.width <= 0 || ink.height <= 0) continue;
-      const double ix0 = x + static_cast<double>(ink.x) / PANGO_SCALE, iy0 = y + static_cast<double>(ink.y) / PANGO_SCALE;
-      const double ix1 = ix0 + static_cast<double>(ink.width) / PANGO_SCALE;
-      const double iy1 = iy0 + static_cast<double>(ink.height) / PANGO_SCALE;
-      if (!any) {
-        x0 = ix0, y0 = iy0, x1 = ix1, y1 = iy1;
-        any = true;
-      } else {
-        x0 = std::min(x0, ix0), y0 = std::min(y0, iy0), x1 = std::max(x1, ix1), y1 = std::max(y1, iy1);
-      }
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
-    if (any) out.ink = {x0, y0, x1 - x0, y1 - y0};
-    return out;
-  });
-}
-
 size_t TextLayout::characterCount(std::string_view text) {
   if (text.empty()) return 0;
   return withValidText(text, [](std::string_view valid) {

@@ -58,15 +58,6 @@ class TextLayout {
   static void draw(cairo_t* cr, std::string_view text, const TextStyle& style, Color color, const Rect& rect,
                    TextVerticalAlignment vertical = TextVerticalAlignment::center);
 
-  // Where draw() with the same arguments puts ink: the union of the ink rectangles of the lines
-  // it shows (empty when nothing shows), and the rectangle it clips them to.
-  struct Ink {
-    Rect ink;
-    Rect clip;
-  };
-  static Ink inkOf(std::string_view text, const TextStyle& style, const Rect& rect,
-                   TextVerticalAlignment vertical = TextVerticalAlignment::center);
-
   // The number of user-perceived characters (grapheme clusters) in UTF-8 text. Counts are
   // remembered per text (apart from the layout cache's entries and statistics; clearCache()
   // forgets them too).
