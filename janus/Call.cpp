@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "janus/JanusRoom.h"
 #include "janus/CallDelivery.h"
@@ -201,8 +202,9 @@ void Call::joinTextRoom() {
 }
 
 void Call::joinVideoRoom() {
+  displaySent_ = displayText();
   json join = {{"request", "join"}, {"ptype", "publisher"}, {"room", token_->room}, {"id", me_.clientId},
-               {"display", displayText()}, {"pin", token_->pin}};
+               {"display", displaySent_}, {"pin", token_->pin}};
   connection_->message(videoRoom_, join, [weak = weak_from_this()](const json& answer, const std::string& transportError) {
     auto self = weak.lock();
     if (!self || self->phase_ != Phase::joining) return;
@@ -645,11 +647,28 @@ void Call::eventError(const std::string& desc) {
   toRoomDelegate([&](KivRoomDelegate& d) { d.roomDidEventError(room_, json::array({{{"desc", desc}}})); });
 }
 
+// The server may take two requests of one session in either order, so a display change waits
+// for the one before it to be answered, and then the latest state goes (quick changes in a row
+// end with the others seeing the last one, not an earlier one). A display the room already has
+// is not sent again.
 void Call::publishDisplay() {
-  connection_->message(videoRoom_, {{"request", "configure"}, {"display", displayText()}},
-                       [](const json& answer, const std::string& transportError) {
+  if (displayBusy_) {
+    displayWaiting_ = true;
+    return;
+  }
+  std::string text = displayText();
+  if (text == displaySent_) return;
+  displaySent_ = text;
+  displayBusy_ = true;
+  connection_->message(videoRoom_, {{"request", "configure"}, {"display", std::move(text)}},
+                       [weak = weak_from_this()](const json& answer, const std::string& transportError) {
                          std::string error = errorOf(answer, transportError);
                          if (!error.empty()) ui::log::warn("janus: the media state did not reach the room: {}", error);
+                         auto self = weak.lock();
+                         if (!self || self->phase_ == Phase::ended) return;
+                         self->displayBusy_ = false;
+                         if (!error.empty()) self->displaySent_.clear();  // not known to be there: send again
+                         if (std::exchange(self->displayWaiting_, false)) self->publishDisplay();
                        });
 }
 

@@ -208,6 +208,11 @@ class Call : public std::enable_shared_from_this<Call> {
   std::vector<std::string> vouched_;  // moderators the room secret vouched for
   bool recording_ = false;
   bool roomMuted_ = false;
+  // The display the room was last sent, whether a change is on its way, and whether another
+  // waits for its answer.
+  std::string displaySent_;
+  bool displayBusy_ = false;
+  bool displayWaiting_ = false;
   bool published_ = false;
   bool joinedVideoRoom_ = false;
   std::string selectedDevice_;

@@ -207,6 +207,29 @@ TYPED_TEST_P(CallBehaviour, OwnMuteIsAnsweredToTheUserAndShownToTheOthersOncePer
   }
 }
 
+// Changes made faster than the room answers them: the others end with the user's last state,
+// never an earlier one, and see the changes in the order they were made.
+TYPED_TEST_P(CallBehaviour, QuickOwnMuteChangesEndWithTheOthersSeeingTheLast) {
+  this->meet();
+  constexpr int kChanges = 9;  // muted, unmuted, ... muted
+  for (int k = 0; k < kChanges; ++k) this->bo->stream().muteSelfAudio(k % 2 == 0);
+  ASSERT_TRUE(this->got(this->bo, "didAudioEvents", kChanges));
+  for (auto* p : {this->ada, this->cy}) {
+    ASSERT_TRUE(this->got(p, "streamDidRemoteStreamAudioMute"));
+  }
+  this->settle();
+  for (auto* p : {this->ada, this->cy}) {
+    std::vector<bool> seen;  // true: muted
+    for (const auto& c : p->received()) {
+      if (c.name == "streamDidRemoteStreamAudioMute") seen.push_back(true);
+      if (c.name == "streamDidRemoteStreamAudioUnMute") seen.push_back(false);
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back()) << "the last change the others saw is not the user's last";
+    for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], k % 2 == 0) << "change " << k;
+  }
+}
+
 TYPED_TEST_P(CallBehaviour, AModeratorMutesOneUserWhoIsToldAndEveryoneElseSeesIt) {
   this->meet();
   auto *ada = this->ada, *bo = this->bo, *cy = this->cy;
@@ -439,6 +462,7 @@ REGISTER_TYPED_TEST_SUITE_P(CallBehaviour, TheNewcomerGetsTheRoomItsPeopleAndThe
                             ALateArrivalReachesEveryoneWithItsStream,
                             ALeaverOrADroppedOneHearsItsEndOnceAndTheOthersItsDeparture,
                             OwnMuteIsAnsweredToTheUserAndShownToTheOthersOncePerChange,
+                            QuickOwnMuteChangesEndWithTheOthersSeeingTheLast,
                             AModeratorMutesOneUserWhoIsToldAndEveryoneElseSeesIt,
                             ARoomMuteSilencesTheParticipantsUntilLiftedAndIsRefusedToAParticipant,
                             TheFloorIsRequestedGrantedFinishedDeniedCancelledAndReleased,
