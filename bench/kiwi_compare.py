@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs the layout benchmark's stack workloads through kiwisolver (Debian's python3-kiwisolver)
 and through layout_bench in the same run, and prints one table row per workload and size:
-kiwi's time, ours at view level (public API, frames written), kiwi / ours, our solver alone on
+kiwi's time, ours at view level (public API: the change and the frame a host runs, layoutIfNeeded,
+which writes the frames and lays out the views they resized), kiwi / ours, our solver alone on
 the same equations and ours / solver.
 
     cmake --preset release && cmake --build --preset release --target layout_bench
@@ -148,9 +149,9 @@ WORKLOADS = [
      "BM_StackAddAndLayout<Kind::intrinsic>", "BM_SolverStackAdd<Kind::intrinsic>"),
     ("one required height constant changed", kiwi_height_constant,
      "BM_StackHeightConstant<1000>", "BM_SolverStackRequiredConstant"),
-    ("width edit, pinned stack (incl. frames)", lambda n: kiwi_width_edit(n, "pinned"),
+    ("width edit, pinned stack (whole frame)", lambda n: kiwi_width_edit(n, "pinned"),
      "BM_StackWidthEdit<Kind::pinned>", "BM_SolverStackWidthEdit<Kind::pinned>"),
-    ("width edit, constrained stack (incl. frames)", lambda n: kiwi_width_edit(n, "constrained"),
+    ("width edit, constrained stack (whole frame)", lambda n: kiwi_width_edit(n, "constrained"),
      "BM_StackWidthEdit<Kind::constrained>", "BM_SolverStackWidthEdit<Kind::constrained>"),
 ]
 # Our own: a required constant against the same change through a strong edit.
