@@ -131,7 +131,7 @@ struct Walk {
   std::vector<FrameRenderer::Node>& nodes;
 
   void visit(const View& view, bool isRoot, Point parentContent, const std::optional<Rect>& clip, bool roundClip,
-             double outerAlpha, const View* below, const View* parent) {
+             double outerAlpha, uint32_t parentNode, const View* parent) {
     if (view.isHidden()) return;
     const double alpha = std::min(1.0, view.presentationAlpha(time));
     if (alpha < 0.01) return;
@@ -160,7 +160,7 @@ struct Walk {
 
     const double total = outerAlpha * alpha;
     Digest d;
-    d.add(&view).add(parent).add(below).add(placed).add(origin.x).add(origin.y).add(alpha).add(total);
+    d.add(&view).add(parent).add(placed).add(origin.x).add(origin.y).add(alpha).add(total);
     if (clip) d.add(*clip);
     d.add(detail::backgroundOf(view)).add(view.cornerRadius()).add(view.clipsToBounds());
     d.add(view.borderWidth()).add(view.borderColor());
@@ -173,7 +173,7 @@ struct Walk {
     const auto background = detail::backgroundOf(view);
     const bool opaque = total >= 1 && background && background->a >= 1 && view.cornerRadius() <= 0 && !roundClip;
     Digest local;
-    local.add(&view).add(parent).add(below).add(frame.width()).add(frame.height()).add(alpha).add(total);
+    local.add(&view).add(parent).add(frame.width()).add(frame.height()).add(alpha).add(total);
     local.add(background).add(view.cornerRadius()).add(view.clipsToBounds()).add(view.borderWidth()).add(view.borderColor());
     const bool scrollable = opaque && view.clipsToBounds() && view.borderWidth() <= 0;
     // Where it draws curved or slanted edges: all of a switch, a spinner's spokes, what a view
@@ -190,21 +190,19 @@ struct Walk {
     }
     nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque, placed, clip, origin,
                      local.value(), scrollable, curved, std::max(0.0, corner), band});
+    nodes.back().parent = parentNode;
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
       std::optional<Rect> inner = clip;
       if (clips) inner = clip ? intersection(*clip, placed) : placed;
       const Point content{placed.x() - origin.x, placed.y() - origin.y};
-      const View* previous = nullptr;
       for (const auto& subview : view.subviews()) {
-        if (subview) {
-          const size_t child = nodes.size();
-          visit(*subview, false, content, inner, roundClip || (clips && view.cornerRadius() > 0), total, previous,
-                &view);
-          if (nodes.size() > child) subtree = unite(subtree, nodes[child].subtreeArea);
-        }
-        previous = subview.get();
+        if (!subview) continue;
+        const size_t child = nodes.size();
+        visit(*subview, false, content, inner, roundClip || (clips && view.cornerRadius() > 0), total,
+              static_cast<uint32_t>(index), &view);
+        if (nodes.size() > child) subtree = unite(subtree, nodes[child].subtreeArea);
       }
     }
     nodes[index].subtreeArea = subtree;
@@ -488,7 +486,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
 
   std::vector<Node> nodes;
   nodes.reserve(nodes_.size() + 16);
-  Walk{time, nodes}.visit(view, true, {}, std::nullopt, false, 1.0, nullptr, nullptr);
+  Walk{time, nodes}.visit(view, true, {}, std::nullopt, false, 1.0, Node::kNoParent, nullptr);
   std::vector<Occluder> occluders = findOccluders(nodes, scale, width, height);
   stats_.viewsOnScreen = static_cast<int>(nodes.size());
 
@@ -563,6 +561,23 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       return near(now, before);
     };
 
+    // Stacking: views that were drawn in the last frame too keep their order among their
+    // siblings unless one was moved above or below another; then all of that superview's
+    // subtree is drawn again. A view that was added or removed damages its own area, in which
+    // everything is drawn in the new order, so it leaves its siblings' pixels alone.
+    // (lastOld: per node, the old place of its latest child that was drawn before too.)
+    std::vector<uint32_t> lastOld(nodes.size(), Node::kNoParent);
+    auto restacked = [&](size_t k, size_t j) {
+      const uint32_t p = nodes[k].parent;
+      if (p == Node::kNoParent) return;
+      const bool reordered = lastOld[p] != Node::kNoParent && lastOld[p] > j;
+      lastOld[p] = static_cast<uint32_t>(j);
+      if (!reordered) return;
+      const Node& parent = nodes[p];
+      damage(parent.subtreeArea);
+      if (auto it = index_.find(parent.view); it != index_.end()) damage(nodes_[it->second].subtreeArea);
+    };
+
     std::vector<bool> seen(nodes_.size(), false);
     for (size_t k = 0; k < nodes.size(); ++k) {
       const Node& node = nodes[k];
@@ -575,6 +590,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
       const size_t j = it->second;
       const Node& old = nodes_[j];
       seen[j] = true;
+      restacked(k, j);
       if (overOld(j)) moved(old.area);
       if (blit && k == blit->now) continue;  // the scrolled view itself: its pixels move
       if (inNew(k) && inOld(j)) {

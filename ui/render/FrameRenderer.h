@@ -10,12 +10,12 @@
 // Each frame the renderer walks the tree once and notes, for every view that is drawn, the area
 // it covers on the root (its presentation frame at the frame's time, cut by clipping ancestors)
 // and a digest of everything that decides its pixels: position and size, bounds origin, the
-// alpha of it and its ancestors, background, corner radius, clipping, border, its place among
-// its siblings, and its own content (a label's text, font and colour; the image an image view
+// alpha of it and its ancestors, background, corner radius, clipping, border, and its own content (a label's text, font and colour; the image an image view
 // shows at that time and its tint; a switch's thumb; a spinner's angle; a text view's text).
 // A view whose digest or area changed damages its old and its new area, one whose content alone
 // changed the part its content covers (a spinner's spokes, not its whole bounds); a view that
-// appeared or went away damages its area. Views that draw their own content (drawsContent, as video does)
+// appeared or went away damages its area; views drawn before too that changed their order among
+// their siblings damage their superview's whole subtree. Views that draw their own content (drawsContent, as video does)
 // are drawn again when their contentVersion changes (a video tile: when it shows a new picture);
 // those that give none change with time and are drawn again every frame.
 //
@@ -111,6 +111,9 @@ class FrameRenderer {
     // Opaque but for its rounded corners: its background covers whole the pixels between its
     // upper and lower corners (this band, clipped; empty for other views).
     Rect coveredBand;
+    // The node of the view's superview (kNoParent for the root).
+    static constexpr uint32_t kNoParent = UINT32_MAX;
+    uint32_t parent = kNoParent;
   };
   // A large opaque view: what is drawn before it inside these pixels does not show.
   struct Occluder {

@@ -201,6 +201,7 @@ struct Step {
   std::string what;
   std::function<void(Scene&)> change;
   double advance = 0;  // main-queue seconds that pass before the frame
+  bool offScreen = false;  // the change is outside the image: nothing is drawn
 };
 
 struct Case {
@@ -278,7 +279,7 @@ const std::vector<Case>& cases() {
          0.1},
         {"gone", [](Scene&) {}, 0.3}}},
       {"slide",
-       {{"panel added beside the screen", [](Scene& s) { s.root->insertSubviewBelow(s.panel, s.badge.get()); }},
+       {{"panel added beside the screen", [](Scene& s) { s.root->insertSubviewBelow(s.panel, s.badge.get()); }, 0, true},
         {"in by 40", [](Scene& s) { s.panel->setFrame({120, 40, 140, 120}); }},
         {"in by 40 more, under the badge", [](Scene& s) { s.panel->setFrame({80, 40, 140, 120}); }},
         {"a third of a point (a whole pixel at scale 3 only)",
@@ -311,6 +312,32 @@ const std::vector<Case>& cases() {
            s.tile->setFrame({84.5, 62.25, 50, 40});
          }},
         {"gone", [](Scene& s) { s.tile->removeFromSuperview(); }}}},
+      {"stacking",
+       {{"a tile added under the rows, across two of them",
+         [](Scene& s) {
+           auto tile = View::create();
+           tile->setFrame({100, 30, 40, 40});
+           tile->setBackgroundColor(Color::rgba(0.9, 0.2, 0.2));
+           s.list->insertSubview(tile, 0);
+         }},
+        {"a row moved half over its neighbour", [](Scene& s) { s.rows[4]->setFrame({6, 4 + 4 * 22.0 + 10, 148, 20}); }},
+        {"the row brought to the front", [](Scene& s) { s.list->bringSubviewToFront(s.rows[4].get()); }},
+        {"a tile added under everything as the badge goes under the header",
+         [](Scene& s) {
+           auto tile = View::create();
+           tile->setFrame({0, 20, 50, 30});
+           tile->setBackgroundColor(Color::rgba(0.2, 0.8, 0.2));
+           s.root->insertSubview(tile, 0);
+           s.root->insertSubviewBelow(s.badge, s.header.get());
+         }},
+        {"the row sent to the back as another is added over it",
+         [](Scene& s) {
+           s.list->sendSubviewToBack(s.rows[4].get());
+           auto row = ui::Label::create();
+           row->setFrame({20, 90, 100, 30});
+           row->setText("added");
+           s.list->addSubview(row);
+         }}}},
       {"rotation",
        {{"landscape", [](Scene& s) { s.root->setFrame({0, 0, 240, 160}); s.root->layoutIfNeeded(); }},
         {"title there", [](Scene& s) { s.title->setText("Turned"); }},
@@ -363,7 +390,11 @@ TEST_P(FrameRendererTest, EveryFrameEqualsAWholeRedraw) {
       EXPECT_EQ(differingPixels(kept, whole), 0);
       const auto& frame = renderer.lastFrame();
       // The video tile changes with every frame; a size change draws the whole image.
-      EXPECT_GT(frame.damagedPixels, 0);
+      if (step.offScreen) {
+        EXPECT_EQ(frame.damagedPixels, 0);
+      } else {
+        EXPECT_GT(frame.damagedPixels, 0);
+      }
       if (!frame.whole) {
         EXPECT_LT(frame.viewsDrawn, frame.viewsOnScreen);
       }
@@ -410,6 +441,40 @@ TEST_F(FrameRendererDamageTest, AChangeDamagesOnlyItsViewsPixels) {
   EXPECT_EQ(frame.damage[0].height, 48);
   // Drawn: the root, the header behind the title, and the title itself.
   EXPECT_EQ(frame.viewsDrawn, 3);
+}
+
+// A view added under its siblings, or one taken away from among them, changes only its own
+// pixels: the others keep their order among themselves. Changing that order redraws the list.
+TEST_F(FrameRendererDamageTest, AddingOrRemovingASiblingDamagesOnlyItsAreaReorderingDamagesTheirSuperview) {
+  auto tile = View::create();
+  tile->setFrame({100, 50, 20, 10});  // under the third row, on the list that starts 40 down
+  tile->setBackgroundColor(Color::red());
+  scene.list->insertSubview(tile, 0);
+  renderer.render(*scene.root, options);
+  ASSERT_EQ(renderer.lastFrame().damage.size(), 1u);
+  EXPECT_EQ(renderer.lastFrame().damage[0].x, 200);
+  EXPECT_EQ(renderer.lastFrame().damage[0].y, 180);
+  EXPECT_EQ(renderer.lastFrame().damage[0].width, 40);
+  EXPECT_EQ(renderer.lastFrame().damage[0].height, 20);
+
+  tile->removeFromSuperview();
+  renderer.render(*scene.root, options);
+  ASSERT_EQ(renderer.lastFrame().damage.size(), 1u);
+  EXPECT_EQ(renderer.lastFrame().damagedPixels, 40 * 20);
+
+  scene.list->sendSubviewToBack(scene.rows[5].get());
+  renderer.render(*scene.root, options);
+  // The whole list (160 x 120 points from 40 down), joined with the badge over its top edge
+  // (from 30 down) where its rounded corners straddle, and nothing below it.
+  cairo_region_t* damaged = cairo_region_create();
+  for (const auto& r : renderer.lastFrame().damage) {
+    EXPECT_GE(r.y, 60);
+    EXPECT_LE(r.y + r.height, 320);
+    cairo_region_union_rectangle(damaged, &r);
+  }
+  const cairo_rectangle_int_t list{0, 80, 320, 240};
+  EXPECT_EQ(cairo_region_contains_rectangle(damaged, &list), CAIRO_REGION_OVERLAP_IN);
+  cairo_region_destroy(damaged);
 }
 
 TEST_F(FrameRendererDamageTest, ASpinnerOverTheWholeScreenDamagesOnlyItsSpokes) {
