@@ -13,7 +13,9 @@ std::shared_ptr<VideoFrame> VideoFrame::fromSample(GstSample* sample) {
   if (!buffer || !caps || !gst_video_info_from_caps(&info, caps)) return nullptr;
   const GstVideoFormat format = GST_VIDEO_INFO_FORMAT(&info);
   if (format != GST_VIDEO_FORMAT_BGRx && format != GST_VIDEO_FORMAT_BGRA) return nullptr;
+  static std::atomic<std::uint64_t> made{0};
   auto frame = std::shared_ptr<VideoFrame>(new VideoFrame());
+  frame->number_ = made.fetch_add(1) + 1;
   frame->sample_ = gst_sample_ref(sample);
   if (!gst_buffer_map(buffer, &frame->map_, GST_MAP_READ)) return nullptr;
   frame->mapped_ = true;

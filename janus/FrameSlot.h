@@ -27,6 +27,9 @@ class VideoFrame {
   VideoFrame(const VideoFrame&) = delete;
   VideoFrame& operator=(const VideoFrame&) = delete;
 
+  // Counts up across every frame made in the process: two frames never share one, whichever
+  // stream they come from.
+  std::uint64_t number() const { return number_; }
   int width() const { return width_; }
   int height() const { return height_; }
   // A surface over the buffer's memory, valid while this frame lives.
@@ -39,6 +42,7 @@ class VideoFrame {
   GstSample* sample_ = nullptr;
   GstMapInfo map_{};
   bool mapped_ = false;
+  std::uint64_t number_ = 0;
   int width_ = 0, height_ = 0, stride_ = 0;
   cairo_surface_t* surface_ = nullptr;
 };

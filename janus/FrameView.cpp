@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 namespace kiv::janus {
 
@@ -51,6 +53,30 @@ void FrameView::show(std::shared_ptr<VideoFrame> frame) {
 }
 
 void FrameView::clear() { frame_.reset(); }
+
+namespace {
+
+// One step of a running 64-bit digest (the splitmix finaliser).
+std::uint64_t mix(std::uint64_t state, std::uint64_t word) {
+  std::uint64_t z = state + 0x9e3779b97f4a7c15ULL + word;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> FrameView::contentVersion(double) const {
+  // What drawContent() reads: the picture (0: none), the name (initials and caption), the
+  // caption's muted mark, the green frame, and the size everything is laid out in.
+  std::uint64_t v = mix(0x6a09e667f3bcc908ULL, frame_ ? frame_->number() : 0);
+  v = mix(v, std::hash<std::string>{}(name_));
+  v = mix(v, name_.size());
+  v = mix(v, (caption_ ? 1u : 0u) | (audioMuted_ ? 2u : 0u) | (speaking_ ? 4u : 0u));
+  v = mix(v, std::bit_cast<std::uint64_t>(bounds().width() + 0.0));
+  v = mix(v, std::bit_cast<std::uint64_t>(bounds().height() + 0.0));
+  return v;
+}
 
 void FrameView::drawContent(cairo_t* cr, const ui::Rect& r, double) const {
   cairo_save(cr);

@@ -3,7 +3,9 @@
 // fill the view and cropped to keep its aspect (as a phone's video view does). With no picture
 // (before the first, or with the camera off) it shows the owner's initials. A caption with the
 // name and a muted-microphone mark is drawn over the picture's top left when asked for.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "janus/FrameSlot.h"
@@ -32,6 +34,9 @@ class FrameView : public KivPlayerView {
 
   bool drawsContent() const override { return true; }
   void drawContent(cairo_t* cr, const ui::Rect& bounds, double time) const override;
+  // Changes with the picture shown (its number), the initials, the caption and the green frame:
+  // the tile is drawn again when a new picture comes, not on every frame of the display.
+  std::optional<std::uint64_t> contentVersion(double time) const override;
 
  private:
   std::shared_ptr<VideoFrame> frame_;

@@ -1,16 +1,22 @@
 // The pictures' way to the screen, without a server: the slot keeps only the latest picture and
 // wakes the main thread once, the frame lends the decoded buffer to Cairo, the player view fills
-// and crops, and the time stamp survives a round trip through a picture.
+// and crops and is drawn again only when its picture changes, and the time stamp survives a
+// round trip through a picture.
 #include <gtest/gtest.h>
 
 #include <gst/gst.h>
 
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "janus/FrameSlot.h"
 #include "janus/FrameStamp.h"
 #include "janus/FrameView.h"
 #include "ui/core/MainQueue.h"
+#include "ui/render/FrameRenderer.h"
 #include "ui/render/Renderer.h"
 #include "ui/testing/StateReset.h"
 
@@ -128,6 +134,91 @@ TEST_F(JanusFrameTest, ThePlayerViewFillsItsBoundsAndCropsTheOverflow) {
   view->setName("Bo Li");
   auto placeholder = ui::render::renderToSurface(*view, {.scale = 1});
   EXPECT_LT(placeholder.colorAt(10, 50).r, 0.5) << "the initials on the plain tile once the picture is gone";
+}
+
+TEST_F(JanusFrameTest, ThePlayerViewsVersionChangesWithANewPictureAndNotWithTime) {
+  auto view = FrameView::create();
+  view->setFrame(ui::Rect(0, 0, 64, 36));
+  view->setName("Bo Li");
+  auto slot = FrameSlot::create([&](std::shared_ptr<VideoFrame> f) { view->show(std::move(f)); });
+  auto put = [&](std::uint8_t blue) {
+    GstSample* s = solidSample(16, 9, blue, 0, 0);
+    slot->put(s);
+    gst_sample_unref(s);
+    ui::MainQueue::main().drain();
+  };
+  const auto initials = view->contentVersion(0);
+  ASSERT_TRUE(initials.has_value()) << "a player view says when its pixels change";
+  EXPECT_EQ(view->contentVersion(7.5), initials) << "time alone changes nothing";
+
+  put(200);
+  ASSERT_TRUE(view->picture());
+  const auto first = view->contentVersion(8);
+  EXPECT_NE(first, initials) << "the first picture";
+  ui::MainQueue::main().drain();
+  EXPECT_EQ(view->contentVersion(9), first) << "no new picture in the slot";
+  view->show(view->picture());
+  EXPECT_EQ(view->contentVersion(9), first) << "the same picture shown again";
+  put(200);
+  const auto second = view->contentVersion(9);
+  EXPECT_NE(second, first) << "a new picture, even of the same colours";
+  EXPECT_EQ(view->framesShown(), 3u);
+
+  // What else the tile's pixels depend on: each change gives a new version.
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"caption on", [&] { view->setCaption(true); }},
+      {"muted mark", [&] { view->setAudioMuted(true); }},
+      {"talking frame", [&] { view->setSpeaking(true); }},
+      {"name", [&] { view->setName("Bo Lin"); }},
+      {"size", [&] { view->setFrame(ui::Rect(0, 0, 64, 48)); }},
+      {"camera off", [&] { view->clear(); }},
+      {"camera on", [&] { put(10); }},
+  };
+  auto before = view->contentVersion(10);
+  for (const auto& [what, change] : changes) {
+    change();
+    const auto after = view->contentVersion(10);
+    EXPECT_NE(after, before) << what;
+    before = after;
+  }
+  slot->stop();
+}
+
+TEST_F(JanusFrameTest, AKeptFrameDrawsThePlayerViewAgainOnlyForANewPicture) {
+  auto root = ui::View::create();
+  root->setFrame(ui::Rect(0, 0, 120, 90));
+  root->setBackgroundColor(ui::Color::white());
+  auto view = FrameView::create();
+  view->setFrame(ui::Rect(10, 10, 64, 36));
+  view->setName("Bo Li");
+  view->setCaption(true);
+  root->addSubview(view);
+  auto slot = FrameSlot::create([&](std::shared_ptr<VideoFrame> f) { view->show(std::move(f)); });
+  ui::render::FrameRenderer renderer;
+  const ui::render::RenderOptions options{.scale = 2};
+  renderer.render(*root, options);
+  for (std::uint8_t blue : {60, 120, 180}) {
+    SCOPED_TRACE(static_cast<int>(blue));
+    ui::MainQueue::main().runFor(1.0 / 30);
+    renderer.render(*root, options);
+    EXPECT_EQ(renderer.lastFrame().damagedPixels, 0) << "display frames without a new picture";
+    GstSample* s = solidSample(32, 18, blue, 0, 0);
+    slot->put(s);
+    gst_sample_unref(s);
+    ui::MainQueue::main().drain();
+    const auto& kept = renderer.render(*root, options);
+    EXPECT_GT(renderer.lastFrame().damagedPixels, 0);
+    EXPECT_LE(renderer.lastFrame().damagedPixels, 128 * 72);
+    const auto whole = ui::render::renderToSurface(*root, options);
+    ASSERT_EQ(kept.width(), whole.width());
+    ASSERT_EQ(kept.height(), whole.height());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x) differing += kept.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the kept image is what a whole redraw draws";
+    EXPECT_NEAR(kept.colorAt(120, 84).b, blue / 255.0, 0.01) << "the new picture, below the caption";
+  }
+  slot->stop();
 }
 
 TEST_F(JanusFrameTest, AStampReadsBackFromThePictureItWasDrawnInto) {

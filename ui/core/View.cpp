@@ -540,6 +540,8 @@ bool View::endEditing(bool force) {
 
 void View::drawContent(cairo_t*, const Rect&, double) const {}
 
+std::optional<uint64_t> View::contentVersion(double) const { return std::nullopt; }
+
 // --- Debugging ---
 
 namespace {

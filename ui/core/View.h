@@ -17,6 +17,7 @@
 // the main queue after delay + duration with finished = true.
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -228,6 +229,11 @@ class View : public std::enable_shared_from_this<View> {
   // own coordinates and `time` is main-queue time. The default draws nothing.
   virtual void drawContent(cairo_t* cr, const Rect& bounds, double time) const;
   virtual bool drawsContent() const { return false; }
+  // For a view that draws its own content: a value that changes whenever what drawContent()
+  // draws at `time` changes (a video tile's picture number, caption and frame), so that a renderer
+  // keeping its last frame draws the view again only then. Without one (the default) the content
+  // is taken to change with time, and such a view is drawn again on every frame.
+  virtual std::optional<uint64_t> contentVersion(double time) const;
 
   // --- Debugging ---
   // The class name shown by describe(); subclasses override.

@@ -113,8 +113,15 @@ void addContent(Digest& d, const View& view, double time) {
         .add(textView->textColor())
         .add(textView->contentInset());
   }
-  // Content drawn by the view itself (video) is taken to change with time.
-  if (view.drawsContent()) d.add(true).add(time);
+  // Content drawn by the view itself (video) changes with its version where it gives one, else
+  // it is taken to change with time.
+  if (view.drawsContent()) {
+    if (auto version = view.contentVersion(time)) {
+      d.add(true).add(*version);
+    } else {
+      d.add(false).add(time);
+    }
+  }
 }
 
 // The walk that notes every drawn view; it follows detail::drawView's order and skips exactly

@@ -16,7 +16,8 @@
 // changed the part its content covers (a spinner's spokes, not its whole bounds); a view that
 // appeared or went away damages its area; views drawn before too that changed their order among
 // their siblings damage their superview's whole subtree. Views that draw their own content (drawsContent, as video does)
-// change with time and are redrawn every frame.
+// are drawn again when their contentVersion changes (a video tile: when it shows a new picture);
+// those that give none change with time and are drawn again every frame.
 //
 // The damaged region, rounded out to whole pixels, is cleared and drawn again through the same
 // walk as renderToSurface, each of its rectangles into an image of its own over the kept pixels

@@ -1,7 +1,8 @@
 // The damage-tracking renderer against whole redraws: after every change of a table of changes
 // (scrolling, a panel sliding, animations at their in-between times, text, images, tints,
-// switches, spinners, removal, reordering, hiding, rotation) the kept image must equal, pixel for pixel, what
-// renderToSurface draws of the same tree at the same time, while redrawing only part of it.
+// switches, spinners, video tiles that give a version, removal, reordering, hiding, rotation)
+// the kept image must equal, pixel for pixel, what renderToSurface draws of the same tree at the
+// same time, while redrawing only part of it.
 #include "ui/render/FrameRenderer.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,21 @@ class Clock : public View {
   }
 };
 
+// A view that draws the picture it was last given, as a player view shows decoded video, and
+// gives the picture's number as its content version.
+class Tile : public View {
+ public:
+  bool drawsContent() const override { return true; }
+  void drawContent(cairo_t* cr, const Rect& bounds, double) const override {
+    const int k = picture % 10;
+    cairo_set_source_rgb(cr, 0.1 * k, 0.3, 0.8 - 0.07 * k);
+    cairo_rectangle(cr, bounds.x() + 0.5, bounds.y() + 1.25, bounds.width() * (0.2 + 0.07 * k), bounds.height() - 2.5);
+    cairo_fill(cr);
+  }
+  std::optional<uint64_t> contentVersion(double) const override { return picture; }
+  int picture = 0;
+};
+
 std::shared_ptr<ui::Image> dotImage(double scale, ui::RenderingMode mode) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 36, 36);
   cairo_t* cr = cairo_create(s);
@@ -70,6 +86,7 @@ struct Scene {
   std::shared_ptr<ui::TextView> text;
   std::shared_ptr<ui::Button> button;
   std::shared_ptr<Clock> video;
+  std::shared_ptr<Tile> tile;  // a video tile that gives a version, not on screen at first
   std::shared_ptr<View> cover;  // an opaque sheet, not on screen at first
   // An opaque panel beside the screen at first, below the badge, with a row, a bordered box,
   // a translucent mark and a clipped strip of its own.
@@ -174,6 +191,8 @@ struct Scene {
     badge->setBackgroundColor(Color::red());
     badge->setAlpha(0.8);
     root->addSubview(badge);
+    tile = std::make_shared<Tile>();
+    tile->setFrame({90, 60, 50, 40});
     root->layoutIfNeeded();
   }
 };
@@ -282,6 +301,17 @@ const std::vector<Case>& cases() {
         {"its mark fades as it slides", [](Scene& s) { s.panel->setFrame({90, 40, 140, 120}); s.mark->setAlpha(0.3); }},
         {"its box goes as it slides", [](Scene& s) { s.panel->setFrame({130, 40, 140, 120}); s.box->removeFromSuperview(); }},
         {"out", [](Scene& s) { s.panel->setFrame({160, 40, 140, 120}); }}}},
+      {"versionedVideo",
+       {{"a tile over the list", [](Scene& s) { s.root->insertSubviewBelow(s.tile, s.badge.get()); }},
+        {"time passes, the same picture", [](Scene&) {}, 0.1},
+        {"a new picture", [](Scene& s) { s.tile->picture = 3; }},
+        {"the list scrolls under it", [](Scene& s) { s.list->setBounds({0, 7.5, 160, 120}); }, 0.05},
+        {"another picture as it moves",
+         [](Scene& s) {
+           s.tile->picture = 7;
+           s.tile->setFrame({84.5, 62.25, 50, 40});
+         }},
+        {"gone", [](Scene& s) { s.tile->removeFromSuperview(); }}}},
       {"stacking",
        {{"a tile added under the rows, across two of them",
          [](Scene& s) {
@@ -581,6 +611,43 @@ TEST_F(FrameRendererDamageTest, DamageAnywhereRedrawsWhatAWholeRedrawDraws) {
       ASSERT_FALSE(renderer.lastFrame().whole);
       ASSERT_EQ(differingPixels(kept, whole), 0);
     }
+  }
+}
+
+TEST_F(FrameRendererDamageTest, AVideoTileWithAVersionIsDrawnOnlyWhenItChanges) {
+  scene.root->insertSubviewBelow(scene.tile, scene.badge.get());
+  renderer.render(*scene.root, options);
+  for (int picture = 1; picture <= 3; ++picture) {
+    SCOPED_TRACE("picture " + std::to_string(picture));
+    // Display frames with the same picture: nothing to draw.
+    for (int frame = 0; frame < 3; ++frame) {
+      ui::MainQueue::main().runFor(1.0 / 60);
+      const Surface& kept = renderer.render(*scene.root, options);
+      EXPECT_EQ(renderer.lastFrame().damagedPixels, 0);
+      EXPECT_EQ(renderer.lastFrame().viewsDrawn, 0);
+      EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+    }
+    scene.tile->picture = picture;
+    const Surface& kept = renderer.render(*scene.root, options);
+    EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+    const auto& frame = renderer.lastFrame();
+    EXPECT_FALSE(frame.whole);
+    // The tile's 50 x 40 points at scale 2, no more.
+    EXPECT_GT(frame.damagedPixels, 0);
+    EXPECT_LE(frame.damagedPixels, 100 * 80);
+  }
+}
+
+TEST_F(FrameRendererDamageTest, AVideoTileWithoutAVersionIsDrawnEveryFrame) {
+  scene.root->addSubview(scene.video);
+  renderer.render(*scene.root, options);
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    ui::MainQueue::main().runFor(1.0 / 60);
+    const Surface& kept = renderer.render(*scene.root, options);
+    EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0);
+    EXPECT_GT(renderer.lastFrame().damagedPixels, 0);
+    EXPECT_LE(renderer.lastFrame().damagedPixels, 100 * 68 + 4 * 100);
   }
 }
 
