@@ -63,16 +63,15 @@ View::~View() {
 
 // --- Geometry ---
 
-void View::setFrame(const Rect& frame) {
-  // Read once as four scalars: a layout pass builds the rect just before the call, and a wide
-  // load of its narrow stores would wait for them to land.
-  const double x = frame.x(), y = frame.y(), width = frame.width(), height = frame.height();
+void View::setFrame(const Rect& frame) { placeFrame(frame.x(), frame.y(), frame.width(), frame.height()); }
+
+bool View::placeFrame(double x, double y, double width, double height) {
   if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height))) {
     log::debug("{}: ignoring a frame that is not finite", className());
-    return;
+    return false;
   }
   const Rect old = frame_;
-  if (old.x() == x && old.y() == y && old.width() == width && old.height() == height) return;
+  if (old.x() == x && old.y() == y && old.width() == width && old.height() == height) return false;
   frame_ = Rect{x, y, width, height};
   ++gFrameChanges;
   if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
@@ -93,6 +92,7 @@ void View::setFrame(const Rect& frame) {
   }
   // The engine knows the view (and is not the one setting this frame).
   if (layoutState_ && !LayoutEngine::isWriting(*this)) LayoutEngine::shared().viewGeometryChanged(*this);
+  return true;
 }
 
 void View::setBounds(const Rect& bounds) {
@@ -319,7 +319,7 @@ bool View::isDescendant(const View* ancestor) const {
 
 View* View::root() {
   View* v = this;
-  while (auto parent = v->superview_.lock()) v = parent.get();
+  while (View* parent = v->superviewIfAlive()) v = parent;
   return v;
 }
 
@@ -380,7 +380,17 @@ bool View::layoutSubtree() {
       __builtin_prefetch(reinterpret_cast<const char*>(waiting[i + 8]) + 64);
     }
     View* child = waiting[i];
-    if (child->superviewTarget_ == this) ran = child->layoutSubtree() || ran;
+    if (child->superviewTarget_ != this) continue;
+    if (child->waitingChildren_.empty() && child->isPlainView()) {
+      // A plain leaf (a stack's row): its layoutSubviews is the base's, which does nothing.
+      if (child->subtreeNeedsLayout_) {
+        ran = ran || child->needsLayout_;
+        child->subtreeNeedsLayout_ = false;
+        child->needsLayout_ = false;
+      }
+      continue;
+    }
+    ran = child->layoutSubtree() || ran;
   }
   // The list's storage is kept for the next pass unless the walk listed children anew.
   if (waitingChildren_.empty()) {

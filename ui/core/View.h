@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ui/core/Color.h"
@@ -256,6 +257,13 @@ class View : public std::enable_shared_from_this<View> {
   friend class LayoutEngine;
   friend class Constraint;
   void applyAutoresizing(Size oldSize);
+  // setFrame's work, the frame given as four values: a layout pass calls it directly for views
+  // of this class itself (nothing overrides their setFrame), with the values in registers.
+  // False when the frame stays (the same, or not finite).
+  bool placeFrame(double x, double y, double width, double height);
+  // True for a view of this class itself, not of a subclass: its setFrame and layoutSubviews
+  // are this class's own.
+  bool isPlainView() const { return &typeid(*this) == &typeid(View); }
   bool layoutSubtree();  // layoutSubviews top-down where needed; true when any ran
   void markSubtreeWaiting();  // setNeedsLayout's walk up the tree
   void recordAnimation(AnimatedProperty property, Rect fromRect, double fromAlpha);

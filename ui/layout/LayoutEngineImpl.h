@@ -115,6 +115,7 @@ struct LayoutEngine::Impl {
   std::vector<layout::QueuedFrame> frameQueue;
   std::vector<View*> pinQueue;
   std::vector<View*> laterQueue;  // frames for other trees, during writeFrames
+  std::vector<View*> pinScratch;  // the pin queue as applyPins walks it
   std::vector<Record*> guideRecords;
   bool writingBack = false;
   uint64_t writePass = 0;

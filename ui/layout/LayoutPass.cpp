@@ -86,7 +86,9 @@ void LayoutEngine::Impl::refreshGuides() {
 
 void LayoutEngine::Impl::applyPins() {
   if (pinQueue.empty()) return;
-  std::vector<View*> views;
+  // Taken for the walk (a suggested value may queue more); both lists keep their storage.
+  std::vector<View*>& views = pinScratch;
+  views.clear();
   views.swap(pinQueue);
   for (View* view : views) {
     auto& st = state(*view);
@@ -106,6 +108,7 @@ void LayoutEngine::Impl::applyPins() {
       }
     }
   }
+  views.clear();
 }
 
 void LayoutEngine::Impl::runRebuilds() {
@@ -183,12 +186,20 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
     st.values[2] = width;
     st.values[3] = height;
     st.staleAxes = 0;
-    const Rect frame{x, y, width, height};
-    if (frame == view->frame()) continue;
     writing_ = view;
-    view->setFrame(frame);
+    // A plain view's setFrame is the base's: its work is called with the values in registers
+    // (a rect built on the stack would be read back before its stores land), and it tells
+    // whether the frame moved.
+    if (view->isPlainView()) {
+      changed = view->placeFrame(x, y, width, height) || changed;
+    } else {
+      const Rect frame{x, y, width, height};
+      if (frame != view->frame()) {
+        view->setFrame(frame);
+        changed = true;
+      }
+    }
     writing_ = nullptr;
-    changed = true;
   }
   writingBack = false;
   for (; i < frameQueue.size(); ++i) {
