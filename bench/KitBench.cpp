@@ -761,6 +761,7 @@ void BM_CallScreenEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_CallScreenEvents)
     ->ArgsProduct({{50000}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})
+    ->Args({100, static_cast<long>(CallCase::requestListTap)})  // the same tap in a small room
     ->ArgNames({"n", "case"})
     ->Unit(benchmark::kMicrosecond);
 
