@@ -761,8 +761,42 @@ void BM_CallScreenEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_CallScreenEvents)
     ->ArgsProduct({{50000}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})
+    ->Args({100, static_cast<long>(CallCase::requestListTap)})  // the same tap in a small room
     ->ArgNames({"n", "case"})
     ->Unit(benchmark::kMicrosecond);
+
+// The request panel open over n - 1 raised hands (n = range(0)): answers about the hand at the
+// end of the list, which the panel finds by the id hashes its chunks keep. A grant of the last
+// hand (already granted after the first iteration: found, its row reloaded) and a denial of a
+// client with no hand (found nowhere), each with its frame.
+void BM_RequestPanelLookup(benchmark::State& state) {
+  const long n = state.range(0);
+  LecturePhone phone(n, n - 1);
+  ui::testing::tapView(phone.topButton(kiv::TopOptions::requestList));
+  phone.settle();
+  const std::string last = numbered("p", 1 + (n - 2) % (n - 1));
+  const kiv::KivPayload grant = payload::floorEvent(last), deny = payload::floorEvent("nobody");
+  double granting = 0, denying = 0;
+  for (auto _ : state) {
+    timed(granting, [&] {
+      phone.room().didGrantedFloorRequest(grant);
+      phone.frame();
+    });
+    timed(denying, [&] {
+      phone.room().didDeniedFloorRequest(deny);
+      phone.frame();
+    });
+    state.PauseTiming();
+    phone.settle();
+    state.ResumeTiming();
+  }
+  state.counters["grant_last_us"] = averageMicroseconds(granting);
+  state.counters["deny_unknown_us"] = averageMicroseconds(denying);
+  state.counters["panel_rows"] = phone.view->kivReqPopOver && phone.view->kivReqPopOver->listView
+                                     ? phone.view->kivReqPopOver->listView->numberOfRows(0)
+                                     : -1;
+}
+BENCHMARK(BM_RequestPanelLookup)->Arg(100)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // --- Chat ---
 

@@ -63,6 +63,7 @@ class KivParticipantModelObject;
 class KivPlayerView;
 class KivRequestModel;
 struct KivFloorIndex;
+struct KivFloorRows;
 class KivRoom;
 struct KivRosterIndex;
 class KivRosterRows;
@@ -277,6 +278,10 @@ class KivVideoViewClass : public ui::View,
   std::deque<std::shared_ptr<KivRequestModel>> floorRequestList;
   // Finds requests in floorRequestList by client id (kit/floor/KivVideoViewClassFloor.cpp).
   std::shared_ptr<KivFloorIndex> floorIndex_;
+  // floorRequestList again, in the chunks the request panel's list is copied from, kept in step
+  // with it by every change, so that opening the panel takes no request one by one
+  // (kit/floor/KivVideoViewClassFloor.cpp); made on first use.
+  std::shared_ptr<KivFloorRows> floorRows_;
   // Finds records in participantList by client id (kit/roster/KivVideoViewClassRoster.cpp), made
   // on first use.
   std::shared_ptr<KivRosterIndex> rosterIndex_;

@@ -146,6 +146,7 @@ std::map<std::string, int64_t> KivVideoViewClass::forgetEarlierConnection() {
   rosterRows_.reset();
   floorRequestList.clear();
   floorIndex_.reset();
+  floorRows_.reset();
   moreOptionList.clear();
 
   // The floor and the recording belong to the room: the new connection starts without them.

@@ -20,6 +20,7 @@
 namespace kiv {
 
 struct KivFloorIndex : KivListIndex<KivRequestModel, &KivRequestModel::clientID> {};
+struct KivFloorRows : KivrequestPopOverView::List {};
 
 namespace {
 
@@ -74,6 +75,11 @@ KivFloorIndex& indexIn(std::shared_ptr<KivFloorIndex>& slot) {
   return *slot;
 }
 
+KivFloorRows& rowsIn(std::shared_ptr<KivFloorRows>& slot) {
+  if (!slot) slot = std::make_shared<KivFloorRows>();
+  return *slot;
+}
+
 }  // namespace
 
 // --- The moderator's request list ---
@@ -101,6 +107,7 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
     auto name = textOf(entry, "name", "request list");
     if (!clientId || !name) continue;
     floorRequestList.push_back(makeRequest(std::move(*clientId), std::move(*name), status));
+    rowsIn(floorRows_).push_back(floorRequestList.back());
   }
   indexIn(floorIndex_).appended(floorRequestList);
   if (topOption && !floorRequestList.empty()) {
@@ -109,8 +116,11 @@ void KivVideoViewClass::parseTheRequestList(const nlohmann::json& list, bool isA
 }
 
 void KivVideoViewClass::getRequestsList(const std::vector<std::shared_ptr<KivRequestModel>>& requests) {
-  for (const auto& request : requests)
-    if (request) floorRequestList.push_back(request);
+  for (const auto& request : requests) {
+    if (!request) continue;
+    floorRequestList.push_back(request);
+    rowsIn(floorRows_).push_back(request);
+  }
   indexIn(floorIndex_).appended(floorRequestList);
   if (topOption && !floorRequestList.empty()) refreshRequestBadge();
 }
@@ -122,6 +132,7 @@ void KivVideoViewClass::removeReqiestList(const std::string& clientId) {
   for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
     floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
     index.erased(floorRequestList, *at);
+    rowsIn(floorRows_).erase(*at);
   }
   if (topOption) refreshRequestBadge();
 }
@@ -134,6 +145,7 @@ void KivVideoViewClass::updateRequest(const std::string& clientId, const std::st
     } else {
       floorRequestList.erase(floorRequestList.begin() + static_cast<std::ptrdiff_t>(*at));
       index.erased(floorRequestList, *at);
+      rowsIn(floorRows_).erase(*at);
     }
   }
   // Every update refreshes the badge, also one that matched no request.
@@ -197,7 +209,11 @@ void KivVideoViewClass::didTapRequestList(const std::shared_ptr<ui::Button>& /*s
     KivToastView::show(self(), "No Request Found", 1.0);
     return;
   }
-  auto panel = KivrequestPopOverView::create(floorRequestList, indexIn(floorIndex_), weakSelf());
+  // The copy is kept in step with the list by every change above; one of another length (which
+  // those changes never leave) would be placed afresh.
+  auto& rows = rowsIn(floorRows_);
+  if (rows.size() != floorRequestList.size()) rows.assign(floorRequestList);
+  auto panel = KivrequestPopOverView::create(rows, weakSelf());
   kivReqPopOver = panel;
   growCentredPanel(shared_from_this(), panel);
 }

@@ -27,19 +27,16 @@ double KivrequestPopOverView::listWidth(double panelWidth) { return centredPanel
 std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(std::vector<Request> requests,
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {
   auto panel = std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
-  panel->requestsList.assign(std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
-  panel->index_.rebuild(panel->requestsList);
+  for (auto& request : requests) panel->requestsList.push_back(std::move(request));
   panel->delegate = std::move(delegate);
   panel->setUpPanel();
   return panel;
 }
 
-std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(const std::deque<Request>& requests,
-                                                                     const Index& index,
+std::shared_ptr<KivrequestPopOverView> KivrequestPopOverView::create(const List& requests,
                                                                      std::weak_ptr<KivRequestPopOverDelegates> delegate) {
   auto panel = std::shared_ptr<KivrequestPopOverView>(new KivrequestPopOverView());
   panel->requestsList = requests;
-  panel->index_.rebuildLike(panel->requestsList, index);
   panel->delegate = std::move(delegate);
   panel->setUpPanel();
   return panel;
@@ -75,20 +72,18 @@ void KivrequestPopOverView::appendRequests(const std::vector<Request>& requests)
     requestsList.push_back(request);
     rows.emplace_back(static_cast<int>(requestsList.size()) - 1, 0);
   }
-  index_.appended(requestsList);
   if (listView && !rows.empty()) listView->insertRows(rows, ui::RowAnimation::fade);
   resizeListView();
 }
 
 void KivrequestPopOverView::refreshRequest(const std::string& clientId, const std::string& status) {
-  if (auto at = index_.first(requestsList, clientId)) {
+  if (auto at = requestsList.first(clientId)) {
     const ui::IndexPath row(static_cast<int>(*at), 0);
     if (status == "approved") {
       requestsList[*at]->status = "accepted";
       if (listView) listView->reloadRows({row}, ui::RowAnimation::fade);
     } else {
-      requestsList.erase(requestsList.begin() + static_cast<std::ptrdiff_t>(*at));
-      index_.erased(requestsList, *at);
+      requestsList.erase(*at);
       if (listView) listView->deleteRows({row}, ui::RowAnimation::fade);
     }
   }
@@ -97,13 +92,10 @@ void KivrequestPopOverView::refreshRequest(const std::string& clientId, const st
 
 void KivrequestPopOverView::removeRequest(const std::string& clientId) {
   std::vector<size_t> positions;
-  index_.all(requestsList, clientId, positions);
+  requestsList.all(clientId, positions);
   std::vector<ui::IndexPath> rows;
   for (size_t i : positions) rows.emplace_back(static_cast<int>(i), 0);
-  for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
-    requestsList.erase(requestsList.begin() + static_cast<std::ptrdiff_t>(*at));
-    index_.erased(requestsList, *at);
-  }
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) requestsList.erase(*at);
   if (listView && !rows.empty()) listView->deleteRows(rows, ui::RowAnimation::fade);
   applyClosingRule();
 }

@@ -5,18 +5,18 @@
 // (it then scrolls), else 50 per request; 370 points wide on a panel wider than 400, else the
 // panel's width - 30.
 //
-// The panel keeps its own list of the requests (the call view's request objects) and follows
-// what the call view tells it: appended, refreshed and removed requests. It never changes the
+// The panel keeps its own list of the requests (the call view's request objects, in chunks that
+// a copy shares with the list it was copied from until either changes) and follows what the
+// call view tells it: appended, refreshed and removed requests. It never changes the
 // list on a touch: rows report here, and the panel passes each touch on to its delegate (the
 // call view), whose SDK call is answered later. A tap on the backdrop, or the list becoming
 // empty, closes the panel: the delegate is told (when alive) and the table leaves the panel.
 // A closed panel still keeps its list in step, but shows nothing and never asks to close again.
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "kit/common/KivListIndex.h"
+#include "kit/common/KivChunkedList.h"
 #include "kit/common/KivPanelView.h"
 #include "kit/floor/KivFloorRequestDelegate.h"
 #include "kit/floor/KivRequestPopOverDelegates.h"
@@ -45,11 +45,10 @@ class KivrequestPopOverView : public KivPanelView,
   // (transparent until its owner reveals it).
   static std::shared_ptr<KivrequestPopOverView> create(std::vector<std::shared_ptr<KivRequestModel>> requests,
                                                        std::weak_ptr<KivRequestPopOverDelegates> delegate);
-  // The same for the call view's own list and the index it keeps of it: the list is copied as it
-  // stands and the index's entries are taken over instead of indexing every request again.
-  using Index = KivListIndex<KivRequestModel, &KivRequestModel::clientID>;
-  static std::shared_ptr<KivrequestPopOverView> create(const std::deque<std::shared_ptr<KivRequestModel>>& requests,
-                                                       const Index& index,
+  // The same for the call view's placed copy of its list: the panel's list is a copy of it, which
+  // shares its chunks instead of taking every request again.
+  using List = KivChunkedList<KivRequestModel, &KivRequestModel::clientID>;
+  static std::shared_ptr<KivrequestPopOverView> create(const List& requests,
                                                        std::weak_ptr<KivRequestPopOverDelegates> delegate);
   // A bare panel restored from an archive: no requests, no tap, no table.
   static std::shared_ptr<KivrequestPopOverView> createFromArchive();
@@ -58,8 +57,9 @@ class KivrequestPopOverView : public KivPanelView,
   const std::string cellId = "cellId";
   std::weak_ptr<KivRequestPopOverDelegates> delegate;
   // listView: the panel's table (KivPanelView).
-  // A deque: requests are mostly answered in the order they came, so they leave near the front.
-  std::deque<std::shared_ptr<KivRequestModel>> requestsList;
+  // Found by client id through the hashes its chunks keep; compares equal to a deque or vector
+  // holding the same requests in the same order.
+  List requestsList;
 
   // Appends each request and inserts its row at the end (fade), then resizes the table (also
   // for an empty array).
@@ -104,8 +104,6 @@ class KivrequestPopOverView : public KivPanelView,
   std::shared_ptr<KivrequestPopOverView> self();
 
   std::shared_ptr<ui::Constraint> listHeight_;
-  // Finds requests in requestsList by client id; kept in step with it.
-  Index index_;
 };
 
 }  // namespace kiv

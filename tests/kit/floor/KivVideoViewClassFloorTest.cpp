@@ -363,5 +363,92 @@ TEST_F(FloorTest, TappingTheDimmedAreaClosesThePanel) {
   EXPECT_EQ(requests(), (Strings{"a:not accepted"})) << "closing drops no request";
 }
 
+// Each change of the request list, made once before the panel opens and once while it is open:
+// the panel opens with the call view's list, follows what the call view tells it, and keeps its
+// own list when the host edits the call view's alone. A panel replaced by a new one keeps the
+// list it had.
+TEST_F(FloorTest, ThePanelOpensWithTheCallViewsListAndKeepsItsOwnCopy) {
+  struct Change {
+    const char* what;
+    std::function<void(int round)> make;
+    bool toldToPanel;  // the call view passes it on to an open panel
+  };
+  // A few hundred hands: every hundredth is "a"'s and the fiftieth after it "b"'s; "h3" is
+  // listed twice.
+  auto id = [](int round, int base) { return "h" + std::to_string(base + 200 * round); };
+  const Change changes[] = {
+      {"raise", [&](int round) { room().didFloorRequestReceived(floorEvent(id(round, 700), "Late")); }, true},
+      {"grant", [&](int round) { room().didGrantedFloorRequest(floorEvent(id(round, 3))); }, true},
+      {"grant answered", [&](int round) { room().didProcessFloorRequested(processedFloor("grantFloor", id(round, 301))); }, true},
+      {"deny", [&](int round) { room().didDeniedFloorRequest(floorEvent(id(round, 3))); }, true},
+      {"deny answered", [&](int round) { room().didProcessFloorRequested(processedFloor("denyFloor", id(round, 5))); }, true},
+      {"release", [&](int round) { room().didReleasedFloorRequest(floorEvent(id(round, 399))); }, true},
+      {"release answered", [&](int round) { room().didProcessFloorRequested(processedFloor("releaseFloor", id(round, 257))); }, true},
+      {"cancel", [&](int round) { room().didCancelledFloorRequest(floorEvent(id(round, 256))); }, true},
+      {"finish", [&](int round) { room().didFinishedFloorRequest(floorEvent(id(round, 1))); }, true},
+      {"leave",
+       [&](int round) {
+         room().roomUserDidDisconnected(sdk->room(), userEvent(round == 0 ? participant("a", "Ada") : participant("b", "Bob")));
+       },
+       true},
+      {"host adds",
+       [&](int round) {
+         auto request = KivRequestModel::create();
+         request->clientID = id(round, 900);
+         request->name = "Host's";
+         request->status = "not accepted";
+         view->getRequestsList({request});
+       },
+       false},
+      {"host removes", [&](int round) { view->removeReqiestList(id(round, 7)); }, false},
+      {"host ends", [&](int round) { view->updateRequest(id(round, 9), "deny"); }, false},
+  };
+  std::vector<nlohmann::json> hands;
+  for (int i = 0; i < 600; ++i) hands.push_back(hand(i % 100 == 0 ? "a" : i % 100 == 50 ? "b" : i == 451 ? "h3" : "h" + std::to_string(i), "Hand"));
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    joinAs("moderator", {}, hands);
+    const std::vector<std::string> atJoin = requests();
+    change.make(0);
+    if (std::string_view(change.what).ends_with("answered")) {
+      EXPECT_EQ(requests(), atJoin) << "answers are followed only once a panel was opened";
+    } else {
+      EXPECT_NE(requests(), atJoin) << "the change is made";
+    }
+    auto panel = openPanel();
+    ASSERT_TRUE(panel && panel->listView);
+    EXPECT_TRUE(panel->requestsList == view->floorRequests());
+    EXPECT_EQ(describe(panel->requestsList), requests());
+    EXPECT_EQ(panel->listView->numberOfRows(0), static_cast<int>(requests().size()));
+
+    const std::vector<std::string> opened = describe(panel->requestsList);
+    const std::vector<std::shared_ptr<KivRequestModel>> openedObjects(panel->requestsList.begin(), panel->requestsList.end());
+    change.make(1);
+    EXPECT_NE(requests(), opened) << "the change is made";
+    if (change.toldToPanel) {
+      EXPECT_TRUE(panel->requestsList == view->floorRequests());
+      EXPECT_EQ(describe(panel->requestsList), requests());
+    } else {
+      EXPECT_TRUE(panel->requestsList == openedObjects) << "the panel's copy does not see the host's edit";
+      EXPECT_FALSE(panel->requestsList == view->floorRequests());
+    }
+
+    // Opened again: the host's edits are there; the panel it replaces keeps its list.
+    view->closeRequestPopOver();
+    runFor(1.0);
+    const std::vector<std::shared_ptr<KivRequestModel>> replaced(panel->requestsList.begin(), panel->requestsList.end());
+    auto again = openPanel();
+    ASSERT_TRUE(again && again != panel);
+    EXPECT_TRUE(again->requestsList == view->floorRequests());
+    changes[0].make(2);
+    room().didDeniedFloorRequest(floorEvent("h11"));
+    EXPECT_TRUE(again->requestsList == view->floorRequests());
+    EXPECT_EQ(describe(again->requestsList), requests());
+    EXPECT_TRUE(panel->requestsList == replaced) << "no longer told, and sharing nothing it sees change";
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace kiv::testing
