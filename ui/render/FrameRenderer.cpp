@@ -614,8 +614,15 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     }
     for (size_t k = 0; k < nodes_.size(); ++k) {
       if (seen[k]) continue;
+      // A view that went away from inside the moved view: its pixels went with the move (a row
+      // scrolled out of view and taken away); its old place now holds moved pixels of others,
+      // or lies where the move exposed.
+      if (inOld(k)) {
+        moved(nodes_[k].area);
+        continue;
+      }
       damageOld(nodes_[k].area, k);
-      if (inOld(k) || overOld(k)) moved(nodes_[k].area);
+      if (overOld(k)) moved(nodes_[k].area);
     }
     for (const Rect& r : pending_) moved(r);
     for (const Rect& r : covers_) moved(r);
