@@ -880,13 +880,24 @@ BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicr
 // One group message received into the open chat of m messages: filed, appended, scrolled to.
 // The conversation keeps its size: after every kBatch messages (outside the timing) the chat is
 // closed, the messages received are taken out of the store and the chat is opened again, so it
-// holds m to m + kBatch messages throughout.
+// holds m to m + kBatch messages throughout. The counters split the time by the two frames (the
+// event's, and the one 0.35 s later) and give, per frame, the pixels drawn and moved and the
+// views drawn.
 void BM_ReceiveIntoOpenChat(benchmark::State& state) {
   constexpr long kBatch = 32;
   const long m = state.range(0);
   ChatPhone phone(m);
   phone.openGroupChat();
   long i = m, received = 0, most = 0;
+  // Per frame (0: the event's, 1: the one that ends the slide): the time, the renderer's part
+  // of it, and what the renderer did.
+  double spent[2] = {0, 0}, drawn[2] = {0, 0}, damaged[2] = {0, 0}, moved[2] = {0, 0}, views[2] = {0, 0};
+  const auto note = [&](int f) {
+    const auto& last = phone.renderer.lastFrame();
+    damaged[f] += static_cast<double>(last.damagedPixels);
+    moved[f] += static_cast<double>(last.moved.width) * last.moved.height;
+    views[f] += last.viewsDrawn;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     if (received == kBatch) {
@@ -899,16 +910,31 @@ void BM_ReceiveIntoOpenChat(benchmark::State& state) {
     }
     const kiv::KivPayload e = groupMessage(i++);
     state.ResumeTiming();
-    phone.room().roomDidMessageReceived(phone.sdk->room(), e);
-    phone.frame();
-    runFor(0.35);  // the row's slide and the scroll end
-    phone.frame();
+    timed(spent[0], drawn[0], [&] {
+      phone.room().roomDidMessageReceived(phone.sdk->room(), e);
+      phone.frame();
+    });
+    note(0);
+    timed(spent[1], drawn[1], [&] {
+      runFor(0.35);  // the row's slide and the scroll end
+      phone.frame();
+    });
     ++received;
     state.PauseTiming();
+    note(1);
     most = std::max<long>(most, phone.table()->numberOfRows(0));
     state.ResumeTiming();
   }
   state.counters["rows_most"] = static_cast<double>(most);
+  const char* names[2] = {"event_", "end_"};
+  for (int f = 0; f < 2; ++f) {
+    const std::string name = names[f];
+    state.counters[name + "frame_us"] = averageMicroseconds(spent[f]);
+    state.counters[name + "draw_us"] = averageMicroseconds(drawn[f]);
+    state.counters[name + "damaged_px"] = benchmark::Counter(damaged[f], benchmark::Counter::kAvgIterations);
+    state.counters[name + "moved_px"] = benchmark::Counter(moved[f], benchmark::Counter::kAvgIterations);
+    state.counters[name + "views_drawn"] = benchmark::Counter(views[f], benchmark::Counter::kAvgIterations);
+  }
 }
 BENCHMARK(BM_ReceiveIntoOpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -353,21 +354,24 @@ bool contains(const Rect& outer, const Rect& inner) {
 void moveKept(const Surface& surface, const Blit& blit) {
   const auto& r = blit.kept;
   if (r.width <= 0 || r.height <= 0) return;
-  // Through a copy: source and destination overlap.
-  Surface copy = Surface::create(r.width, r.height);
-  if (!copy) return;
-  cairo_t* cr = cairo_create(copy.get());
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, surface.get(), -(r.x - blit.dx), -(r.y - blit.dy));
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cr = cairo_create(surface.get());
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-  cairo_clip(cr);
-  cairo_set_source_surface(cr, copy.get(), r.x, r.y);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  // In place, row by row (each row a plain copy of whole pixels): rows are taken in the order
+  // that reads every source row before anything is written over it, and memmove copes with a
+  // row moved sideways over itself.
+  cairo_surface_t* s = surface.get();
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const ptrdiff_t stride = cairo_image_surface_get_stride(s);
+  const size_t bytes = static_cast<size_t>(r.width) * 4;
+  auto row = [&](int y) {
+    std::memmove(data + y * stride + ptrdiff_t{r.x} * 4, data + (y - blit.dy) * stride + ptrdiff_t{r.x - blit.dx} * 4,
+                 bytes);
+  };
+  if (blit.dy > 0) {
+    for (int y = r.y + r.height - 1; y >= r.y; --y) row(y);
+  } else {
+    for (int y = r.y; y < r.y + r.height; ++y) row(y);
+  }
+  cairo_surface_mark_dirty_rectangle(s, r.x, r.y, r.width, r.height);
 }
 
 int pixels(double points, double scale) { return static_cast<int>(std::ceil(points * scale - 1e-6)); }
@@ -614,8 +618,15 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     }
     for (size_t k = 0; k < nodes_.size(); ++k) {
       if (seen[k]) continue;
+      // A view that went away from inside the moved view: its pixels went with the move (a row
+      // scrolled out of view and taken away); its old place now holds moved pixels of others,
+      // or lies where the move exposed.
+      if (inOld(k)) {
+        moved(nodes_[k].area);
+        continue;
+      }
       damageOld(nodes_[k].area, k);
-      if (inOld(k) || overOld(k)) moved(nodes_[k].area);
+      if (overOld(k)) moved(nodes_[k].area);
     }
     for (const Rect& r : pending_) moved(r);
     for (const Rect& r : covers_) moved(r);

@@ -545,6 +545,33 @@ TEST_F(FrameRendererDamageTest, AScrollMovesThePixelsThatStayInView) {
   EXPECT_LT(frame.damagedPixels, 320 * 60);
 }
 
+// A table takes away the rows that a scroll moved out of view: their pixels went with the move,
+// so the frame draws what the scroll alone draws (what came into view, what lies over the list).
+TEST_F(FrameRendererDamageTest, ARowScrolledOutOfViewAndTakenAwayDrawsNothingMore) {
+  scene.list->setCornerRadius(0);
+  renderer.render(*scene.root, options);
+  const Rect scrolled{0, 26, 160, 120};  // the first row (4 to 24 down the list) goes out of view
+  const Rect back{0, 0, 160, 120};
+  long scrollAlone = 0;
+  for (const bool takeAway : {false, true}) {
+    scene.list->setBounds(scrolled);
+    if (takeAway) scene.rows[0]->removeFromSuperview();
+    const Surface& kept = renderer.render(*scene.root, options);
+    EXPECT_EQ(differingPixels(kept, renderToSurface(*scene.root, options)), 0) << takeAway;
+    const auto& frame = renderer.lastFrame();
+    EXPECT_FALSE(frame.whole);
+    EXPECT_EQ(frame.moved.height, (120 - 26) * 2) << takeAway;
+    if (!takeAway) {
+      scrollAlone = frame.damagedPixels;
+      scene.list->setBounds(back);
+      renderer.render(*scene.root, options);
+    } else {
+      EXPECT_EQ(frame.damagedPixels, scrollAlone);
+    }
+  }
+  EXPECT_GT(scrollAlone, 0);
+}
+
 TEST_F(FrameRendererDamageTest, APanelThatOnlyMovedMovesItsPixels) {
   scene.root->insertSubviewBelow(scene.panel, scene.badge.get());
   scene.panel->setFrame({100, 40, 140, 120});
