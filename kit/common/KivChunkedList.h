@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/common/KivChunkIterator.h"
+
 namespace kiv {
 
 template <class Record, std::optional<std::string> Record::*Key>
@@ -149,52 +151,14 @@ class KivChunkedList {
     });
   }
   // Iteration over the records, in list order.
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Ptr;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Ptr*;
-    using reference = const Ptr&;
-    const_iterator() = default;
-    reference operator*() const { return (*chunks_)[chunk_]->records[offset_]; }
-    pointer operator->() const { return &**this; }
-    const_iterator& operator++() {
-      if (++offset_ == (*chunks_)[chunk_]->records.size()) {
-        ++chunk_;
-        offset_ = 0;
-      }
-      return *this;
-    }
-    const_iterator operator++(int) {
-      auto before = *this;
-      ++*this;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return chunk_ == other.chunk_ && offset_ == other.offset_; }
-
-   private:
-    friend class KivChunkedList;
-    const_iterator(const std::vector<std::shared_ptr<Chunk>>* chunks, size_t chunk) : chunks_(chunks), chunk_(chunk) {}
-    const std::vector<std::shared_ptr<Chunk>>* chunks_ = nullptr;
-    size_t chunk_ = 0;
-    size_t offset_ = 0;
-  };
+  using const_iterator = KivChunkIterator<Chunk, Ptr>;
   const_iterator begin() const { return {&chunks_, 0}; }
   const_iterator end() const { return {&chunks_, chunks_.size()}; }
 
   // The same records in the same order as a list of records.
   template <class L>
   bool sameRecordsAs(const L& list) const {
-    if (list.size() != size_) return false;
-    auto it = list.begin();
-    for (const auto& chunk : chunks_) {
-      const Ptr* records = chunk->records.data();
-      const size_t n = chunk->records.size();
-      for (size_t k = 0; k < n; ++k, ++it)
-        if (records[k].get() != it->get()) return false;
-    }
-    return true;
+    return kivSameRecords(chunks_, size_, list);
   }
   friend bool operator==(const KivChunkedList& list, const std::deque<Ptr>& other) { return list.sameRecordsAs(other); }
   friend bool operator==(const KivChunkedList& list, const std::vector<Ptr>& other) { return list.sameRecordsAs(other); }

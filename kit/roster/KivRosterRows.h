@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/common/KivChunkIterator.h"
 #include "kit/settings/KivParticipantModelObject.h"
 
 namespace kiv {
@@ -105,53 +106,14 @@ class KivRosterRows {
   }
 
   // Iteration over the records, in list order.
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Record;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Record*;
-    using reference = const Record&;
-    const_iterator() = default;
-    reference operator*() const { return (*chunks_)[chunk_]->records[offset_]; }
-    pointer operator->() const { return &**this; }
-    const_iterator& operator++() {
-      if (++offset_ == (*chunks_)[chunk_]->records.size()) {
-        ++chunk_;
-        offset_ = 0;
-      }
-      return *this;
-    }
-    const_iterator operator++(int) {
-      auto before = *this;
-      ++*this;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return chunk_ == other.chunk_ && offset_ == other.offset_; }
-
-   private:
-    friend class KivRosterRows;
-    friend class Section;
-    const_iterator(const std::vector<std::shared_ptr<ChunkData>>* chunks, size_t chunk) : chunks_(chunks), chunk_(chunk) {}
-    const std::vector<std::shared_ptr<ChunkData>>* chunks_ = nullptr;
-    size_t chunk_ = 0;
-    size_t offset_ = 0;
-  };
+  using const_iterator = KivChunkIterator<ChunkData, Record>;
   const_iterator begin() const { return {&chunks_, 0}; }
   const_iterator end() const { return {&chunks_, chunks_.size()}; }
 
   // The same records in the same order as a list of records.
   template <class L>
   bool sameRecordsAs(const L& list) const {
-    if (list.size() != size_) return false;
-    auto it = list.begin();
-    for (const auto& chunk : chunks_) {
-      const Record* records = chunk->records.data();
-      const size_t n = chunk->records.size();
-      for (size_t k = 0; k < n; ++k, ++it)
-        if (records[k].get() != it->get()) return false;
-    }
-    return true;
+    return kivSameRecords(chunks_, size_, list);
   }
 
   // A section's records as a list: read-only, in list order.
@@ -199,7 +161,7 @@ class KivRosterRows {
         skip();
       }
       void skip() {
-        while (at_ != rows_->end() && (*at_.chunks_)[at_.chunk_]->sections[at_.offset_] != section_) ++at_;
+        while (at_ != rows_->end() && at_.chunk().sections[at_.offset()] != section_) ++at_;
       }
       const KivRosterRows* rows_ = nullptr;
       int section_ = 0;
