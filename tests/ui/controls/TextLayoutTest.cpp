@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/controls/TextPixels.h"
 #include "ui/controls/TextLayout.h"
 
 namespace ui {
@@ -175,18 +176,7 @@ TEST(TextLayoutDrawTest, DrawingFromTheMeasuredLayoutDrawsWhatLayingOutAtTheWidt
   };
   // The image of the text drawn at `scale` into a rectangle of the case, as raw pixels.
   auto draw = [](const Case& c, double scale) {
-    const int w = static_cast<int>(std::ceil((c.rect.maxX() + 2) * scale));
-    const int h = static_cast<int>(std::ceil((c.rect.maxY() + 2) * scale));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    TextLayout::draw(cr, c.text, c.style, Color::black(), c.rect);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<unsigned char> pixels(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
-    cairo_surface_destroy(surface);
-    return pixels;
+    return testing::textPixels(c.text, c.style, Color::black(), c.rect, scale);
   };
   for (const auto& c : cases) {
     for (double scale : {1.0, 2.0, 3.0}) {
@@ -271,18 +261,7 @@ TEST(TextLayoutGlyphTest, GlyphsDrawWhatPangoDraws) {
   };
   // The image of the case's text drawn at `scale` with its rectangle at (x, y), as raw pixels.
   auto draw = [](const Case& c, double width, double scale, double x, double y) {
-    const int w = static_cast<int>(std::ceil((x + width + 2) * scale));
-    const int h = static_cast<int>(std::ceil((y + c.height + 2) * scale));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    TextLayout::draw(cr, c.text, c.style, Color{0.1, 0.2, 0.6, 0.9}, {x, y, width, c.height});
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<unsigned char> pixels(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
-    cairo_surface_destroy(surface);
-    return pixels;
+    return testing::textPixels(c.text, c.style, Color{0.1, 0.2, 0.6, 0.9}, {x, y, width, c.height}, scale);
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

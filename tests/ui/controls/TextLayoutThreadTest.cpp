@@ -1,7 +1,6 @@
 // Text drawn from several threads at once (also built with ThreadSanitizer): the threads share the
 // cache's entries, their glyphs are drawn outside its lock, and entries are evicted while other
 // threads draw them; every image is the one a single thread draws.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/controls/TextPixels.h"
 #include "ui/controls/TextLayout.h"
 
 namespace ui {
@@ -36,19 +36,7 @@ std::vector<Case> cases() {
 }
 
 // The case's text drawn at scale 2 into an image of its own.
-std::vector<unsigned char> drawn(const Case& c) {
-  const int w = static_cast<int>(2 * (c.rect.maxX() + 1)), h = static_cast<int>(2 * (c.rect.maxY() + 1));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, 2, 2);
-  TextLayout::draw(cr, c.text, c.style, Color::black(), c.rect);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  std::vector<unsigned char> pixels(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
-  cairo_surface_destroy(surface);
-  return pixels;
-}
+std::vector<unsigned char> drawn(const Case& c) { return testing::textPixels(c.text, c.style, Color::black(), c.rect, 2); }
 
 TEST(TextLayoutThreadTest, ThreadsDrawingAtOnceDrawWhatOneThreadDraws) {
   const size_t capacity = TextLayout::cacheCapacity();
