@@ -531,6 +531,13 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     double clipTop = 0, clipBottom = 0, unused = 0;
     cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
     if (glyphs) {
+      // Cairo composites glyphs into image surfaces under a process-wide lock of its own (its
+      // glyph cache's), taken and let go for every run and around every glyph it has not
+      // rendered yet: threads drawing text at once would hand it to each other many times a
+      // draw. One lock around a draw's glyphs makes that one wait a draw; Pango's lock stays
+      // free for laying text out meanwhile.
+      static std::mutex compositing;
+      std::lock_guard drawing(compositing);
       glyphs->draw(cr, x, y, shiftUnits, clipTop, clipBottom);
     } else {
       PangoLayoutIter* it = pango_layout_get_iter(entry.layout);

@@ -10,9 +10,10 @@
 // The cache is process-wide and guarded by a mutex, as every Pango call is. Drawing is not: the
 // first time an entry is drawn its lines are turned into the glyphs and scaled fonts Cairo draws
 // (ui/controls/GlyphRuns.h), kept with the entry, and every draw takes them under the mutex and
-// draws them after letting it go, so threads drawing text at once do not wait on each other. Text
-// Pango must draw itself (a glyph no font has, drawn as a box with its code) is drawn by Pango
-// under the mutex.
+// draws them after letting it go, so that drawing does not hold up laying text out or measuring it
+// on other threads. (Cairo composites glyphs under a process-wide lock of its own, so threads
+// drawing text still take turns there; they take one turn a draw, see draw.) Text Pango must draw
+// itself (a glyph no font has, drawn as a box with its code) is drawn by Pango under the mutex.
 #include <cairo.h>
 
 #include <cstddef>
