@@ -5,10 +5,14 @@
 // Drawing laid-out text at scale 3 (BM_Draw*): argument 1 draws from the glyphs kept with the
 // layout, without the cache's lock; 0 has Pango draw the layout under the lock, as text was drawn
 // before. The threaded ones draw on 1 to 4 threads at once, each into an image of its own.
+// BM_MeasureWhileOthersDraw lays texts out on one thread while three others draw.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ui/controls/Label.h"
 
@@ -126,6 +130,27 @@ void BM_DrawMessageThreads(benchmark::State& state) {
   drawRepeatedly(state, message200(), kMessageStyle, {0, 0, 265, 100});
 }
 BENCHMARK(BM_DrawMessageThreads)->Arg(0)->Arg(1)->ThreadRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Laying out texts seen for the first time on one thread while three others draw the message
+// over and over: with Pango drawing under the cache's lock the layouts wait for those draws.
+void BM_MeasureWhileOthersDraw(benchmark::State& state) {
+  ui::TextLayout::setDrawsGlyphs(state.range(0) != 0);
+  const std::string message = message200();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> drawers;
+  for (int i = 0; i < 3; ++i)
+    drawers.emplace_back([&] {
+      Canvas canvas({265, 100});
+      while (!stop) ui::TextLayout::draw(canvas.cr(), message, kMessageStyle, ui::Color::black(), {0, 0, 265, 100});
+    });
+  size_t n = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ui::TextLayout::measure(std::to_string(n++) + " " + message, kMessageStyle, 265));
+  stop = true;
+  for (auto& drawer : drawers) drawer.join();
+  ui::TextLayout::setDrawsGlyphs(true);
+}
+BENCHMARK(BM_MeasureWhileOthersDraw)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
