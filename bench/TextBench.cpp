@@ -124,6 +124,24 @@ BENCHMARK(BM_DrawMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_DrawName(benchmark::State& state) { drawRepeatedly(state, "Maria Lopez", kNameStyle, {0, 0, 150, 24}); }
 BENCHMARK(BM_DrawName)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The message's first draw after it was measured (a row that comes into view): with glyphs, the
+// draw also makes them.
+void BM_FirstDrawMessage(benchmark::State& state) {
+  ui::TextLayout::setDrawsGlyphs(state.range(0) != 0);
+  const std::string message = message200();
+  Canvas canvas({265, 100});
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::TextLayout::clearCache();
+    ui::TextLayout::measure(message, kMessageStyle, 265);
+    state.ResumeTiming();
+    ui::TextLayout::draw(canvas.cr(), message, kMessageStyle, ui::Color::black(), {0, 0, 265, 100},
+                         ui::TextVerticalAlignment::top);
+  }
+  ui::TextLayout::setDrawsGlyphs(true);
+}
+BENCHMARK(BM_FirstDrawMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The message drawn on several threads at once (the same text, so one cache entry): real time
 // per draw on each thread; with the lock the threads take turns.
 void BM_DrawMessageThreads(benchmark::State& state) {
