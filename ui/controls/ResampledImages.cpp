@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 
 namespace ui {
@@ -38,6 +39,8 @@ struct Entry {
 }  // namespace
 
 struct ResampledImages::State {
+  // Frames are drawn by several threads at once: every use of the cache holds this.
+  mutable std::mutex mutex;
   std::list<Entry> entries;  // most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
   size_t budget = 4'000'000;
@@ -64,24 +67,38 @@ ResampledImages& ResampledImages::shared() {
 ResampledImages::ResampledImages() : state_(new State) {}
 
 ResampledImages::~ResampledImages() {
-  clear();
+  clear();  // takes the lock itself
   delete state_;
 }
 
 void ResampledImages::clear() {
+  std::lock_guard lock(state_->mutex);
   while (!state_->entries.empty()) state_->drop(state_->entries.begin());
   state_->hits = state_->misses = 0;
 }
 
 void ResampledImages::setBudget(size_t pixels) {
+  std::lock_guard lock(state_->mutex);
   state_->budget = pixels;
   state_->trim();
 }
 
-size_t ResampledImages::entryCount() const { return state_->entries.size(); }
-size_t ResampledImages::pixelCount() const { return state_->pixels; }
-size_t ResampledImages::hits() const { return state_->hits; }
-size_t ResampledImages::misses() const { return state_->misses; }
+size_t ResampledImages::entryCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->entries.size();
+}
+size_t ResampledImages::pixelCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pixels;
+}
+size_t ResampledImages::hits() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->hits;
+}
+size_t ResampledImages::misses() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->misses;
+}
 
 bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
   cairo_matrix_t m;
@@ -96,11 +113,14 @@ bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
   const int phaseY = static_cast<int>(std::lround((m.y0 - baseY) * kPhaseSteps));
   const Key key{image, m.xx, m.yy, phaseX, phaseY};
   State& s = *state_;
+  // The entry's pixels are held by a reference of this draw's own, so that another thread may
+  // drop the entry while they are painted.
+  std::unique_lock lock(s.mutex);
 
   cairo_surface_t* pixels = nullptr;
   if (auto found = s.index.find(key); found != s.index.end()) {
     s.entries.splice(s.entries.begin(), s.entries, found->second);
-    pixels = found->second->pixels;
+    pixels = cairo_surface_reference(found->second->pixels);
     ++s.hits;
   } else {
     // The footprint of the filtered image, with a pixel of margin on each side for the filter's
@@ -130,7 +150,9 @@ bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
     ++s.misses;
     s.trim();
     if (s.index.find(key) == s.index.end()) return false;  // larger than what the budget leaves
+    cairo_surface_reference(pixels);
   }
+  lock.unlock();
 
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -142,6 +164,7 @@ bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
     cairo_paint(cr);
   }
   cairo_restore(cr);
+  cairo_surface_destroy(pixels);
   return true;
 }
 

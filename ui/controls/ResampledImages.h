@@ -12,7 +12,7 @@ namespace ui {
 
 class ResampledImages {
  public:
-  // The process's cache (main thread).
+  // The process's cache; any thread may use it (the threads that draw a frame do).
   static ResampledImages& shared();
 
   // Paints `image` (its pixel (0, 0) at the current user origin, one image pixel per user unit)
