@@ -466,6 +466,9 @@ constexpr double kWholeShare = 0.7;
 
 // Bands are no lower than this many rows: each one walks the tree again.
 constexpr int kLeastBandRows = 16;
+// Bands a thread: what a band costs follows what lies in it (text, images, translucent groups),
+// not its pixels alone; with more bands than threads, a thread that drew cheap ones takes more.
+constexpr int kBandsPerThread = 3;
 
 // The rows of `r` along which it may be cut: a row y is a cut between the pixel rows y - 1 and
 // y, and may not go through a curved zone that reaches into `r` (whose pixels straddle it).
@@ -767,7 +770,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     // view covers it.
     const cairo_rectangle_int_t image{0, 0, width, height};
     const std::vector<cairo_rectangle_int_t> parts =
-        cutIntoBands(stats_.damage, curvedZones(nodes, occluders, scale, image), threads);
+        cutIntoBands(stats_.damage, curvedZones(nodes, occluders, scale, image), threads * kBandsPerThread);
     std::vector<RegionFilter> filters(parts.size(), RegionFilter(nodes, occluders, scale));
     cairo_surface_flush(surface_.get());
     unsigned char* data = cairo_image_surface_get_data(surface_.get());

@@ -87,9 +87,12 @@ class FrameRenderer {
   // hardware threads up to 4). RenderOptions::rasterThreads, when given, wins for its frame.
   void setRasterThreads(int threads) { rasterThreads_ = std::max(0, threads); }
   int rasterThreads() const;
-  // Frames that draw fewer pixels than this are drawn on the calling thread alone (waking the
-  // other threads and walking the tree once a band costs more than it saves there).
-  static constexpr long kParallelPixels = 120'000;
+  // Frames that draw fewer pixels than this are drawn on the calling thread alone: waking the
+  // other threads (tens of microseconds on a busy machine) and walking the tree once a band cost
+  // more than they save there, since plain fills are bound by memory, not by the core, and text
+  // is drawn one thread at a time (Cairo's glyph cache is the process's). A sixth of a scale-3
+  // phone screen.
+  static constexpr long kParallelPixels = 500'000;
   void setParallelPixels(long pixels) { parallelPixels_ = std::max(0L, pixels); }
   long parallelPixels() const { return parallelPixels_; }
 

@@ -707,6 +707,9 @@ TEST_F(FrameRendererDamageTest, DamageAnywhereRedrawsWhatAWholeRedrawDraws) {
 // Small damage stays on the calling thread: waking the others would cost more than it saves.
 // A large region, or the whole image, is drawn by several.
 TEST_F(FrameRendererDamageTest, OnlyLargeRegionsAreDrawnBySeveralThreads) {
+  EXPECT_EQ(renderer.parallelPixels(), FrameRenderer::kParallelPixels);
+  // This screen is smaller than a phone's: the threshold scaled down to it.
+  renderer.setParallelPixels(100'000);
   renderer.setRasterThreads(4);
   options.scale = 3;
   renderer.render(*scene.root, options);
@@ -715,12 +718,12 @@ TEST_F(FrameRendererDamageTest, OnlyLargeRegionsAreDrawnBySeveralThreads) {
   scene.title->setText("Changed");
   renderer.render(*scene.root, options);
   ASSERT_FALSE(renderer.lastFrame().whole);
-  EXPECT_LT(renderer.lastFrame().damagedPixels, FrameRenderer::kParallelPixels);
+  EXPECT_LT(renderer.lastFrame().damagedPixels, renderer.parallelPixels());
   EXPECT_EQ(renderer.lastFrame().threads, 1);
   scene.list->setBackgroundColor(Color::rgba(0.9, 0.9, 0.8));
   renderer.render(*scene.root, options);
   ASSERT_FALSE(renderer.lastFrame().whole);
-  EXPECT_GE(renderer.lastFrame().damagedPixels, FrameRenderer::kParallelPixels);
+  EXPECT_GE(renderer.lastFrame().damagedPixels, renderer.parallelPixels());
   EXPECT_GT(renderer.lastFrame().threads, 1);
   EXPECT_EQ(differingPixels(renderer.render(*scene.root, options), renderToSurface(*scene.root, options)), 0);
   renderer.setRasterThreads(1);
