@@ -103,9 +103,11 @@ size_t ResampledImages::misses() const {
 bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  // Only shrinking is cached: an enlarged image goes through the bilinear filter, whose
-  // rounding a stored copy would not reproduce.
-  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || m.xx > 1 || m.yy > 1) return false;
+  // Enlarged images are cached too: drawn straight, the filter samples them at points that
+  // Cairo works out, in fixed point, from the origin of the image drawn into, so that a part of
+  // the screen drawn into an image of its own would differ from a whole redraw by a step; the
+  // stored copy is painted on whole pixels, the same from any origin.
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
   if (width <= 0 || height <= 0) return false;
   const double baseX = std::floor(m.x0), baseY = std::floor(m.y0);

@@ -657,13 +657,18 @@ TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsA
 }
 
 // Damage added anywhere, one rectangle or several at a time, at fractions of a point, cutting
-// through rounded corners, outlines, the switch, the spinner, text, images and translucent
+// through rounded corners, outlines, the switch, the spinner, text, images (one enlarged) and translucent
 // views: the pixels drawn again are those of a whole redraw.
 TEST_F(FrameRendererDamageTest, DamageAnywhereRedrawsWhatAWholeRedrawDraws) {
   scene.root->insertSubviewBelow(scene.panel, scene.badge.get());
   scene.panel->setFrame({30.25, 120.5, 140, 120});  // over the switch and the spinner, the button beside
   scene.spinner->startAnimating();
   scene.toggle->setOn(true, true);
+  // An image drawn larger than its pixels (filtered where it lands), over the list.
+  auto enlarged = ui::ImageView::create(dotImage(1, ui::RenderingMode::automatic));
+  enlarged->setFrame({20.5, 60.25, 70, 50});
+  enlarged->setContentMode(ui::ContentMode::scaleToFill);
+  scene.root->addSubview(enlarged);
   ui::MainQueue::main().runFor(0.08);  // the switch's knob half way
   // By one thread, and by several with every damaged region cut into bands: the same pixels.
   for (int threads : {1, 2, 4, 7}) {
