@@ -114,7 +114,8 @@ std::shared_ptr<ui::Image> ringImage(int seed) {
 }
 
 // A list of rows with avatars (icons at a fraction of their pixels: resampled), names, switches,
-// a spinner, a translucent rounded badge and a picture, over a root of 200 x 400 points.
+// a spinner, a column of marks, a translucent rounded badge and a picture, over a root of
+// 200 x 400 points.
 struct Screen {
   std::shared_ptr<View> root, list, badge;
   std::vector<std::shared_ptr<ui::Label>> names;
@@ -158,6 +159,13 @@ struct Screen {
     picture = std::make_shared<Picture>();
     picture->setFrame({60, 326, 130, 70});
     root->addSubview(picture);
+    // A column of small marks down the whole screen, drawn last: every band draws some, with
+    // no text (drawn one thread at a time) between them.
+    for (int k = 0; k < 40; ++k) {
+      auto mark = ui::ImageView::create(ringImage(k % 7));
+      mark->setFrame({186.5 - (k % 2) * 8, k * 10.0 + 0.5, 9, 9});
+      root->addSubview(mark);
+    }
     badge = View::create();
     badge->setFrame({150, 10, 40, 40});
     badge->setCornerRadius(20);
