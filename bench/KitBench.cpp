@@ -507,6 +507,17 @@ benchmark::Counter averageMicroseconds(double seconds) {
   return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
 }
 
+// How the text drawn since `before` went into the frames, per iteration: composited by pixman
+// without Cairo's glyph lock, or by Cairo for its clip, its colours or else.
+void textCounters(benchmark::State& state, const ui::TextLayout::Stats& before) {
+  const ui::TextLayout::Stats after = ui::TextLayout::stats();
+  auto perIteration = [](size_t n) { return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations); };
+  state.counters["text_composited"] = perIteration(after.composited - before.composited);
+  state.counters["text_cairo_clip"] = perIteration(after.cairoForClip - before.cairoForClip);
+  state.counters["text_cairo_other"] =
+      perIteration(after.cairoForColour + after.cairoForOther - before.cairoForColour - before.cairoForOther);
+}
+
 // A finger on the user-list button in a room of n: the panel is made from the roster and
 // starts its slide (the touch and its frame), builds its table 0.1 s later (the frame in which
 // the first rows appear), and fades the table in; every step and its layout is counted. The
@@ -517,6 +528,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   auto button = phone.topButton(kiv::TopOptions::userList);
   double touch = 0, rows = 0, rest = 0;
   double touchDraw = 0, rowsDraw = 0, restDraw = 0;
+  const ui::TextLayout::Stats textBefore = ui::TextLayout::stats();
   for (auto _ : state) {
     timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
@@ -540,6 +552,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
   state.counters["rest_draw_us"] = averageMicroseconds(restDraw);
+  textCounters(state, textBefore);
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
@@ -845,6 +858,7 @@ void BM_OpenChat(benchmark::State& state) {
   size_t measured = 0;
   double touch = 0, layout = 0, rows = 0;
   double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
+  const ui::TextLayout::Stats textBefore = ui::TextLayout::stats();
   for (auto _ : state) {
     state.PauseTiming();
     ui::TextLayout::clearCache();
@@ -874,6 +888,7 @@ void BM_OpenChat(benchmark::State& state) {
   state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
   state.counters["layout_draw_us"] = averageMicroseconds(layoutDraw);
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
+  textCounters(state, textBefore);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

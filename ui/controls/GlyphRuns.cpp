@@ -284,6 +284,66 @@ struct FixedBox {
   int64_t x1, y1, x2, y2;
 };
 
+// Whether Cairo's clip holds the point (fx, fy) of the target (fixed point); (tx, ty) and the
+// scales turn user space into the target's pixels.
+bool inClip(cairo_t* cr, double xx, double yy, double tx, double ty, int64_t fx, int64_t fy) {
+  return cairo_in_clip(cr, (static_cast<double>(fx) / 256 - tx) / xx, (static_cast<double>(fy) / 256 - ty) / yy) != 0;
+}
+
+enum class ClipShape { box, convex };
+
+// The box Cairo clips to, in fixed point, when its clip is one box: its edges found between the
+// whole pixels of its extents by asking Cairo which points the clip holds (along the lines
+// through its middle), its corners checked. A clip whose corners are left out (a rounded one) is
+// taken as convex, within that box; so is one whose edges are not found so (within its
+// extents). The clips views set are boxes, rounded rectangles and regions of whole pixels.
+ClipShape findClipBox(cairo_t* cr, double xx, double yy, double tx, double ty, const FixedBox& within,
+                      FixedBox& out) {
+  auto in = [&](int64_t fx, int64_t fy) { return inClip(cr, xx, yy, tx, ty, fx, fy); };
+  double ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+  cairo_clip_extents(cr, &ux1, &uy1, &ux2, &uy2);
+  const int64_t ex1 = std::llround(ux1 * xx + tx), ey1 = std::llround(uy1 * yy + ty);
+  const int64_t ex2 = std::llround(ux2 * xx + tx), ey2 = std::llround(uy2 * yy + ty);
+  if (ex2 <= ex1 || ey2 <= ey1 || within.x2 <= ex1 * 256 || within.x1 >= ex2 * 256 || within.y2 <= ey1 * 256 ||
+      within.y1 >= ey2 * 256) {
+    out = {0, 0, 0, 0};  // all clipped, or the text outside it
+    return ClipShape::box;
+  }
+  const int64_t midX = (ex1 + ex2) * 128, midY = (ey1 + ey2) * 128;
+  // The first point in, from the pixel's start, and the last, to its end; a clip's extents end
+  // before a point on their far edge, so an edge a point short of it is taken as on it.
+  auto first = [&](int64_t from, auto&& in) {
+    int64_t lo = from, hi = from + 255;
+    if (!in(hi)) return INT64_MIN;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (in(mid)) hi = mid; else lo = mid + 1;
+    }
+    return lo;
+  };
+  auto last = [&](int64_t to, auto&& in) {
+    int64_t lo = to - 255, hi = to - 1;
+    if (!in(lo)) return INT64_MIN;
+    if (in(hi)) return to;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo + 1) / 2;
+      if (in(mid)) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  };
+  const int64_t x1 = first(ex1 * 256, [&](int64_t f) { return in(f, midY); });
+  const int64_t x2 = last(ex2 * 256, [&](int64_t f) { return in(f, midY); });
+  const int64_t y1 = first(ey1 * 256, [&](int64_t f) { return in(midX, f); });
+  const int64_t y2 = last(ey2 * 256, [&](int64_t f) { return in(midX, f); });
+  if (x1 == INT64_MIN || x2 == INT64_MIN || y1 == INT64_MIN || y2 == INT64_MIN) {
+    out = {ex1 * 256, ey1 * 256, ex2 * 256, ey2 * 256};  // narrower than its extents in the middle
+    return ClipShape::convex;
+  }
+  const int64_t cx2 = std::min(x2, ex2 * 256 - 1), cy2 = std::min(y2, ey2 * 256 - 1);
+  out = {x1, y1, x2, y2};
+  return in(x1, y1) && in(cx2, y1) && in(x1, cy2) && in(cx2, cy2) ? ClipShape::box : ClipShape::convex;
+}
+
 // A glyph placed in the target: its image and its rounded position.
 struct Placed {
   const GlyphImage* image;
@@ -334,9 +394,7 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
     const int64_t x2 = x1 + toFixed(c.width * m.xx), y2 = y1 + toFixed(c.height * m.yy);
     box = {std::max(box.x1, x1), std::max(box.y1, y1), std::min(box.x2, x2), std::min(box.y2, y2)};
   }
-  // Pixels wholly inside the box, and pixels it reaches into.
-  const int64_t fullX1 = ceilPixel(box.x1), fullY1 = ceilPixel(box.y1), fullX2 = floorPixel(box.x2),
-                fullY2 = floorPixel(box.y2);
+  // The pixels the box reaches into.
   const int64_t reachX1 = floorPixel(box.x1), reachY1 = floorPixel(box.y1), reachX2 = ceilPixel(box.x2),
                 reachY2 = ceilPixel(box.y2);
   if (reachX2 <= reachX1 || reachY2 <= reachY1 || reachX1 < -(1 << 23) || reachX2 > (1 << 23) ||
@@ -345,8 +403,11 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
     return true;
   }
 
-  // The clip the caller set, within the pixels the box reaches: Cairo gives it as rectangles only
-  // when it is whole pixels.
+  // The clip the caller set, as boxes in fixed point. Cairo gives it as rectangles when it is
+  // whole pixels; a single box with edges between pixels (a view clipping to its bounds) is
+  // found by asking Cairo which points it holds.
+  thread_local std::vector<FixedBox> outer;
+  outer.clear();
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
@@ -355,49 +416,51 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
   cairo_clip(cr);
   cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
   cairo_restore(cr);
-  if (list->status != CAIRO_STATUS_SUCCESS) {
-    cairo_rectangle_list_destroy(list);
-    why = Drawn::byCairoClip;
-    return false;
-  }
-  thread_local std::vector<pixman_box32_t> outer;
-  outer.clear();
-  bool wholePixels = true;
-  for (int i = 0; i < list->num_rectangles; ++i) {
+  const bool listed = list->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; listed && i < list->num_rectangles; ++i) {
     const cairo_rectangle_t& r = list->rectangles[i];
     const double x1 = r.x + offsetX, y1 = r.y + offsetY, x2 = x1 + r.width, y2 = y1 + r.height;
-    if (x1 != std::floor(x1) || y1 != std::floor(y1) || x2 != std::floor(x2) || y2 != std::floor(y2)) wholePixels = false;
-    outer.push_back({static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x2), static_cast<int32_t>(y2)});
+    outer.push_back({toFixed(x1), toFixed(y1), toFixed(x2), toFixed(y2)});
   }
   cairo_rectangle_list_destroy(list);
-  if (!wholePixels) {
-    why = Drawn::byCairoClip;
-    return false;
+  const double tx = m.x0 + offsetX, ty = m.y0 + offsetY;
+  // A convex clip that is not a box (rounded): Cairo composites through a mask of its coverage,
+  // whole where a pixel is wholly within it, so glyphs are drawn only where their ink is.
+  bool convex = false;
+  if (!listed) {
+    FixedBox found{};
+    convex = findClipBox(cr, m.xx, m.yy, tx, ty, box, found) == ClipShape::convex;
+    outer.push_back(found);
   }
-  // Cairo's clip: the caller's rectangles cut by the box. It is whole pixels (a region, drawn
-  // straight into the target) when the box's edges are, or when the caller's rectangles lie
-  // within them; otherwise Cairo adds the glyphs into a mask and composites that.
+  // Cairo's clip: the caller's boxes cut by the text's. It is a region (whole pixels) when all
+  // their edges are whole pixels.
   int32_t extX1 = INT32_MAX, extY1 = INT32_MAX, extX2 = INT32_MIN, extY2 = INT32_MIN;
   bool region = true;
-  thread_local std::vector<pixman_box32_t> full;
+  thread_local std::vector<pixman_box32_t> full;    // the pixels the clip covers whole
+  thread_local std::vector<pixman_box32_t> strips;  // the pixels its edges between pixels cross
   thread_local std::vector<FixedBox> boxes;
   full.clear();
+  strips.clear();
   boxes.clear();
-  for (const pixman_box32_t& r : outer) {
-    const int64_t x1 = std::max<int64_t>(int64_t{r.x1} * 256, box.x1), y1 = std::max<int64_t>(int64_t{r.y1} * 256, box.y1);
-    const int64_t x2 = std::min<int64_t>(int64_t{r.x2} * 256, box.x2), y2 = std::min<int64_t>(int64_t{r.y2} * 256, box.y2);
+  for (const FixedBox& r : outer) {
+    const int64_t x1 = std::max(r.x1, box.x1), y1 = std::max(r.y1, box.y1);
+    const int64_t x2 = std::min(r.x2, box.x2), y2 = std::min(r.y2, box.y2);
     if (x2 <= x1 || y2 <= y1) continue;
     boxes.push_back({x1, y1, x2, y2});
     region = region && x1 % 256 == 0 && y1 % 256 == 0 && x2 % 256 == 0 && y2 % 256 == 0;
-    extX1 = std::min<int32_t>(extX1, static_cast<int32_t>(floorPixel(x1)));
-    extY1 = std::min<int32_t>(extY1, static_cast<int32_t>(floorPixel(y1)));
-    extX2 = std::max<int32_t>(extX2, static_cast<int32_t>(ceilPixel(x2)));
-    extY2 = std::max<int32_t>(extY2, static_cast<int32_t>(ceilPixel(y2)));
-    const int32_t fx1 = static_cast<int32_t>(std::max<int64_t>(r.x1, fullX1)),
-                  fy1 = static_cast<int32_t>(std::max<int64_t>(r.y1, fullY1));
-    const int32_t fx2 = static_cast<int32_t>(std::min<int64_t>(r.x2, fullX2)),
-                  fy2 = static_cast<int32_t>(std::min<int64_t>(r.y2, fullY2));
+    const auto px1 = static_cast<int32_t>(floorPixel(x1)), py1 = static_cast<int32_t>(floorPixel(y1));
+    const auto px2 = static_cast<int32_t>(ceilPixel(x2)), py2 = static_cast<int32_t>(ceilPixel(y2));
+    extX1 = std::min(extX1, px1);
+    extY1 = std::min(extY1, py1);
+    extX2 = std::max(extX2, px2);
+    extY2 = std::max(extY2, py2);
+    const auto fx1 = static_cast<int32_t>(ceilPixel(x1)), fy1 = static_cast<int32_t>(ceilPixel(y1));
+    const auto fx2 = static_cast<int32_t>(floorPixel(x2)), fy2 = static_cast<int32_t>(floorPixel(y2));
     if (fx2 > fx1 && fy2 > fy1) full.push_back({fx1, fy1, fx2, fy2});
+    if (x1 % 256) strips.push_back({px1, py1, px1 + 1, py2});
+    if (x2 % 256) strips.push_back({px2 - 1, py1, px2, py2});
+    if (y1 % 256) strips.push_back({px1, py1, px2, py1 + 1});
+    if (y2 % 256) strips.push_back({px1, py2 - 1, px2, py2});
   }
   extX1 = std::max(extX1, 0);
   extY1 = std::max(extY1, 0);
@@ -407,13 +470,48 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
     why = Drawn::composited;  // all clipped
     return true;
   }
-  // Pixels the clip covers in part (its fractional edges): a glyph with ink there is left to Cairo.
+  // Pixels the clip covers in part: a glyph with ink there is left to Cairo.
   auto inPart = [&](const Placed& p) {
     if (!p.image->image) return false;
-    const int64_t gx1 = p.x + p.image->left, gy1 = p.y + p.image->top;
-    const int64_t gx2 = gx1 + p.image->width, gy2 = gy1 + p.image->height;
-    if (gx2 <= reachX1 || gx1 >= reachX2 || gy2 <= reachY1 || gy1 >= reachY2) return false;  // wholly outside
-    return gx1 < fullX1 || gx2 > fullX2 || gy1 < fullY1 || gy2 > fullY2;
+    const int32_t gx1 = p.x + p.image->left, gy1 = p.y + p.image->top;
+    const int32_t gx2 = gx1 + p.image->width, gy2 = gy1 + p.image->height;
+    for (const pixman_box32_t& s : strips)
+      if (gx1 < s.x2 && s.x1 < gx2 && gy1 < s.y2 && s.y1 < gy2) return true;
+    return false;
+  };
+
+  // Gathered first, drawn once all are known to be exact: one list of glyphs per run, as Cairo
+  // composites a run (one cairo_show_glyphs) at a time.
+  thread_local std::vector<Placed> placed;
+  thread_local std::vector<std::pair<uint32_t, bool>> runEnds;  // end in `placed`, whether Cairo masks it
+  // Whether the ink of the glyphs placed from `first` on lies in pixels wholly within a convex
+  // clip: their box's corners within it, or else each glyph's.
+  auto cornersIn = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    return inClip(cr, m.xx, m.yy, tx, ty, int64_t{x1} * 256, int64_t{y1} * 256) &&
+           inClip(cr, m.xx, m.yy, tx, ty, int64_t{x2} * 256, int64_t{y1} * 256) &&
+           inClip(cr, m.xx, m.yy, tx, ty, int64_t{x1} * 256, int64_t{y2} * 256) &&
+           inClip(cr, m.xx, m.yy, tx, ty, int64_t{x2} * 256, int64_t{y2} * 256);
+  };
+  auto inkWithin = [&](size_t first) {
+    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    for (size_t i = first; i < placed.size(); ++i) {
+      const Placed& p = placed[i];
+      if (!p.image->image) continue;
+      x1 = std::min(x1, p.x + p.image->left);
+      y1 = std::min(y1, p.y + p.image->top);
+      x2 = std::max(x2, p.x + p.image->left + p.image->width);
+      y2 = std::max(y2, p.y + p.image->top + p.image->height);
+    }
+    if (x2 <= x1 || cornersIn(x1, y1, x2, y2)) return true;
+    for (size_t i = first; i < placed.size(); ++i) {
+      const Placed& p = placed[i];
+      if (!p.image->image) continue;
+      const int32_t gx = p.x + p.image->left, gy = p.y + p.image->top;
+      // Wholly outside the clip's box: no ink drawn there.
+      if (gx + p.image->width <= extX1 || gx >= extX2 || gy + p.image->height <= extY1 || gy >= extY2) continue;
+      if (!cornersIn(gx, gy, gx + p.image->width, gy + p.image->height)) return false;
+    }
+    return true;
   };
 
   // The lines that reach into the clip's extents, as cairo_clip_extents gives them.
@@ -421,13 +519,8 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
   cairo_device_to_user(cr, &clipLeft, &clipTop);
   cairo_device_to_user(cr, &clipRight, &clipBottom);
 
-  // Gathered first, drawn once all are known to be exact: one list of glyphs per run, as Cairo
-  // composites a run (one cairo_show_glyphs) at a time.
-  thread_local std::vector<Placed> placed;
-  thread_local std::vector<std::pair<uint32_t, bool>> runEnds;  // end in `placed`, whether Cairo masks it
   placed.clear();
   runEnds.clear();
-  const double tx = m.x0 + offsetX, ty = m.y0 + offsetY;
   for (const Line& line : lines_) {
     const double top = y + static_cast<double>(line.y) / PANGO_SCALE;
     const double bottom = top + static_cast<double>(line.height) / PANGO_SCALE;
@@ -480,7 +573,7 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
         }
         // Cairo's test: a glyph's outline box at its rounded position against the box of those
         // before it.
-        const int64_t fx = getenv("GC_UNROUNDED") ? toFixed(dx) : int64_t{p.x} * 256, fy = getenv("GC_UNROUNDED") ? toFixed(dy) : int64_t{p.y} * 256;
+        const int64_t fx = int64_t{p.x} * 256, fy = int64_t{p.y} * 256;
         const int64_t bx1 = fx + image->x1, bx2 = fx + image->x2;
         const int64_t by1 = fy + image->y1, by2 = fy + image->y2;
         if (!overlap && bx1 != bx2 && by1 != by2)
@@ -488,12 +581,16 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
         all = {std::min(all.x1, bx1), std::min(all.y1, by1), std::max(all.x2, bx2), std::max(all.y2, by2)};
         placed.push_back(p);
       }
+      if (convex && placed.size() > first && !inkWithin(first)) {
+        why = Drawn::byCairoClip;
+        return false;
+      }
       if (placed.size() > first) {
         // Cairo draws straight into the target, masking only glyphs that may overlap, when its
         // clip is whole pixels, or when one of its boxes holds the glyphs' extents (it then
         // clips to those alone); otherwise it adds the glyphs into a mask and composites that.
-        bool straight = region;
-        if (!straight) {
+        bool straight = region && !convex;
+        if (!straight && !convex) {
           const int64_t rx1 = std::max<int64_t>(floorPixel(all.x1), extX1), ry1 = std::max<int64_t>(floorPixel(all.y1), extY1);
           const int64_t rx2 = std::min<int64_t>(ceilPixel(all.x2), extX2), ry2 = std::min<int64_t>(ceilPixel(all.y2), extY2);
           for (const FixedBox& b : boxes)
@@ -502,8 +599,7 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
               break;
             }
         }
-        if (getenv("GC_DEBUG")) fprintf(stderr, "run n=%zu overlap=%d region=%d straight=%d\n", placed.size() - first, overlap, region, straight);
-        runEnds.push_back({static_cast<uint32_t>(placed.size()), getenv("GC_MASK") ? getenv("GC_MASK")[0] == '1' : (overlap || !straight)});
+        runEnds.push_back({static_cast<uint32_t>(placed.size()), overlap || !straight});
       }
     }
   }

@@ -286,7 +286,6 @@ TEST(TextLayoutGlyphTest, GlyphsDrawWhatPangoDraws) {
         TextLayout::setDrawsGlyphs(true);
         ++draws;
         EXPECT_EQ(fromGlyphs, byPango);
-        if (fromGlyphs != byPango && fromGlyphs.size() == byPango.size()) { int n=0; for (size_t i=0;i<byPango.size();++i) if (fromGlyphs[i]!=byPango[i]) { if (n++<12) fprintf(stderr,"DIFF byte %zu (px %zu) glyphs %d pango %d\n", i, i/4, fromGlyphs[i], byPango[i]); } fprintf(stderr,"DIFF total %d\n", n); auto st=TextLayout::stats(); fprintf(stderr,"stats comp %zu clip %zu col %zu other %zu\n", st.composited, st.cairoForClip, st.cairoForColour, st.cairoForOther);}
         const bool inked = std::any_of(byPango.begin(), byPango.end(), [](unsigned char p) { return p != 0; });
         EXPECT_EQ(inked, c.path != Path::none);
       }
