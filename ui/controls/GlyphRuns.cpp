@@ -279,6 +279,10 @@ class GlyphImages {
 
 thread_local GlyphImages glyphImages;
 
+// Cairo's rounding of a glyph's position to the whole pixel its image is placed at: to the
+// nearest, halves up (not away from zero: a glyph left of a group's origin differs).
+int roundPosition(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
 // A box in Cairo's fixed point.
 struct FixedBox {
   int64_t x1, y1, x2, y2;
@@ -566,7 +570,7 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
           why = Drawn::byCairoColour;
           return false;
         }
-        const Placed p{image, static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy))};
+        const Placed p{image, roundPosition(dx), roundPosition(dy)};
         if (inPart(p)) {
           why = Drawn::byCairoClip;
           return false;
