@@ -636,7 +636,7 @@ BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(b
 // one tap or SDK event (range(1) names it) and the frames it animates, at 60 Hz until the
 // screen settles (1.5 s). event_us is the tap or the event with its frame; frame_us the mean of
 // the frames after it and worst_frame_us the longest of them (each is main-thread time, drawing
-// at scale 3 included). Between iterations the state goes back untimed (the panel closed, the
+// at scale 3 included; event_draw_us is the renderer's part of event_us). Between iterations the state goes back untimed (the panel closed, the
 // switch answered off, the indicator stopped), so every iteration times the same change.
 enum class CallCase : int {
   menuTap,          // the top bar's menu button: the menu grows in
@@ -699,11 +699,11 @@ void BM_CallScreenEvents(benchmark::State& state) {
     ui::Device::current().beginGeneratingDeviceOrientationNotifications();
   }
   bool on = false;
-  double event = 0, frames = 0, worst = 0;
+  double event = 0, eventDraw = 0, frames = 0, worst = 0;
   long frameCount = 0;
   for (auto _ : state) {
     on = !on;
-    timed(event, [&] {
+    timed(event, eventDraw, [&] {
       switch (kind) {
         case CallCase::menuTap: ui::testing::tapView(phone.topButton(kiv::TopOptions::menu)); break;
         case CallCase::muteRoom:
@@ -755,6 +755,7 @@ void BM_CallScreenEvents(benchmark::State& state) {
   }
   if (kind == CallCase::rotation) ui::Device::current().endGeneratingDeviceOrientationNotifications();
   state.counters["event_us"] = averageMicroseconds(event);
+  state.counters["event_draw_us"] = averageMicroseconds(eventDraw);
   state.counters["frame_us"] = benchmark::Counter(frameCount ? frames / static_cast<double>(frameCount) * 1e6 : 0);
   state.counters["worst_frame_us"] = benchmark::Counter(worst * 1e6);
   state.SetLabel(callCaseName(kind));
@@ -1013,19 +1014,30 @@ struct BusyPhone : Phone {
 };
 
 // Portrait to landscape or back: the window's new size, the orientation notification, the
-// call view's layout of the bars, the preview and the open panel.
+// call view's layout of the bars, the preview and the open panel. The counters split the
+// rotation's frame (turn_*) from the frame 0.1 s later, after the room's adjustLayout (after_*);
+// *_draw_us is the renderer's part of each.
 void BM_Rotation(benchmark::State& state) {
   BusyPhone phone(state.range(0));
   ui::Device::current().beginGeneratingDeviceOrientationNotifications();
   bool landscape = false;
+  double turn = 0, turnDraw = 0, after = 0, afterDraw = 0;
   for (auto _ : state) {
     landscape = !landscape;
-    phone.window->rotate(landscape);
-    phone.frame();
-    runFor(0.1);
-    phone.frame();
+    timed(turn, turnDraw, [&] {
+      phone.window->rotate(landscape);
+      phone.frame();
+    });
+    timed(after, afterDraw, [&] {
+      runFor(0.1);
+      phone.frame();
+    });
   }
   ui::Device::current().endGeneratingDeviceOrientationNotifications();
+  state.counters["turn_us"] = averageMicroseconds(turn);
+  state.counters["turn_draw_us"] = averageMicroseconds(turnDraw);
+  state.counters["after_us"] = averageMicroseconds(after);
+  state.counters["after_draw_us"] = averageMicroseconds(afterDraw);
 }
 BENCHMARK(BM_Rotation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
