@@ -117,7 +117,12 @@ void KivChatViewListView::makeTableAndInputArea() {
   listView->setSeparatorStyle(ui::SeparatorStyle::none);
   listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
-  listView->registerCell<KivSenderMessageTableViewCell>(cellId);
+  listView->registerCell(cellId, [spare = spareRows](const std::string& id) -> std::shared_ptr<ui::TableViewCell> {
+    if (spare) {
+      if (auto row = spare->take<KivSenderMessageTableViewCell>(id)) return row;
+    }
+    return KivSenderMessageTableViewCell::create(ui::CellStyle::default_, id);
+  });
 
   optionView = ui::View::create();
   optionView->setFrame({area.x(), listView->frame().height() + 5, area.width() - 5, inputAreaHeight});

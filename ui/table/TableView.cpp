@@ -174,6 +174,25 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
   return cell;
 }
 
+std::vector<std::shared_ptr<TableViewCell>> TableView::takeCells() {
+  std::vector<std::shared_ptr<TableViewCell>> cells;
+  for (auto& [p, cell] : visible_) {
+    if (cell->superview().get() == this) cell->removeFromSuperview();
+    withoutAnimation([&cell] {
+      cell->setAlpha(1);
+      cell->setHidden(false);
+    });
+    cells.push_back(std::move(cell));
+  }
+  visible_.clear();
+  for (auto& [id, pooled] : pool_) {
+    for (auto& cell : pooled) cells.push_back(std::move(cell));
+  }
+  pool_.clear();
+  reloadData();
+  return cells;
+}
+
 // --- Loading and heights ---
 
 void TableView::loadIfNeeded() {

@@ -201,6 +201,12 @@ class TableView : public ScrollView {
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
   void deselectRow(const IndexPath& indexPath);
 
+  // Hands the cells the table holds (those shown and those pooled for reuse) to the caller, out
+  // of the table, and forgets its rows, which the next layout pass loads again. Cells fading out
+  // after a deletion stay with the table. For a table going away: another table showing rows of
+  // the same kind can take the cells up (through its factory) instead of building new ones.
+  std::vector<std::shared_ptr<TableViewCell>> takeCells();
+
   // How many cells the factories ever created (tests and benchmarks).
   size_t createdCellCount() const { return createdCellCount_; }
   // How many times the delegate was asked for a row height (tests and benchmarks).

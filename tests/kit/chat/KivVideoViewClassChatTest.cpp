@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 
 #include "kit/chat/KivChatViewListView.h"
+#include "kit/chat/KivSenderMessageTableViewCell.h"
+#include "kit/settings/KivChatModel.h"
 #include "kit/chrome/KivBottomOptionView.h"
 #include "kit/chrome/KivTopOptionView.h"
 #include "kit/roster/KivParticipantListView.h"
@@ -132,6 +135,52 @@ TEST_F(KivVideoViewClassChatTest, TheOpenChatSharesTheStoredConversationButNever
   ASSERT_EQ(rowsShown(), 6);
   EXPECT_EQ(panel->chatList.back()->message, "message 6");
   EXPECT_EQ(panel->chatList[4]->message, "message 5");
+}
+
+// The next opening takes up the rows the closed panel left. A row that showed a received message
+// and now shows a sent one (and back) is laid out as a fresh row for its record would be.
+TEST_F(KivVideoViewClassChatTest, AReopenedChatShowsItsRecordsInTheRowsOfTheClosedPanel) {
+  for (int i = 0; i < 6; ++i) receiveGroup("message " + std::to_string(i) + std::string(static_cast<size_t>(i * 9), 'x'));
+  openGroupChatFromTheBar();
+  window->layoutIfNeeded();
+  const auto before = view->kivChatView->listView->visibleCells();
+  ASSERT_EQ(before.size(), 6u);
+  tapBack();
+  // Sent messages in between: the rows' sides now differ from what the closed panel showed.
+  auto& store = KivSetting::shared();
+  store.cleanChatHistory();
+  for (int i = 0; i < 7; ++i) {
+    auto record = KivChatModel::create();
+    record->message = "mine " + std::string(static_cast<size_t>(i * 13), 'y');
+    record->senderName = i % 2 ? "M E" : "Ada Lovelace";
+    record->messageType = i % 2 ? MessageType::send : MessageType::receive;
+    record->date = std::chrono::system_clock::now();
+    store.saveGroupChatData(record);
+  }
+  openGroupChatFromTheBar();
+  window->layoutIfNeeded();
+  auto table = view->kivChatView->listView;
+  const auto shown = table->visibleCells();
+  ASSERT_GE(shown.size(), before.size());
+  size_t takenUp = 0;
+  for (const auto& p : table->indexPathsForVisibleRows()) {
+    auto cell = std::dynamic_pointer_cast<KivSenderMessageTableViewCell>(table->cellForRow(p));
+    ASSERT_TRUE(cell);
+    takenUp += std::find(before.begin(), before.end(), cell) != before.end();
+    const auto& record = view->kivChatView->chatList[static_cast<size_t>(p.row)];
+    EXPECT_EQ(cell->chatSendData(), record);
+    EXPECT_EQ(cell->Message->text(), *record->message);
+    auto fresh = KivSenderMessageTableViewCell::create(ui::CellStyle::default_, "cellId");
+    fresh->setFrame(cell->frame());
+    fresh->setChatSendData(record);
+    fresh->layoutIfNeeded();
+    EXPECT_EQ(cell->nameLabel->frame(), fresh->nameLabel->frame()) << p.row;
+    EXPECT_EQ(cell->holderView->frame(), fresh->holderView->frame()) << p.row;
+    EXPECT_EQ(cell->date->frame(), fresh->date->frame()) << p.row;
+    EXPECT_EQ(cell->Message->frame(), fresh->Message->frame()) << p.row;
+    EXPECT_EQ(cell->holderView->backgroundColor(), fresh->holderView->backgroundColor()) << p.row;
+  }
+  EXPECT_EQ(takenUp, before.size()) << "every row of the closed panel serves again";
 }
 
 TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/ui/table/TableFixture.h"
@@ -33,6 +34,50 @@ TEST_F(TableViewTest, TenThousandRowsCreateOnlyTheVisibleCellsAndReuseThemOnScro
   size_t cellSubviews = 0;
   for (const auto& v : table->subviews()) cellSubviews += dynamic_cast<TableViewCell*>(v.get()) != nullptr;
   EXPECT_EQ(cellSubviews, table->visibleCells().size());
+}
+
+// A table going away hands its shown and pooled cells out of itself; a second table whose
+// factory takes them up shows its rows in them, and the first loads again with new cells.
+TEST_F(TableViewTest, TakenCellsLeaveTheTableAndServeAnotherOne) {
+  source->fill(0, 100);
+  auto first = makeTable();
+  first->setContentOffset({0, 22});  // 17 rows in view, then 16 again: a cell goes to the pool
+  first->setContentOffset({0, 44 * 40.0});
+  const auto shown = first->visibleCells();
+  ASSERT_EQ(shown.size(), 16u);
+  const size_t created = first->createdCellCount();
+  ASSERT_GT(created, shown.size());
+
+  auto taken = first->takeCells();
+  EXPECT_EQ(taken.size(), created);
+  for (const auto& cell : shown) EXPECT_NE(std::find(taken.begin(), taken.end(), cell), taken.end());
+  for (const auto& cell : taken) {
+    EXPECT_EQ(cell->superview(), nullptr);
+    EXPECT_EQ(cell->alpha(), 1);
+    EXPECT_FALSE(cell->isHidden());
+  }
+  EXPECT_TRUE(first->visibleCells().empty());
+
+  auto spare = std::make_shared<std::vector<std::shared_ptr<TableViewCell>>>(taken);
+  auto second = TableView::create({0, 0, 375, 700}, TableViewStyle::plain);
+  second->registerCell("row", [spare](const std::string& id) -> std::shared_ptr<TableViewCell> {
+    if (spare->empty()) return CountingCell::create(CellStyle::default_, id);
+    auto cell = spare->back();
+    spare->pop_back();
+    return cell;
+  });
+  second->setDataSource(source);
+  second->setDelegate(source);
+  window->addSubview(second);
+  second->layoutIfNeeded();
+  for (const auto& cell : second->visibleCells()) EXPECT_NE(std::find(taken.begin(), taken.end(), cell), taken.end());
+  expectCellsMatchRows(*second);
+
+  // The first table, laid out again, shows its rows in cells of its own.
+  first->layoutIfNeeded();
+  ASSERT_EQ(first->visibleCells().size(), 16u);
+  for (const auto& cell : first->visibleCells()) EXPECT_EQ(std::find(taken.begin(), taken.end(), cell), taken.end());
+  expectCellsMatchRows(*first);
 }
 
 TEST_F(TableViewTest, ReloadAsksHeightsOnlyNearTheVisibleArea) {
