@@ -844,6 +844,7 @@ void BM_OpenChat(benchmark::State& state) {
   ChatPhone phone(m);
   auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
   size_t measured = 0;
+  double rowsTextsLaidOut = 0, rowsTextsFound = 0;
   double touch = 0, layout = 0, rows = 0;
   double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
   for (auto _ : state) {
@@ -858,17 +859,24 @@ void BM_OpenChat(benchmark::State& state) {
       runFor(0.1);
       phone.frame();
     });
+    const auto textsBefore = ui::TextLayout::stats();
     timed(rows, rowsDraw, [&] {
       runFor(1.0);  // the slide ends: the stored list and its rows
       phone.frame();
     });
     state.PauseTiming();
+    const auto textsAfter = ui::TextLayout::stats();
+    rowsTextsLaidOut += static_cast<double>(textsAfter.misses - textsBefore.misses);
+    rowsTextsFound += static_cast<double>(textsAfter.hits - textsBefore.hits);
     measured = phone.table()->heightQueryCount();
     phone.view->closeChatView();
     phone.settle();
     state.ResumeTiming();
   }
   state.counters["rows_measured"] = static_cast<double>(measured);
+  // Texts the rows frame laid out (the cache was emptied before the tap) and found laid out.
+  state.counters["rows_texts_laid_out"] = benchmark::Counter(rowsTextsLaidOut, benchmark::Counter::kAvgIterations);
+  state.counters["rows_texts_found"] = benchmark::Counter(rowsTextsFound, benchmark::Counter::kAvgIterations);
   state.counters["touch_us"] = averageMicroseconds(touch);
   state.counters["layout_frame_us"] = averageMicroseconds(layout);
   state.counters["rows_frame_us"] = averageMicroseconds(rows);

@@ -407,27 +407,32 @@ double KivChatViewListView::estimatedHeightForRowAt(ui::TableView& tableView, co
 void KivChatViewListView::estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow,
                                                   std::span<double> out) {
   // The rows' summaries lie packed beside the records (taken when they were stored), so a long
-  // conversation is estimated without reading its records; the estimate of each kind of summary
-  // is worked out once per request.
-  std::fill(out.begin(), out.end(), kRowExtra);  // rows without a record
+  // conversation is estimated without reading its records.
   const auto summaries = chatList.summaries();
   const long first = std::max(0L, static_cast<long>(firstRow));
   const long end = std::min(static_cast<long>(firstRow) + static_cast<long>(out.size()),
                             static_cast<long>(summaries.size()));
-  if (section != 0 || first >= end) return;
+  if (section != 0 || first >= end) {
+    std::fill(out.begin(), out.end(), kRowExtra);  // rows without a record
+    return;
+  }
+  // Rows before the first record and after the last have none.
+  std::fill(out.begin(), out.begin() + (first - firstRow), kRowExtra);
+  std::fill(out.begin() + (end - firstRow), out.end(), kRowExtra);
   const double width = tableView.bounds().width();
-  constexpr size_t kKinds = 2 * (KivSenderMessageTableViewCell::shownBytes + 1);
-  std::array<double, kKinds> byKind{};  // 0: not worked out yet
+  // The estimate of every kind of summary (the bytes a row shows, and the direction), worked out
+  // once per request; a pass over the summaries then only looks them up.
+  constexpr size_t kShown = KivSenderMessageTableViewCell::shownBytes;
+  std::array<double, 2 * (kShown + 1)> byKind;
+  for (size_t bytes = 0; bytes <= kShown; ++bytes) {
+    byKind[2 * bytes] = estimatedRowHeight(bytes, false, width);
+    byKind[2 * bytes + 1] = estimatedRowHeight(bytes, true, width);
+  }
   double* to = out.data() + (first - firstRow);
   for (const KivChatRowSummary::type summary : summaries.subspan(static_cast<size_t>(first), static_cast<size_t>(end - first))) {
-    if (summary != KivChatRowSummary::none) {
-      const size_t bytes = std::min(KivChatRowSummary::bytes(summary), KivSenderMessageTableViewCell::shownBytes);
-      const bool sent = KivChatRowSummary::sent(summary);
-      double& estimate = byKind[2 * bytes + (sent ? 1 : 0)];
-      if (estimate == 0) estimate = estimatedRowHeight(bytes, sent, width);
-      *to = estimate;
-    }
-    ++to;
+    const size_t bytes = std::min(KivChatRowSummary::bytes(summary), kShown);
+    const double estimate = byKind[2 * bytes + (KivChatRowSummary::sent(summary) ? 1 : 0)];
+    *to++ = summary == KivChatRowSummary::none ? kRowExtra : estimate;
   }
 }
 
