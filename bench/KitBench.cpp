@@ -167,7 +167,9 @@ struct Phone {
   }
   // The frame after an event: layout, then the changed part drawn.
   void frame() {
+    const auto laying = std::chrono::steady_clock::now();
     window->layoutIfNeeded();
+    layoutSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - laying).count();
     if (!drawing) return;
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(renderer.render(*window, screen()).get());
@@ -180,6 +182,8 @@ struct Phone {
   // alone, without the layout pass).
   static inline long framesDrawn = 0;
   static inline double drawSeconds = 0;
+  // The wall time the frames' layout passes took (window->layoutIfNeeded).
+  static inline double layoutSeconds = 0;
 
   kiv::KivRoomDelegate& room() { return *sdk->roomDelegate(); }
   kiv::KivStreamDelegate& stream() { return *sdk->streamDelegate(); }
@@ -515,17 +519,19 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   const long n = state.range(0);
   Phone phone("group", n);
   auto button = phone.topButton(kiv::TopOptions::userList);
-  double touch = 0, rows = 0, rest = 0;
+  double touch = 0, rows = 0, rest = 0, rowsLayout = 0;
   double touchDraw = 0, rowsDraw = 0, restDraw = 0;
   for (auto _ : state) {
     timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
       phone.frame();
     });
+    const double layoutBefore = Phone::layoutSeconds;
     timed(rows, rowsDraw, [&] {
       runFor(0.1);  // the table is built
       phone.frame();
     });
+    rowsLayout += Phone::layoutSeconds - layoutBefore;
     timed(rest, restDraw, [&] {
       runFor(1.4);  // the slide and the fade end
       phone.frame();
@@ -540,6 +546,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
   state.counters["rest_draw_us"] = averageMicroseconds(restDraw);
+  state.counters["rows_layout_us"] = averageMicroseconds(rowsLayout);  // the rows frame's layout pass
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
@@ -844,7 +851,7 @@ void BM_OpenChat(benchmark::State& state) {
   ChatPhone phone(m);
   auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
   size_t measured = 0;
-  double rowsTextsLaidOut = 0, rowsTextsFound = 0;
+  double rowsTextsLaidOut = 0, rowsTextsFound = 0, rowsLayout = 0;
   double touch = 0, layout = 0, rows = 0;
   double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
   for (auto _ : state) {
@@ -860,11 +867,13 @@ void BM_OpenChat(benchmark::State& state) {
       phone.frame();
     });
     const auto textsBefore = ui::TextLayout::stats();
+    const double layoutBefore = Phone::layoutSeconds;
     timed(rows, rowsDraw, [&] {
       runFor(1.0);  // the slide ends: the stored list and its rows
       phone.frame();
     });
     state.PauseTiming();
+    rowsLayout += Phone::layoutSeconds - layoutBefore;
     const auto textsAfter = ui::TextLayout::stats();
     rowsTextsLaidOut += static_cast<double>(textsAfter.misses - textsBefore.misses);
     rowsTextsFound += static_cast<double>(textsAfter.hits - textsBefore.hits);
@@ -883,6 +892,9 @@ void BM_OpenChat(benchmark::State& state) {
   state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
   state.counters["layout_draw_us"] = averageMicroseconds(layoutDraw);
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
+  // The rows frame's layout pass; the rest of it, beside the drawing, is the opening's last step
+  // (the stored list handed to the table, the badge).
+  state.counters["rows_layout_us"] = averageMicroseconds(rowsLayout);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

@@ -104,6 +104,29 @@ void KivChatViewListView::layoutChatView() {
   placeBackButton();
   // What the platform's next display pass would do: the new parts get their frames now.
   layoutIfNeeded();
+  prefetchFirstRows();
+}
+
+void KivChatViewListView::prefetchFirstRows() {
+  // The rows appear when the opening ends, in a frame that measures the texts of the screen of
+  // rows it shows (laying a text out is most of that frame's work). The conversation opens at its
+  // first message, so those rows are known now: measuring them here, in this step's frame, leaves
+  // the texts laid out in the text cache for that frame, at the width the table asks for. Only
+  // the cache is touched; what the panel shows is still filled in when the opening ends.
+  if (!clientID.clientId() && !clientID.isGroup()) return;
+  const auto stored = KivSetting::shared().getChat(clientID);
+  const ui::Rect table = listView->bounds();
+  if (table.width() <= 0) return;
+  const double screen = table.height() - listView->contentInset().top;
+  double filled = 0;
+  for (size_t row = 0; row < stored.size() && filled < screen; ++row) {
+    if (!stored[row]) {
+      filled += kRowExtra;
+      continue;
+    }
+    filled += rowHeight(*stored[row], table.width());
+    KivSenderMessageTableViewCell::measureLabelsAhead(*stored[row]);
+  }
 }
 
 void KivChatViewListView::makeTableAndInputArea() {

@@ -124,6 +124,8 @@ class KivChatViewListView : public KivPanelView,
   void fillInputArea();
   void observeKeyboard();
   void placeBackButton();
+  // Measures the texts of the conversation's first screen of rows ahead of the frame they appear in.
+  void prefetchFirstRows();
   // Replaces optionButtomCons by `replacement` in a 0.25 s spring animation.
   void moveInputArea(std::shared_ptr<ui::Constraint> replacement);
   bool inputAreaOnPanel() const;

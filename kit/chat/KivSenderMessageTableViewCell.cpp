@@ -19,6 +19,28 @@ const ui::DateFormatter& timeFormatter() {
   return formatter;
 }
 
+// The initials disc's and the time's looks (and so the way their texts are measured).
+void styleDisc(ui::Label& label) {
+  label.setTextColor(ui::Color::white());
+  label.setFont(ui::Font::boldSystemFont(20));
+  label.setTextAlignment(ui::TextAlignment::center);
+  label.setBackgroundColor(ui::Color::darkGray());
+  label.setClipsToBounds(true);
+  label.setCornerRadius(30);
+}
+
+void styleTime(ui::Label& label) {
+  label.setTextColor(ui::Color::darkGray());
+  label.setFont(ui::Font::systemFont(12));
+  label.setTextAlignment(ui::TextAlignment::left);
+  label.setBackgroundColor(ui::Color::clear());
+  label.setNumberOfLines(0);
+}
+
+std::string timeOf(const KivChatModel& chat) {
+  return chat.date ? timeFormatter().stringFromDate(*chat.date) : std::string();
+}
+
 }  // namespace
 
 std::shared_ptr<KivSenderMessageTableViewCell> KivSenderMessageTableViewCell::create(ui::CellStyle style,
@@ -35,12 +57,7 @@ KivSenderMessageTableViewCell::~KivSenderMessageTableViewCell() = default;
 
 void KivSenderMessageTableViewCell::buildSubviews() {
   nameLabel = ui::Label::create();
-  nameLabel->setTextColor(ui::Color::white());
-  nameLabel->setFont(ui::Font::boldSystemFont(20));
-  nameLabel->setTextAlignment(ui::TextAlignment::center);
-  nameLabel->setBackgroundColor(ui::Color::darkGray());
-  nameLabel->setClipsToBounds(true);
-  nameLabel->setCornerRadius(30);
+  styleDisc(*nameLabel);
 
   Message = ui::Label::create();
   Message->setTextColor(ui::Color::black());
@@ -52,11 +69,7 @@ void KivSenderMessageTableViewCell::buildSubviews() {
   Message->setLineBreakMode(ui::LineBreakMode::byWordWrapping);
 
   date = ui::Label::create();
-  date->setTextColor(ui::Color::darkGray());
-  date->setFont(ui::Font::systemFont(12));
-  date->setTextAlignment(ui::TextAlignment::left);
-  date->setBackgroundColor(ui::Color::clear());
-  date->setNumberOfLines(0);
+  styleTime(*date);
 
   holderView = ui::StackView::create();
   holderView->setClipsToBounds(true);
@@ -68,6 +81,24 @@ void KivSenderMessageTableViewCell::buildSubviews() {
   // Plain subviews, placed by constraints rather than arranged by the stack.
   holderView->addSubview(date);
   holderView->addSubview(Message);
+}
+
+void KivSenderMessageTableViewCell::measureLabelsAhead(const KivChatModel& chat) {
+  // Labels styled as a row's, outside any view; never destroyed, as the text cache is not.
+  static const auto* disc = new std::shared_ptr<ui::Label>([] {
+    auto label = ui::Label::create();
+    styleDisc(*label);
+    return label;
+  }());
+  static const auto* time = new std::shared_ptr<ui::Label>([] {
+    auto label = ui::Label::create();
+    styleTime(*label);
+    return label;
+  }());
+  (*disc)->setText(chat.senderName ? initials(*chat.senderName) : std::string());
+  (*disc)->intrinsicContentSize();
+  (*time)->setText(timeOf(chat));
+  (*time)->intrinsicContentSize();
 }
 
 std::string KivSenderMessageTableViewCell::shownText(std::string_view message) {
@@ -108,7 +139,7 @@ void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel
   }
   const KivChatModel& chat = *chatSendData_;
   nameLabel->setText(chat.senderName ? initials(*chat.senderName) : std::string());
-  date->setText(chat.date ? timeFormatter().stringFromDate(*chat.date) : std::string());
+  date->setText(timeOf(chat));
   Message->setText(chat.message ? shownText(*chat.message) : std::string());
   if (chat.messageType == MessageType::send) {
     layoutSentMessage();

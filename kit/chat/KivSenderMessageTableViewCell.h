@@ -57,6 +57,11 @@ class KivSenderMessageTableViewCell : public ui::TableViewCell {
   static inline const std::string cutNotice = "…\n[message cut: too long to show in full]";
   static std::string shownText(std::string_view message);
 
+  // Measures, ahead of the row, the texts a row showing `record` measures for its disc and its
+  // time, so that the text cache holds them when the row is shown (the message's text is the
+  // panel's, measured for the row's height).
+  static void measureLabelsAhead(const KivChatModel& record);
+
   // Bubble width for a message of `characters` user-perceived characters.
   static double bubbleWidth(size_t characters, bool sent);
   // The initials of a sender name: the first character of the first and of the second

@@ -16,6 +16,7 @@
 #include "kit/roster/KivRosterTableViewCell.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "tests/kit/core/CallTestSupport.h"
+#include "ui/controls/TextLayout.h"
 #include "ui/testing/Touch.h"
 
 namespace kiv {
@@ -181,6 +182,37 @@ TEST_F(KivVideoViewClassChatTest, AReopenedChatShowsItsRecordsInTheRowsOfTheClos
     EXPECT_EQ(cell->holderView->backgroundColor(), fresh->holderView->backgroundColor()) << p.row;
   }
   EXPECT_EQ(takenUp, before.size()) << "every row of the closed panel serves again";
+}
+
+// The panel's layout step measures the texts of the conversation's first screen of rows (into
+// the text cache), so the frame they appear in finds them laid out; rows further down are left
+// for when they come into view.
+TEST_F(KivVideoViewClassChatTest, TheFirstScreenOfRowsIsMeasuredAtTheLayoutStep) {
+  for (int i = 0; i < 60; ++i) receiveGroup("message " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 7 * 11), 'w'));
+  ui::TextLayout::clearCache();
+  ASSERT_TRUE(ui::testing::tapView(buttonTagged(view->bottomView->optionList, rawValue(BottomOptions::groupChat))));
+  runFor(0.1);  // the layout step
+  auto panel = view->kivChatView;
+  ASSERT_TRUE(panel && panel->listView);
+  EXPECT_TRUE(panel->chatList.empty()) << "the rows are still filled in when the opening ends";
+  const double width = panel->listView->bounds().width();
+  const auto stored = KivSetting::shared().getChat(KivChatKey::group());
+  auto missesFor = [&](size_t row) {
+    const size_t before = ui::TextLayout::stats().misses;
+    KivChatViewListView::rowHeight(*stored[row], width);
+    return ui::TextLayout::stats().misses - before;
+  };
+  for (size_t row = 0; row < 5; ++row) EXPECT_EQ(missesFor(row), 0u) << "row " << row;
+  EXPECT_EQ(missesFor(59), 1u) << "the last row is not on the first screen";
+
+  runFor(0.9);
+  window->layoutIfNeeded();
+  const auto shown = panel->listView->indexPathsForVisibleRows();
+  ASSERT_GE(shown.size(), 5u);
+  for (const auto& p : shown) {
+    if (static_cast<size_t>(p.row) + 1 == shown.size()) break;  // the last may be beyond what was measured
+    EXPECT_EQ(missesFor(static_cast<size_t>(p.row)), 0u) << "row " << p.row;
+  }
 }
 
 TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {
