@@ -259,6 +259,11 @@ void KivParticipantListView::estimatedHeightsForRows(ui::TableView&, int, int, s
   std::fill(out.begin(), out.end(), ui::TableView::automaticDimension);
 }
 
+bool KivParticipantListView::estimatedHeightIsUniform(ui::TableView&, int, double& height) {
+  height = ui::TableView::automaticDimension;  // every row: the table's own estimate
+  return true;
+}
+
 std::shared_ptr<ui::View> KivParticipantListView::viewForHeaderInSection(ui::TableView& tableView, int section) {
   auto header = ui::View::create();
   header->setFrame({0, 0, tableView.bounds().width(), headerHeight});

@@ -116,6 +116,7 @@ class KivParticipantListView : public KivPanelView,
   double heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   // No estimates of its own: every row counts with the table's until its height is asked.
   void estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow, std::span<double> out) override;
+  bool estimatedHeightIsUniform(ui::TableView& tableView, int section, double& height) override;
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, int section) override;
   double heightForHeaderInSection(ui::TableView& tableView, int section) override;
 

@@ -87,6 +87,11 @@ class TableViewDelegate {
   // `out`, as estimatedHeightForRowAt would give them (which the default asks row by row). The
   // table asks so when it loads, so that a delegate of a long table can answer in one pass.
   virtual void estimatedHeightsForRows(TableView& tableView, int section, int firstRow, std::span<double> out);
+  // Whether every row of a section has one estimate, and which (into `height`; automaticDimension
+  // stands for the table's own). Asked first when the table loads: the rows of a run of such
+  // sections at the end of the table then take no storage of their own until they are reached,
+  // so loading costs the same however many they are. The default: no.
+  virtual bool estimatedHeightIsUniform(TableView& tableView, int section, double& height);
   virtual std::shared_ptr<View> viewForHeaderInSection(TableView& tableView, int section);
   virtual double heightForHeaderInSection(TableView& tableView, int section);
   virtual std::shared_ptr<View> viewForFooterInSection(TableView& tableView, int section);

@@ -80,6 +80,62 @@ TEST_F(TableViewTest, TakenCellsLeaveTheTableAndServeAnotherOne) {
   expectCellsMatchRows(*first);
 }
 
+// Sections at the end whose rows all have one estimate are kept as one run without a height per
+// row; the table reads as one given every row's estimate: the same content size, rows, places
+// and offsets through scrolls, jumps and updates.
+TEST_F(TableViewTest, AUniformRunOfEstimatesReadsAsEstimatesGivenRowByRow) {
+  auto otherSource = std::make_shared<RowsSource>();
+  for (auto* s : {source.get(), otherSource.get()}) {
+    s->fill(0, 30);
+    s->fill(1, 3000, 100);
+    s->fill(2, 5000, 10000);
+    s->height = [](const IndexPath& p) { return 30.0 + (p.row % 3) * 20; };
+    s->headerHeight = [](int) { return 12.0; };
+    s->estimate = [](const IndexPath& p) { return p.section == 0 ? 40.0 + p.row % 2 : 50.0; };
+  }
+  source->uniformEstimate = [](int s) -> std::optional<double> {
+    if (s == 0) return std::nullopt;
+    return 50.0;
+  };
+  auto uniform = makeTable();
+  auto plainTable = TableView::create({0, 0, 375, 700}, TableViewStyle::plain);
+  plainTable->registerCell<CountingCell>("row");
+  plainTable->setDataSource(otherSource);
+  plainTable->setDelegate(otherSource);
+  window->addSubview(plainTable);
+  plainTable->layoutIfNeeded();
+
+  auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(uniform->contentSize(), plainTable->contentSize());
+    ASSERT_EQ(uniform->contentOffset(), plainTable->contentOffset());
+    ASSERT_EQ(uniform->indexPathsForVisibleRows(), plainTable->indexPathsForVisibleRows());
+    for (const auto& p : uniform->indexPathsForVisibleRows()) ASSERT_EQ(uniform->rectForRow(p), plainTable->rectForRow(p));
+    for (double y : {0.0, 900.0, 40000.0, 160000.0, 1e9}) {
+      ASSERT_EQ(uniform->indexPathForRow({10, y}), plainTable->indexPathForRow({10, y})) << y;
+    }
+  };
+  same("loaded");
+  for (auto* t : {uniform.get(), plainTable.get()}) t->setContentOffset({0, 20000});
+  same("scrolled into the run");
+  for (auto* t : {uniform.get(), plainTable.get()}) t->scrollToRow({4999, 2}, ScrollPosition::bottom, false);
+  same("at the last row");
+  for (auto* s : {source.get(), otherSource.get()}) {
+    s->sections[2].erase(s->sections[2].begin() + 10);
+    s->sections[1].insert(s->sections[1].begin() + 2000, 7);
+  }
+  for (auto* t : {uniform.get(), plainTable.get()}) {
+    t->performBatchUpdates([t] {
+      t->deleteRows({IndexPath{10, 2}}, RowAnimation::none);
+      t->insertRows({IndexPath{2000, 1}}, RowAnimation::none);
+    });
+    t->scrollToRow({1990, 1}, ScrollPosition::top, false);
+    t->layoutIfNeeded();
+  }
+  same("after updates in the run");
+  expectCellsMatchRows(*uniform);
+}
+
 TEST_F(TableViewTest, ReloadAsksHeightsOnlyNearTheVisibleArea) {
   source->fill(0, 10000);
   source->height = [](const IndexPath&) { return 70.0; };
