@@ -706,8 +706,11 @@ void BM_CallScreenEvents(benchmark::State& state) {
     ui::Device::current().beginGeneratingDeviceOrientationNotifications();
   }
   bool on = false;
-  double event = 0, eventDraw = 0, frames = 0, worst = 0;
-  long frameCount = 0;
+  // The worst frame of the first round (the first opening in the call: its rows are built, and
+  // images and texts the process has not drawn yet are loaded and laid out), and of the rounds
+  // after it.
+  double event = 0, eventDraw = 0, frames = 0, worst = 0, firstWorst = 0;
+  long frameCount = 0, rounds = 0;
   for (auto _ : state) {
     on = !on;
     timed(event, eventDraw, [&] {
@@ -747,9 +750,10 @@ void BM_CallScreenEvents(benchmark::State& state) {
         phone.frame();
       });
       frames += spent;
-      worst = std::max(worst, spent);
+      (rounds == 0 ? firstWorst : worst) = std::max(rounds == 0 ? firstWorst : worst, spent);
       ++frameCount;
     }
+    ++rounds;
     state.PauseTiming();
     switch (kind) {
       case CallCase::menuTap: phone.view->hideMenuView(); break;
@@ -765,6 +769,7 @@ void BM_CallScreenEvents(benchmark::State& state) {
   state.counters["event_draw_us"] = averageMicroseconds(eventDraw);
   state.counters["frame_us"] = benchmark::Counter(frameCount ? frames / static_cast<double>(frameCount) * 1e6 : 0);
   state.counters["worst_frame_us"] = benchmark::Counter(worst * 1e6);
+  state.counters["first_worst_frame_us"] = benchmark::Counter(firstWorst * 1e6);
   state.SetLabel(callCaseName(kind));
 }
 BENCHMARK(BM_CallScreenEvents)
