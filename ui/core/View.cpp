@@ -65,7 +65,8 @@ View::~View() {
 
 void View::setFrame(const Rect& frame) { placeFrame(frame.x(), frame.y(), frame.width(), frame.height()); }
 
-bool View::placeFrame(double x, double y, double width, double height) {
+template <bool plainLeaf>
+bool View::moveFrame(double x, double y, double width, double height) {
   if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height))) {
     log::debug("{}: ignoring a frame that is not finite", className());
     return false;
@@ -76,7 +77,7 @@ bool View::placeFrame(double x, double y, double width, double height) {
   ++gFrameChanges;
   if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
   if (old.width() != width || old.height() != height) {
-    if (!subviews_.empty()) applyAutoresizing(old.size);
+    if (!plainLeaf && !subviews_.empty()) applyAutoresizing(old.size);
     View* parent = superviewIfAlive();
     needsLayout_ = true;
     if (!subtreeNeedsLayout_ && gTraversals == 0 && parent && parent->subtreeNeedsLayout_) {
@@ -88,11 +89,25 @@ bool View::placeFrame(double x, double y, double width, double height) {
       setNeedsLayout();
     }
     if (parent && parent != gLayingOut) parent->setNeedsLayout();
-    boundsSizeDidChange(old.size);
+    if (!plainLeaf) boundsSizeDidChange(old.size);
   }
+  return true;
+}
+
+bool View::placeFrame(double x, double y, double width, double height) {
+  if (!moveFrame<false>(x, y, width, height)) return false;
   // The engine knows the view (and is not the one setting this frame).
   if (layoutState_ && !LayoutEngine::isWriting(*this)) LayoutEngine::shared().viewGeometryChanged(*this);
   return true;
+}
+
+bool View::placeSolvedFrames(const SolvedFrame* frames, size_t count) {
+  bool moved = false;
+  for (size_t i = 0; i < count; ++i) {
+    const SolvedFrame& f = frames[i];
+    moved = f.view->moveFrame<true>(f.x, f.y, f.width, f.height) || moved;
+  }
+  return moved;
 }
 
 void View::setBounds(const Rect& bounds) {

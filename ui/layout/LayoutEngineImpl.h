@@ -137,6 +137,7 @@ struct LayoutEngine::Impl {
   uint64_t writePass = 0;
   std::vector<VarRef> scratchRefs;
   std::vector<Solver::Variable> scratchChanged;
+  std::vector<View::SolvedFrame> scratchFrames;
 
   static Record* record(const Constraint& c) { return static_cast<Record*>(c.engineHandle_); }
   static View::LayoutState& state(View& v) {

@@ -15,6 +15,8 @@ namespace {
 // turns ahead and for the engine's record of the one half as far ahead (its address is in the
 // view, asked for earlier).
 constexpr size_t kViewAhead = 16, kStateAhead = 8;
+// Plain leaves solved ahead of their writes, at most (their views stay in level 1 between).
+constexpr size_t kBatch = 64;
 void prefetchView(const View* view) {
   __builtin_prefetch(view);
   __builtin_prefetch(reinterpret_cast<const char*>(view) + 64);
@@ -171,34 +173,60 @@ bool LayoutEngine::Impl::writeMembers(Component* comp, View* root, std::vector<V
     comp->rootPass = writePass;
     comp->inRoot = first && first->root() == root;
   }
-  // Read through the component each turn: a frame written may run code that changes the
-  // component (more members, its destruction: its waiting members then join the frame queue).
-  while (!comp->retired && comp->writeCursor < comp->pendingMembers.size()) {
-    const size_t k = comp->writeCursor++;
-    const uint32_t index = comp->pendingMembers[k];
-    if (k + kViewAhead < comp->pendingMembers.size()) {
-      if (View* ahead = comp->members[comp->pendingMembers[k + kViewAhead]]) prefetchView(ahead);
+  if (!comp->inRoot) {
+    for (size_t k = comp->writeCursor; k < comp->pendingMembers.size(); ++k) {
+      const uint32_t index = comp->pendingMembers[k];
+      comp->pendingAxes[index] = 0;
+      if (View* view = comp->members[index]) later.push_back(view);
     }
-    const unsigned stale = comp->pendingAxes[index];
-    comp->pendingAxes[index] = 0;
-    View* view = comp->members[index];
-    if (!view) continue;
-    if (!comp->inRoot) {
-      later.push_back(view);
-      continue;
-    }
-    if (!comp->solver.isConsistent()) continue;
-    // Four scalars: the frame is built from them, not read back from the stores just made.
+    comp->writeCursor = comp->pendingMembers.size();
+  }
+  const auto solvedFrame = [comp](uint32_t index, unsigned stale, View* view) {
     layout::MemberSlot& own = comp->slots[index];
+    // Four scalars: the frame is built from them, not read back from the stores just made.
     const auto solved = [&](int axis) {
       return stale & (1u << axis) ? layout::snap(comp->solver.value(own.variables[axis])) : own.values[axis];
     };
-    const double x = solved(0), y = solved(1), width = solved(2), height = solved(3);
-    own.values[0] = x;
-    own.values[1] = y;
-    own.values[2] = width;
-    own.values[3] = height;
-    changed = placeSolved(*view, x, y, width, height) || changed;
+    const View::SolvedFrame frame{view, solved(0), solved(1), solved(2), solved(3)};
+    own.values[0] = frame.x;
+    own.values[1] = frame.y;
+    own.values[2] = frame.width;
+    own.values[3] = frame.height;
+    return frame;
+  };
+  std::vector<View::SolvedFrame>& batch = scratchFrames;
+  while (!comp->retired && comp->writeCursor < comp->pendingMembers.size()) {
+    if (!comp->solver.isConsistent()) {
+      for (size_t k = comp->writeCursor; k < comp->pendingMembers.size(); ++k) comp->pendingAxes[comp->pendingMembers[k]] = 0;
+      comp->writeCursor = comp->pendingMembers.size();
+      break;
+    }
+    // A run of plain leaves (a stack's rows) is solved first and written in one go: writing
+    // their frames runs no other code, so nothing changes the component meanwhile.
+    batch.clear();
+    const size_t count = comp->pendingMembers.size();
+    size_t k = comp->writeCursor;
+    for (; k < count && batch.size() < kBatch; ++k) {
+      if (k + kViewAhead < count) {
+        if (View* ahead = comp->members[comp->pendingMembers[k + kViewAhead]]) prefetchView(ahead);
+      }
+      const uint32_t index = comp->pendingMembers[k];
+      View* view = comp->members[index];
+      if (view && !view->isPlainLeaf()) break;
+      const unsigned stale = comp->pendingAxes[index];
+      comp->pendingAxes[index] = 0;
+      if (view) batch.push_back(solvedFrame(index, stale, view));
+    }
+    comp->writeCursor = k;
+    if (!batch.empty()) changed = View::placeSolvedFrames(batch.data(), batch.size()) || changed;
+    if (k == count || batch.size() == kBatch) continue;
+    // Any other view: its setFrame may run any code (read through the component again after).
+    comp->writeCursor = k + 1;
+    const uint32_t index = comp->pendingMembers[k];
+    const unsigned stale = comp->pendingAxes[index];
+    comp->pendingAxes[index] = 0;
+    const View::SolvedFrame frame = solvedFrame(index, stale, comp->members[index]);
+    changed = placeSolved(*frame.view, frame.x, frame.y, frame.width, frame.height) || changed;
   }
   if (!comp->retired) {
     comp->pendingMembers.clear();
