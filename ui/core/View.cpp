@@ -79,6 +79,14 @@ bool View::moveFrame(double x, double y, double width, double height) {
   if (old.width() != width || old.height() != height) {
     if (!plainLeaf && !subviews_.empty()) applyAutoresizing(old.size);
     View* parent = superviewIfAlive();
+    if (plainLeaf && !needsLayout_ && !subtreeNeedsLayout_ && gTraversals == 0 && parent &&
+        parent->subtreeNeedsLayout_) {
+      // Set by the engine's pass, whose traversal follows at once and reaches the superview
+      // (it waits): it would visit this view only to clear its marks, as the base's
+      // layoutSubviews does nothing and there are no subviews. They are not set.
+      if (parent != gLayingOut) parent->needsLayout_ = true;
+      return true;
+    }
     needsLayout_ = true;
     if (!subtreeNeedsLayout_ && gTraversals == 0 && parent && parent->subtreeNeedsLayout_) {
       // What setNeedsLayout does when the superview waits already (a pass resizing its rows):
