@@ -199,6 +199,9 @@ struct LayoutEngine::Impl {
   void collectChanged();
   // 6. The solved frames of the views in `root`'s tree are written; others wait.
   bool writeFrames(View* root);
+  // A member's frame from its solved values (the axes in `stale` from the solver), which become
+  // its values.
+  static View::SolvedFrame solvedFrame(Component& comp, uint32_t index, unsigned stale, View* view);
   // Writes one view's frame from four values; true when it moved.
   static bool placeSolved(View& view, double x, double y, double width, double height);
   // Writes the frames of a collected component's waiting members (writeFrames).

@@ -27,6 +27,24 @@ void prefetchState(const View* view) {
 }
 }  // namespace
 
+// The frame of a member from its solved values: the axes in `stale` are read from the solver,
+// the others kept; they become the member's values. Four scalars: the frame is built from
+// them, not read back from the stores just made (a wide load of narrow stores waits for them).
+// Inlined where it is used: a frame returned through memory would be read back at once.
+__attribute__((always_inline)) inline View::SolvedFrame LayoutEngine::Impl::solvedFrame(Component& comp, uint32_t index,
+                                                                                      unsigned stale, View* view) {
+  layout::MemberSlot& own = comp.slots[index];
+  const auto solved = [&](int axis) {
+    return stale & (1u << axis) ? layout::snap(comp.solver.value(own.variables[axis])) : own.values[axis];
+  };
+  const View::SolvedFrame frame{view, solved(0), solved(1), solved(2), solved(3)};
+  own.values[0] = frame.x;
+  own.values[1] = frame.y;
+  own.values[2] = frame.width;
+  own.values[3] = frame.height;
+  return frame;
+}
+
 void LayoutEngine::Impl::touch(Component* comp) {
   if (comp->touched) return;
   comp->touched = true;
@@ -181,19 +199,6 @@ bool LayoutEngine::Impl::writeMembers(Component* comp, View* root, std::vector<V
     }
     comp->writeCursor = comp->pendingMembers.size();
   }
-  const auto solvedFrame = [comp](uint32_t index, unsigned stale, View* view) {
-    layout::MemberSlot& own = comp->slots[index];
-    // Four scalars: the frame is built from them, not read back from the stores just made.
-    const auto solved = [&](int axis) {
-      return stale & (1u << axis) ? layout::snap(comp->solver.value(own.variables[axis])) : own.values[axis];
-    };
-    const View::SolvedFrame frame{view, solved(0), solved(1), solved(2), solved(3)};
-    own.values[0] = frame.x;
-    own.values[1] = frame.y;
-    own.values[2] = frame.width;
-    own.values[3] = frame.height;
-    return frame;
-  };
   std::vector<View::SolvedFrame>& batch = scratchFrames;
   while (!comp->retired && comp->writeCursor < comp->pendingMembers.size()) {
     if (!comp->solver.isConsistent()) {
@@ -215,7 +220,7 @@ bool LayoutEngine::Impl::writeMembers(Component* comp, View* root, std::vector<V
       if (view && !view->isPlainLeaf()) break;
       const unsigned stale = comp->pendingAxes[index];
       comp->pendingAxes[index] = 0;
-      if (view) batch.push_back(solvedFrame(index, stale, view));
+      if (view) batch.push_back(solvedFrame(*comp, index, stale, view));
     }
     comp->writeCursor = k;
     if (!batch.empty()) changed = View::placeSolvedFrames(batch.data(), batch.size()) || changed;
@@ -225,7 +230,7 @@ bool LayoutEngine::Impl::writeMembers(Component* comp, View* root, std::vector<V
     const uint32_t index = comp->pendingMembers[k];
     const unsigned stale = comp->pendingAxes[index];
     comp->pendingAxes[index] = 0;
-    const View::SolvedFrame frame = solvedFrame(index, stale, comp->members[index]);
+    const View::SolvedFrame frame = solvedFrame(*comp, index, stale, comp->members[index]);
     changed = placeSolved(*frame.view, frame.x, frame.y, frame.width, frame.height) || changed;
   }
   if (!comp->retired) {
@@ -281,18 +286,9 @@ bool LayoutEngine::Impl::writeFrames(View* root) {
       later.push_back(view);
       continue;
     }
-    layout::MemberSlot& own = slot(st);
-    const unsigned stale = st.staleAxes | frameQueue[i].axes;
-    const auto solved = [&](int axis) {
-      return stale & (1u << axis) ? layout::snap(comp->solver.value(own.variables[axis])) : own.values[axis];
-    };
-    const double x = solved(0), y = solved(1), width = solved(2), height = solved(3);
-    own.values[0] = x;
-    own.values[1] = y;
-    own.values[2] = width;
-    own.values[3] = height;
+    const View::SolvedFrame frame = solvedFrame(*comp, st.memberIndex, st.staleAxes | frameQueue[i].axes, view);
     st.staleAxes = 0;
-    changed = placeSolved(*view, x, y, width, height) || changed;
+    changed = placeSolved(*view, frame.x, frame.y, frame.width, frame.height) || changed;
   }
   writingBack = false;
   for (; i < frameQueue.size(); ++i) {
