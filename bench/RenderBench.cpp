@@ -14,6 +14,8 @@
 #include "ui/controls/Label.h"
 #include "ui/controls/TextLayout.h"
 #include "ui/core/Window.h"
+#include "ui/render/FrameRenderer.h"
+#include "ui/render/RasterPool.h"
 #include "ui/render/Renderer.h"
 
 namespace {
@@ -190,6 +192,57 @@ void BM_WriteCallScreenPng(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteCallScreenPng)->Unit(benchmark::kMillisecond);
+
+// The same screen through the damage-tracking renderer, drawn whole every frame at scale 3, by 1
+// to 4 threads (the argument; the calling thread among them): what the main thread waits for a
+// frame that repaints the whole screen.
+void BM_FrameRendererWhole(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  auto window = callScreen();
+  ui::render::FrameRenderer renderer;
+  const ui::render::RenderOptions options{.scale = 3, .rasterThreads = threads};
+  renderer.render(*window, options);
+  for (auto _ : state) {
+    renderer.invalidate();
+    benchmark::DoNotOptimize(renderer.render(*window, options).get());
+  }
+  state.counters["parts"] = static_cast<double>(renderer.lastFrame().parts);
+}
+BENCHMARK(BM_FrameRendererWhole)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+
+// A damaged band across the screen, its height in points the first argument (at scale 3 each
+// point is 3 510 pixels), drawn by the threads of the second argument with every frame split
+// into bands however small: where several threads start to beat one, which sets
+// FrameRenderer::kParallelPixels.
+void BM_FrameRendererDamage(benchmark::State& state) {
+  const double rows = static_cast<double>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  auto window = callScreen();
+  ui::render::FrameRenderer renderer;
+  renderer.setParallelPixels(0);
+  const ui::render::RenderOptions options{.scale = 3, .rasterThreads = threads};
+  renderer.render(*window, options);
+  for (auto _ : state) {
+    renderer.addDamage({0, 400, 390, rows});
+    benchmark::DoNotOptimize(renderer.render(*window, options).get());
+  }
+  state.counters["pixels"] = static_cast<double>(renderer.lastFrame().damagedPixels);
+  state.counters["parts"] = static_cast<double>(renderer.lastFrame().parts);
+}
+BENCHMARK(BM_FrameRendererDamage)
+    ->ArgsProduct({{5, 20, 80, 160, 240, 320, 480}, {1, 2, 4}})
+    ->Unit(benchmark::kMicrosecond);
+
+// What handing out tasks costs: one empty task a thread, the argument's threads (waking the
+// workers and waiting for the last).
+void BM_RasterPoolRun(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ui::render::RasterPool::shared().run(static_cast<size_t>(threads), threads,
+                                         [](size_t k) { benchmark::DoNotOptimize(k); });
+  }
+}
+BENCHMARK(BM_RasterPoolRun)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "ui/core/Device.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
+#include "ui/render/FrameRenderer.h"
 #include "ui/render/Renderer.h"
 
 namespace kiv::demo {
@@ -100,7 +101,11 @@ void PassPlayer::capture(const std::string& caption) {
   const int number = run_.nextFrame++;
   const std::string path = run_.folder.framePath(number);
   const std::string name = fs::path(path).filename().string();
-  auto surface = ui::render::renderToSurface(*window_, {.scale = options_.scale, .time = now, .background = ui::Color::black()});
+  // Drawn whole by the renderer's threads (a new renderer's first frame); the surface keeps the
+  // pixels after the renderer goes.
+  ui::render::FrameRenderer renderer;
+  ui::render::Surface surface =
+      renderer.render(*window_, {.scale = options_.scale, .time = now, .background = ui::Color::black()});
   drawKeyboard(surface, *window_, options_.scale);
   const auto png = encodePng(surface);
   const auto failed = png ? OutputFolder::write(path, *png) : std::optional<std::string>("the frame could not be drawn");

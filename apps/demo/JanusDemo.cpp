@@ -30,6 +30,7 @@
 #include "kit/settings/KivParticipantModelObject.h"
 #include "ui/core/MainQueue.h"
 #include "ui/core/Window.h"
+#include "ui/render/FrameRenderer.h"
 #include "ui/render/Renderer.h"
 
 extern char** environ;
@@ -147,7 +148,11 @@ void Stage::capture(const std::string& caption) {
   const int number = nextFrame_++;
   const std::string path = folder_.framePath(number);
   const std::string name = fs::path(path).filename().string();
-  auto surface = ui::render::renderToSurface(*window_, {.scale = options_.scale, .time = ui::now(), .background = ui::Color::black()});
+  // Drawn whole by the renderer's threads (a new renderer's first frame); the surface keeps the
+  // pixels after the renderer goes.
+  ui::render::FrameRenderer renderer;
+  ui::render::Surface surface =
+      renderer.render(*window_, {.scale = options_.scale, .time = ui::now(), .background = ui::Color::black()});
   drawKeyboard(surface, *window_, options_.scale);
   const auto png = encodePng(surface);
   if (const auto failed = png ? OutputFolder::write(path, *png) : std::optional<std::string>("the frame could not be drawn")) {

@@ -1,3 +1,4 @@
+// (The ThreadSanitizer suppressions are at the end.)
 // Fontconfig keeps its configuration and font cache until the process ends and never frees
 // them (Pango never calls FcFini); under LeakSanitizer that reads as a leak in every test that
 // lays out text. GLib's library constructor makes a block that lives as long as the process, and
@@ -10,3 +11,11 @@
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:_dl_init\nleak:libcrypto.so\nleak:libpulse.so\n";
 }
+
+// ThreadSanitizer sees only what is compiled with it: the libraries below hand memory between
+// threads through synchronisation it does not see, and it reports the hand-over as a race. Pango
+// loads Fontconfig's configuration on a thread of its own ("[pango] FcInit") and passes it on
+// under GLib's mutexes, which wait on futexes directly; Cairo keeps freed clips, states and
+// patterns in lock-free pools (atomic operations inside the library) for the next cairo_t, of
+// any thread, to take. The renderer's threads meet both when they draw text and images at once.
+extern "C" const char* __tsan_default_suppressions() { return "race:libfontconfig.so\nrace:libcairo.so\n"; }

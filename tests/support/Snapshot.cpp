@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
 #include <system_error>
+
+#include "ui/render/FrameRenderer.h"
 
 #ifndef KIV_SNAPSHOT_SOURCE_DIR
 #define KIV_SNAPSHOT_SOURCE_DIR "tests/snapshots"
@@ -227,8 +230,29 @@ std::string snapshotOutputDir(const SnapshotOptions& options) {
 
 ::testing::AssertionResult matchesSnapshot(const ui::View& view, const std::string& suite, const std::string& name,
                                            const SnapshotOptions& options) {
-  const Surface image =
-      ui::render::renderToSurface(view, {.scale = options.scale, .time = options.time, .background = options.background});
+  const ui::render::RenderOptions render{.scale = options.scale, .time = options.time, .background = options.background};
+  const Surface image = ui::render::renderToSurface(view, render);
+  // The frame renderer draws a first frame whole, by its threads, in bands: the same pixels.
+  ui::render::FrameRenderer banded;
+  banded.setParallelPixels(0);
+  const Surface& drawn = banded.render(view, render);
+  long differing = drawn && image && drawn.width() == image.width() && drawn.height() == image.height() ? 0 : -1;
+  if (differing == 0) {
+    cairo_surface_flush(drawn.get());
+    cairo_surface_flush(image.get());
+    const unsigned char* a = cairo_image_surface_get_data(drawn.get());
+    const unsigned char* b = cairo_image_surface_get_data(image.get());
+    const int sa = cairo_image_surface_get_stride(drawn.get()), sb = cairo_image_surface_get_stride(image.get());
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* p = reinterpret_cast<const uint32_t*>(a + ptrdiff_t{y} * sa);
+      const auto* q = reinterpret_cast<const uint32_t*>(b + ptrdiff_t{y} * sb);
+      if (std::memcmp(p, q, size_t(image.width()) * 4) == 0) continue;
+      for (int x = 0; x < image.width(); ++x) differing += p[x] != q[x];
+    }
+  }
+  if (differing != 0 && (drawn || image))
+    return ::testing::AssertionFailure() << suite << "/" << name << ": the frame renderer's " << banded.lastFrame().parts
+                                         << " bands differ from a whole redraw in " << differing << " pixels";
   return compareWithReference(image, suite, name, options, "\nview tree:\n" + view.describe());
 }
 

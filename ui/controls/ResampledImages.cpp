@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 
 namespace ui {
@@ -38,6 +39,8 @@ struct Entry {
 }  // namespace
 
 struct ResampledImages::State {
+  // Frames are drawn by several threads at once: every use of the cache holds this.
+  mutable std::mutex mutex;
   std::list<Entry> entries;  // most recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
   size_t budget = 4'000'000;
@@ -64,31 +67,47 @@ ResampledImages& ResampledImages::shared() {
 ResampledImages::ResampledImages() : state_(new State) {}
 
 ResampledImages::~ResampledImages() {
-  clear();
+  clear();  // takes the lock itself
   delete state_;
 }
 
 void ResampledImages::clear() {
+  std::lock_guard lock(state_->mutex);
   while (!state_->entries.empty()) state_->drop(state_->entries.begin());
   state_->hits = state_->misses = 0;
 }
 
 void ResampledImages::setBudget(size_t pixels) {
+  std::lock_guard lock(state_->mutex);
   state_->budget = pixels;
   state_->trim();
 }
 
-size_t ResampledImages::entryCount() const { return state_->entries.size(); }
-size_t ResampledImages::pixelCount() const { return state_->pixels; }
-size_t ResampledImages::hits() const { return state_->hits; }
-size_t ResampledImages::misses() const { return state_->misses; }
+size_t ResampledImages::entryCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->entries.size();
+}
+size_t ResampledImages::pixelCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->pixels;
+}
+size_t ResampledImages::hits() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->hits;
+}
+size_t ResampledImages::misses() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->misses;
+}
 
 bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  // Only shrinking is cached: an enlarged image goes through the bilinear filter, whose
-  // rounding a stored copy would not reproduce.
-  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || m.xx > 1 || m.yy > 1) return false;
+  // Enlarged images are cached too: drawn straight, the filter samples them at points that
+  // Cairo works out, in fixed point, from the origin of the image drawn into, so that a part of
+  // the screen drawn into an image of its own would differ from a whole redraw by a step; the
+  // stored copy is painted on whole pixels, the same from any origin.
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
   const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
   if (width <= 0 || height <= 0) return false;
   const double baseX = std::floor(m.x0), baseY = std::floor(m.y0);
@@ -96,11 +115,14 @@ bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
   const int phaseY = static_cast<int>(std::lround((m.y0 - baseY) * kPhaseSteps));
   const Key key{image, m.xx, m.yy, phaseX, phaseY};
   State& s = *state_;
+  // The entry's pixels are held by a reference of this draw's own, so that another thread may
+  // drop the entry while they are painted.
+  std::unique_lock lock(s.mutex);
 
   cairo_surface_t* pixels = nullptr;
   if (auto found = s.index.find(key); found != s.index.end()) {
     s.entries.splice(s.entries.begin(), s.entries, found->second);
-    pixels = found->second->pixels;
+    pixels = cairo_surface_reference(found->second->pixels);
     ++s.hits;
   } else {
     // The footprint of the filtered image, with a pixel of margin on each side for the filter's
@@ -130,7 +152,9 @@ bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
     ++s.misses;
     s.trim();
     if (s.index.find(key) == s.index.end()) return false;  // larger than what the budget leaves
+    cairo_surface_reference(pixels);
   }
+  lock.unlock();
 
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -142,6 +166,7 @@ bool ResampledImages::paint(cairo_t* cr, cairo_surface_t* image, bool asMask) {
     cairo_paint(cr);
   }
   cairo_restore(cr);
+  cairo_surface_destroy(pixels);
   return true;
 }
 

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "ui/controls/GlyphRuns.h"
 
 namespace ui {
 namespace {
@@ -74,6 +77,11 @@ struct Entry {
   int widestLine = 0;
   int lines = 0;
   bool noLongRuns = false;
+  // The lines as glyphs, made when the entry is first drawn (glyphsMade), for drawing without
+  // the lock; null when Pango must draw them. Shared, so that a draw in progress keeps them
+  // while the entry is evicted.
+  std::shared_ptr<const GlyphRuns> glyphs;
+  bool glyphsMade = false;
 };
 
 // What a layout holds per byte of its text (glyph strings, log attributes, lines), measured as
@@ -99,7 +107,7 @@ class Cache {
   std::mutex mutex;
 
   // Returns the entry for (text, style, width), laying it out on a miss. Caller holds the mutex.
-  const Entry& get(std::string_view text, const TextStyle& style, double width) {
+  Entry& get(std::string_view text, const TextStyle& style, double width) {
     if (auto it = index_.find(KeyView(text, style, width)); it != index_.end()) {
       ++stats_.hits;
       entries_.splice(entries_.begin(), entries_, it->second);
@@ -122,7 +130,7 @@ class Cache {
 
   // The entry for (text, style, width) if there is one (a hit, as get counts it), else null.
   // Caller holds the mutex.
-  const Entry* find(std::string_view text, const TextStyle& style, double width) {
+  Entry* find(std::string_view text, const TextStyle& style, double width) {
     auto it = index_.find(KeyView(text, style, width));
     if (it == index_.end()) return nullptr;
     ++stats_.hits;
@@ -135,11 +143,11 @@ class Cache {
   // `width` and run from the left edge; wrapping at `width` gives the same lines (no line is
   // longer, and none could take more), so that layout draws what one laid out at `width` draws.
   // Caller holds the mutex.
-  const Entry& getForDrawing(std::string_view text, const TextStyle& style, double width) {
+  Entry& getForDrawing(std::string_view text, const TextStyle& style, double width) {
     if (width >= 0 && index_.find(KeyView(text, style, width)) == index_.end()) {
       const int limit = static_cast<int>(std::lround(width * PANGO_SCALE));
       auto serves = [&](const Entry& e) { return e.leftLines && e.widestLine <= limit; };
-      auto take = [&](std::list<Entry>::iterator it) -> const Entry& {
+      auto take = [&](std::list<Entry>::iterator it) -> Entry& {
         ++stats_.hits;
         entries_.splice(entries_.begin(), entries_, it);
         return *it;
@@ -150,13 +158,36 @@ class Cache {
       // Without a limit nothing is wrapped, ellipsized or given breaks: it serves when its
       // paragraphs are lines within the limit, no more of them than may show.
       if (auto it = index_.find(KeyView(text, style, -1)); it != index_.end()) {
-        const Entry& e = *it->second;
+        Entry& e = *it->second;
         if (serves(e) && e.noLongRuns && (style.numberOfLines <= 0 || e.lines <= style.numberOfLines))
           return take(it->second);
       }
     }
     return get(text, style, width);
   }
+
+  // The glyphs `entry` is drawn from, made on its first draw; null when Pango must draw it (see
+  // GlyphRuns::fromLayout) or glyph drawing is off. The entry is the most recent one: making its
+  // glyphs adds their memory and may evict others, never it. Caller holds the mutex.
+  std::shared_ptr<const GlyphRuns> glyphsFor(Entry& entry) {
+    if (!drawsGlyphs_) return nullptr;
+    if (!entry.glyphsMade) {
+      entry.glyphsMade = true;
+      entry.glyphs = GlyphRuns::fromLayout(entry.layout);
+      if (entry.glyphs) {
+        const size_t extra = entry.glyphs->bytes();
+        entry.bytes += extra;
+        bytes_ += extra;
+        std::shared_ptr<const GlyphRuns> glyphs = entry.glyphs;
+        trim();
+        return glyphs;
+      }
+    }
+    return entry.glyphs;
+  }
+  void setDrawsGlyphs(bool on) { drawsGlyphs_ = on; }
+  bool drawsGlyphs() const { return drawsGlyphs_; }
+  void countDraw(bool withGlyphs) { ++(withGlyphs ? stats_.glyphDraws : stats_.pangoDraws); }
 
   // The number of grapheme clusters in `text` (valid UTF-8), counted once per text. These counts
   // are kept apart from the layouts: they neither take layout slots nor count in the statistics.
@@ -344,7 +375,7 @@ class Cache {
     auto up = [](double v) { return std::ceil(v - 1e-6); };
     Size size = key.text.empty() ? Size{} : Size{up(maxWidth), up(bottom)};
     const bool noLongRuns = longestRun(key.text) <= kLongRun;
-    return Entry{std::move(key), layout, size, bottom, 0, leftLines, widestLine, lines, noLongRuns};
+    return Entry{std::move(key), layout, size, bottom, 0, leftLines, widestLine, lines, noLongRuns, nullptr, false};
   }
 
   // The longest run of bytes without a space, tab or line break.
@@ -374,6 +405,7 @@ class Cache {
   size_t bytes_ = 0;       // sum of the entries' estimates
   size_t countBytes_ = 0;  // text bytes held by characterCounts_
   TextLayout::Stats stats_;
+  bool drawsGlyphs_ = true;
 };
 
 // Widths beyond any screen (the platform's "greatest finite magnitude" offers) mean no limit; they
@@ -461,18 +493,18 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
   if (!cr || text.empty() || rect.isEmpty()) return;
   withValidText(text, [&](std::string_view valid) {
     Cache& cache = Cache::shared();
-    std::lock_guard lock(cache.mutex);
+    std::unique_lock lock(cache.mutex);
     // A single line that clips is laid out without a width (it must not wrap).
     const bool noWrap = style.numberOfLines == 1 && style.lineBreakMode == LineBreakMode::byClipping;
     const double width = noWrap ? -1 : layoutWidth(rect.width());
     // A text already measured without a limit (a label's natural size) that fits the width it is
     // drawn at is drawn from that layout, shifted as the alignment places it, instead of being
     // laid out again: the lines and glyphs are the same.
-    const Entry* natural = width >= 0 ? cache.find(valid, style, -1) : nullptr;
+    Entry* natural = width >= 0 ? cache.find(valid, style, -1) : nullptr;
     const std::optional<int> shift = natural ? shiftUnwrapped(*natural, valid, style, width) : std::nullopt;
-    const Entry& entry = shift ? *natural : cache.getForDrawing(valid, style, width);
+    Entry& entry = shift ? *natural : cache.getForDrawing(valid, style, width);
     const int shiftUnits = shift.value_or(0);
-    double height = entry.usedHeight;
+    const double height = entry.usedHeight;
     double y = rect.y();
     if (vertical == TextVerticalAlignment::center && height < rect.height()) y += (rect.height() - height) / 2;
     double x = rect.x();
@@ -480,6 +512,13 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
       if (style.alignment == TextAlignment::center) x += (rect.width() - entry.size.width) / 2;
       if (style.alignment == TextAlignment::right) x += rect.width() - entry.size.width;
     }
+    // The glyphs are drawn with Cairo alone, after the lock is let go, so that threads drawing
+    // text at once do not wait on each other. A surface that keeps the text with the glyphs (PDF,
+    // SVG) is left to Pango, which hands Cairo both.
+    const std::shared_ptr<const GlyphRuns> glyphs =
+        cairo_surface_has_show_text_glyphs(cairo_get_target(cr)) ? nullptr : cache.glyphsFor(entry);
+    cache.countDraw(glyphs != nullptr);
+    if (glyphs) lock.unlock();
     cairo_save(cr);
     cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr);
@@ -491,19 +530,30 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
     // its lines, and drawing the others would cost as much as the ones seen.
     double clipTop = 0, clipBottom = 0, unused = 0;
     cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
-    PangoLayoutIter* it = pango_layout_get_iter(entry.layout);
-    do {
-      PangoRectangle logical;
-      pango_layout_iter_get_line_extents(it, nullptr, &logical);
-      const double top = y + static_cast<double>(logical.y) / PANGO_SCALE;
-      const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
-      if (top > clipBottom) break;
-      if (bottom < clipTop) continue;
-      cairo_move_to(cr, x + static_cast<double>(logical.x + shiftUnits) / PANGO_SCALE,
-                    y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
-      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    if (glyphs) {
+      // Cairo composites glyphs into image surfaces under a process-wide lock of its own (its
+      // glyph cache's), taken and let go for every run and around every glyph it has not
+      // rendered yet: threads drawing text at once would hand it to each other many times a
+      // draw. One lock around a draw's glyphs makes that one wait a draw; Pango's lock stays
+      // free for laying text out meanwhile.
+      static std::mutex compositing;
+      std::lock_guard drawing(compositing);
+      glyphs->draw(cr, x, y, shiftUnits, clipTop, clipBottom);
+    } else {
+      PangoLayoutIter* it = pango_layout_get_iter(entry.layout);
+      do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        const double top = y + static_cast<double>(logical.y) / PANGO_SCALE;
+        const double bottom = top + static_cast<double>(logical.height) / PANGO_SCALE;
+        if (top > clipBottom) break;
+        if (bottom < clipTop) continue;
+        cairo_move_to(cr, x + static_cast<double>(logical.x + shiftUnits) / PANGO_SCALE,
+                      y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE);
+        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+      } while (pango_layout_iter_next_line(it));
+      pango_layout_iter_free(it);
+    }
     cairo_restore(cr);
   });
 }
@@ -575,6 +625,18 @@ void TextLayout::clearCache() {
   Cache& cache = Cache::shared();
   std::lock_guard lock(cache.mutex);
   cache.clear();
+}
+
+void TextLayout::setDrawsGlyphs(bool on) {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  cache.setDrawsGlyphs(on);
+}
+
+bool TextLayout::drawsGlyphs() {
+  Cache& cache = Cache::shared();
+  std::lock_guard lock(cache.mutex);
+  return cache.drawsGlyphs();
 }
 
 TextLayout::Stats TextLayout::stats() {

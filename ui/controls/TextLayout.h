@@ -7,7 +7,13 @@
 // least-recently-used cache keyed by (text, font, width, number of lines, line break mode,
 // alignment). The cache is bounded both by its number of entries and by the memory its layouts
 // hold (estimated from their texts' lengths), so that a few long texts cannot fill the memory.
-// The cache is process-wide and guarded by a mutex.
+// The cache is process-wide and guarded by a mutex, as every Pango call is. Drawing is not: the
+// first time an entry is drawn its lines are turned into the glyphs and scaled fonts Cairo draws
+// (ui/controls/GlyphRuns.h), kept with the entry, and every draw takes them under the mutex and
+// draws them after letting it go, so that drawing does not hold up laying text out or measuring it
+// on other threads. (Cairo composites glyphs under a process-wide lock of its own, so threads
+// drawing text still take turns there; they take one turn a draw, see draw.) Text Pango must draw
+// itself (a glyph no font has, drawn as a box with its code) is drawn by Pango under the mutex.
 #include <cairo.h>
 
 #include <cstddef>
@@ -81,8 +87,15 @@ class TextLayout {
   struct Stats {
     size_t hits = 0;
     size_t misses = 0;
+    size_t glyphDraws = 0;  // draws from the entry's glyphs, without the lock
+    size_t pangoDraws = 0;  // draws by Pango under the lock
   };
   static Stats stats();
+  // Whether text is drawn from its glyphs (the default) or by Pango under the lock each time (for
+  // tests and benchmarks that compare the two; entries made meanwhile get their glyphs when
+  // drawn with it on again).
+  static void setDrawsGlyphs(bool on);
+  static bool drawsGlyphs();
 };
 
 }  // namespace ui

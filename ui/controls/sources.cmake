@@ -5,6 +5,7 @@ target_sources(kiv_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DateFormatter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GlyphRuns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Keyboard.cpp

@@ -16,6 +16,7 @@
 #include "ui/core/Log.h"
 #include "ui/core/MainQueue.h"
 #include "ui/render/Drawing.h"
+#include "ui/render/RasterPool.h"
 
 namespace ui::render {
 namespace {
@@ -307,6 +308,19 @@ class RegionFilter final : public detail::DrawFilter {
   }
   // The views drawn in the walks so far, each counted once.
   int drawn() const { return drawn_ + drawnOutside_; }
+  // The same over several filters that drew parts of one frame.
+  static int drawn(const std::vector<RegionFilter>& filters) {
+    if (filters.empty()) return 0;
+    int count = 0;
+    for (size_t k = 0; k < filters.front().drawnNodes_.size(); ++k)
+      for (const auto& f : filters)
+        if (f.drawnNodes_[k]) {
+          ++count;
+          break;
+        }
+    for (const auto& f : filters) count += f.drawnOutside_;
+    return count;
+  }
 
  private:
   const std::vector<FrameRenderer::Node>& nodes_;
@@ -450,6 +464,79 @@ std::vector<cairo_rectangle_int_t> drawingRectangles(cairo_region_t* region,
 // many rectangles then costs more than it saves.
 constexpr double kWholeShare = 0.7;
 
+// Bands are no lower than this many rows: each one walks the tree again.
+constexpr int kLeastBandRows = 16;
+// Bands a thread: what a band costs follows what lies in it (text, images, translucent groups),
+// not its pixels alone; with more bands than threads, a thread that drew cheap ones takes more.
+constexpr int kBandsPerThread = 3;
+
+// The rows of `r` along which it may be cut: a row y is a cut between the pixel rows y - 1 and
+// y, and may not go through a curved zone that reaches into `r` (whose pixels straddle it).
+// Returns the forbidden cuts as closed ranges, sorted and joined.
+std::vector<std::pair<int, int>> forbiddenCuts(const cairo_rectangle_int_t& r, const std::vector<cairo_rectangle_int_t>& zones) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& z : zones) {
+    if (!overlap(z, r)) continue;
+    const int a = std::max(z.y + 1, r.y + 1), b = std::min(z.y + z.height - 1, r.y + r.height - 1);
+    if (a <= b) out.emplace_back(a, b);
+  }
+  std::sort(out.begin(), out.end());
+  std::vector<std::pair<int, int>> joined;
+  for (const auto& range : out) {
+    if (!joined.empty() && range.first <= joined.back().second + 1)
+      joined.back().second = std::max(joined.back().second, range.second);
+    else
+      joined.push_back(range);
+  }
+  return joined;
+}
+
+// Cuts the rectangles to draw into horizontal bands of about total / bands pixels each (a
+// rectangle smaller than that stays whole), never through a curved zone; the largest first, so
+// that threads that take them in turn finish together.
+std::vector<cairo_rectangle_int_t> cutIntoBands(const std::vector<cairo_rectangle_int_t>& rects,
+                                                const std::vector<cairo_rectangle_int_t>& zones, int bands) {
+  long total = 0;
+  for (const auto& r : rects) total += long{r.width} * r.height;
+  const double target = std::max(1.0, static_cast<double>(total) / std::max(1, bands));
+  std::vector<cairo_rectangle_int_t> out;
+  for (const auto& r : rects) {
+    const int pieces = std::clamp(static_cast<int>(std::lround(double(r.width) * r.height / target)), 1,
+                                  std::max(1, r.height / kLeastBandRows));
+    if (pieces <= 1) {
+      out.push_back(r);
+      continue;
+    }
+    const auto forbidden = forbiddenCuts(r, zones);
+    const int bottom = r.y + r.height;
+    int top = r.y;
+    for (int i = 1; i < pieces; ++i) {
+      const int want = r.y + static_cast<int>(long{r.height} * i / pieces);
+      int cut = want;
+      auto it = std::upper_bound(forbidden.begin(), forbidden.end(), std::pair{want, INT32_MAX});
+      if (it != forbidden.begin() && std::prev(it)->second >= want) {
+        // Inside a forbidden range: the nearer of its ends that leaves rows on both sides.
+        const auto& range = *std::prev(it);
+        const int above = range.first - 1, below = range.second + 1;
+        const bool aboveFits = above > top, belowFits = below < bottom;
+        if (aboveFits && (!belowFits || want - above <= below - want))
+          cut = above;
+        else if (belowFits)
+          cut = below;
+        else
+          continue;
+      }
+      if (cut <= top || cut >= bottom) continue;
+      out.push_back({r.x, top, r.width, cut - top});
+      top = cut;
+    }
+    out.push_back({r.x, top, r.width, bottom - top});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return long{a.width} * a.height > long{b.width} * b.height; });
+  return out;
+}
+
 }  // namespace
 
 FrameRenderer::~FrameRenderer() = default;
@@ -463,6 +550,10 @@ void FrameRenderer::addCover(const Rect& rect) {
 }
 
 void FrameRenderer::invalidate() { invalid_ = true; }
+
+int FrameRenderer::rasterThreads() const {
+  return rasterThreads_ > 0 ? std::min(rasterThreads_, RasterPool::kMaxThreads) : RasterPool::defaultThreads();
+}
 
 const Surface& FrameRenderer::render(const View& view, const RenderOptions& options) {
   const double scale = options.scale > 0 ? options.scale : 1;
@@ -672,7 +763,60 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     moveKept(surface_, *blit);
     stats_.moved = blit->kept;
   }
-  if (!cairo_region_is_empty(region)) {
+  const int threads = options.rasterThreads > 0 ? std::min(options.rasterThreads, RasterPool::kMaxThreads) : rasterThreads();
+  if (!cairo_region_is_empty(region) && threads > 1 && stats_.damagedPixels >= parallelPixels_) {
+    // Several threads, each drawing bands of the region into images of their own over the kept
+    // pixels, as a damaged rectangle is drawn below; each band is cleared first where no opaque
+    // view covers it.
+    const cairo_rectangle_int_t image{0, 0, width, height};
+    const std::vector<cairo_rectangle_int_t> parts =
+        cutIntoBands(stats_.damage, curvedZones(nodes, occluders, scale, image), threads * kBandsPerThread);
+    std::vector<RegionFilter> filters(parts.size(), RegionFilter(nodes, occluders, scale));
+    cairo_surface_flush(surface_.get());
+    unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    const int stride = cairo_image_surface_get_stride(surface_.get());
+    const std::optional<Color> background = options.background;
+    RasterPool::shared().run(parts.size(), threads, [&](size_t k) {
+      const cairo_rectangle_int_t& r = parts[k];
+      cairo_surface_t* part = cairo_image_surface_create_for_data(
+          data + static_cast<ptrdiff_t>(r.y) * stride + static_cast<ptrdiff_t>(r.x) * 4, CAIRO_FORMAT_ARGB32, r.width,
+          r.height, stride);
+      cairo_surface_set_device_offset(part, -r.x, -r.y);
+      cairo_t* partCr = cairo_create(part);
+      cairo_region_t* clear = cairo_region_create_rectangle(&r);
+      for (const auto& o : occluders) cairo_region_subtract_rectangle(clear, &o.pixels);
+      if (!cairo_region_is_empty(clear)) {
+        cairo_save(partCr);
+        for (int j = 0, n = cairo_region_num_rectangles(clear); j < n; ++j) {
+          cairo_rectangle_int_t c;
+          cairo_region_get_rectangle(clear, j, &c);
+          cairo_rectangle(partCr, c.x, c.y, c.width, c.height);
+        }
+        cairo_clip(partCr);
+        if (background) {
+          cairo_set_operator(partCr, CAIRO_OPERATOR_SOURCE);
+          cairo_set_source_rgba(partCr, background->r, background->g, background->b, background->a);
+        } else {
+          cairo_set_operator(partCr, CAIRO_OPERATOR_CLEAR);
+        }
+        cairo_paint(partCr);
+        cairo_restore(partCr);
+      }
+      cairo_region_destroy(clear);
+      cairo_scale(partCr, scale, scale);
+      filters[k].begin(r);
+      detail::drawView(partCr, view, time, true, &filters[k]);
+      cairo_destroy(partCr);
+      cairo_surface_finish(part);
+      cairo_surface_destroy(part);
+    });
+    cairo_surface_mark_dirty(surface_.get());
+    stats_.viewsDrawn = RegionFilter::drawn(filters);
+    stats_.parts = parts.size();
+    stats_.threads = std::min<int>(threads, static_cast<int>(parts.size()));
+    cairo_surface_flush(surface_.get());
+  } else if (!cairo_region_is_empty(region)) {
+    stats_.parts = stats_.damage.size();
     cairo_t* cr = cairo_create(surface_.get());
     // Pixels that an opaque view covers need no clearing first.
     cairo_region_t* clear = cairo_region_copy(region);

@@ -39,8 +39,18 @@
 //
 // The frame is drawn whole when it is the first, when the size, scale or background changes,
 // after invalidate(), or when the damage covers most of the image anyway.
+//
+// A frame that draws many pixels (drawn whole, or a large damaged region) is drawn by several
+// threads at once: its rectangles are cut into horizontal bands of about the same number of
+// pixels, along rows that cross no curved or slanted edge, and each band is drawn like a damaged
+// rectangle, into an image of its own; the calling thread draws bands too and returns when all
+// are drawn, so the view tree does not change under them. The pixels are those one thread draws.
+// Small damage is drawn on the calling thread alone. What the walk reaches while drawing only
+// reads views (their presentation values at the frame's time, their content) and the shared
+// caches it uses are guarded.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +82,20 @@ class FrameRenderer {
   // The next frame is drawn whole.
   void invalidate();
 
+  // How many threads draw a frame (the calling one among them; 1: the calling thread alone).
+  // 0, as at first, takes RasterPool::defaultThreads() (KIV_RASTER_THREADS, else the machine's
+  // hardware threads up to 4). RenderOptions::rasterThreads, when given, wins for its frame.
+  void setRasterThreads(int threads) { rasterThreads_ = std::max(0, threads); }
+  int rasterThreads() const;
+  // Frames that draw fewer pixels than this are drawn on the calling thread alone: waking the
+  // other threads (tens of microseconds on a busy machine) and walking the tree once a band cost
+  // more than they save there, since plain fills are bound by memory, not by the core, and text
+  // is drawn one thread at a time (Cairo's glyph cache is the process's). A sixth of a scale-3
+  // phone screen.
+  static constexpr long kParallelPixels = 500'000;
+  void setParallelPixels(long pixels) { parallelPixels_ = std::max(0L, pixels); }
+  long parallelPixels() const { return parallelPixels_; }
+
   // What the last render drew: the damaged pixel rectangles (empty when nothing changed), the
   // number of views drawn, and whether it drew the whole image.
   struct FrameStats {
@@ -84,6 +108,10 @@ class FrameRenderer {
     // image of an opaque view that only moved, by whole pixels); they changed too. Empty when
     // nothing moved.
     cairo_rectangle_int_t moved{0, 0, 0, 0};
+    // The rectangles drawn, each into an image of its own (the damage, cut into bands where
+    // several threads drew it), and the threads that drew them.
+    size_t parts = 0;
+    int threads = 1;
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -132,6 +160,8 @@ class FrameRenderer {
   std::vector<Rect> pending_;  // damage added from outside
   std::vector<Rect> covers_;   // pixels painted over from outside
   FrameStats stats_;
+  int rasterThreads_ = 0;
+  long parallelPixels_ = kParallelPixels;
 };
 
 }  // namespace ui::render

@@ -59,6 +59,9 @@ struct RenderOptions {
   double scale = 2;                   // pixels per point (1, 2 or 3 on phones)
   std::optional<double> time{};       // main-queue time; now() when not given
   std::optional<Color> background{};  // filled behind the view; transparent when not given
+  // How many threads a FrameRenderer draws a frame with (the calling one among them); 0: the
+  // renderer's own setting. renderToSurface draws on the calling thread.
+  int rasterThreads = 0;
 };
 
 // Draws `view` with its top-left corner at the image's origin; the image is the view's size

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/controls/TextPixels.h"
 #include "ui/controls/TextLayout.h"
 
 namespace ui {
@@ -175,18 +176,7 @@ TEST(TextLayoutDrawTest, DrawingFromTheMeasuredLayoutDrawsWhatLayingOutAtTheWidt
   };
   // The image of the text drawn at `scale` into a rectangle of the case, as raw pixels.
   auto draw = [](const Case& c, double scale) {
-    const int w = static_cast<int>(std::ceil((c.rect.maxX() + 2) * scale));
-    const int h = static_cast<int>(std::ceil((c.rect.maxY() + 2) * scale));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    TextLayout::draw(cr, c.text, c.style, Color::black(), c.rect);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<unsigned char> pixels(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
-    cairo_surface_destroy(surface);
-    return pixels;
+    return testing::textPixels(c.text, c.style, Color::black(), c.rect, scale);
   };
   for (const auto& c : cases) {
     for (double scale : {1.0, 2.0, 3.0}) {
@@ -203,6 +193,108 @@ TEST(TextLayoutDrawTest, DrawingFromTheMeasuredLayoutDrawsWhatLayingOutAtTheWidt
       for (unsigned char p : laidOutAtWidth) inked = inked || p != 0;
       EXPECT_TRUE(inked);
     }
+  }
+  TextLayout::clearCache();
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// Text drawn from the glyphs kept with its layout, without the lock, is pixel for pixel what
+// Pango draws from the layout: every kind of text, wrapped, cut and aligned every way, at scales
+// 1 to 3 and at fractional positions, and through both ways a draw reuses a layout made for
+// measuring. Text Pango must draw itself (glyphs no font has) is drawn by Pango.
+TEST(TextLayoutGlyphTest, GlyphsDrawWhatPangoDraws) {
+  enum class Path { glyphs, pango, none };
+  enum class Prepare { nothing, measuredWithoutLimit, measuredWider };
+  struct Case {
+    std::string what, text;
+    TextStyle style;
+    double width, height;
+    Path path;
+    Prepare prepare = Prepare::nothing;
+  };
+  auto style = [](int lines, LineBreakMode mode, TextAlignment alignment = TextAlignment::natural, double size = 14,
+                  bool bold = false) {
+    return TextStyle{bold ? Font::boldSystemFont(size) : Font::systemFont(size), lines, mode, alignment};
+  };
+  const std::string message = "the quick brown fox jumps over the lazy dog while the call goes on and on";
+  const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85";
+  const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const std::string megabyte(1 << 20, 'x');
+  const LineBreakMode wrap = LineBreakMode::byWordWrapping;
+  const LineBreakMode tail = LineBreakMode::byTruncatingTail;
+  const std::vector<Case> cases = {
+      {"latin", "Maria Lopez", style(1, tail, TextAlignment::natural, 16, true), 150, 24, Path::glyphs},
+      {"wrapped", message, style(0, wrap), 150, 100, Path::glyphs},
+      {"wrapped by characters", message, style(0, LineBreakMode::byCharWrapping), 97.5, 100, Path::glyphs},
+      {"clipped on one line", message, style(1, LineBreakMode::byClipping), 120, 24, Path::glyphs},
+      {"ellipsized at the head", message, style(1, LineBreakMode::byTruncatingHead), 120, 24, Path::glyphs},
+      {"ellipsized in the middle", message, style(1, LineBreakMode::byTruncatingMiddle), 120, 24, Path::glyphs},
+      {"ellipsized at the tail", message, style(1, tail), 120, 24, Path::glyphs},
+      {"two lines, then ellipsized", message, style(2, tail), 120, 50, Path::glyphs},
+      {"centred", message, style(0, wrap, TextAlignment::center), 150, 100, Path::glyphs},
+      {"right", message, style(0, wrap, TextAlignment::right), 150, 100, Path::glyphs},
+      {"left", message, style(0, wrap, TextAlignment::left), 150, 100, Path::glyphs},
+      {"arabic, natural", arabic + " " + arabic, style(0, wrap), 100, 80, Path::glyphs},
+      {"arabic, ellipsized", arabic + " " + arabic + " " + arabic, style(1, tail), 90, 24, Path::glyphs},
+      {"hebrew, right", hebrew, style(0, wrap, TextAlignment::right), 150, 30, Path::glyphs},
+      {"hebrew within latin", "call " + hebrew + " now", style(0, wrap, TextAlignment::center), 150, 30, Path::glyphs},
+      {"combining marks", "e\xcc\x81 a\xcc\x88\xcc\x81 n\xcc\x83 o\xcc\xa3\xcc\x82 Z\xcd\x91\xcd\x97", style(0, wrap), 150, 30,
+       Path::glyphs},
+      {"emoji", "hi \xf0\x9f\x91\x8b \xf0\x9f\x8e\x89 \xf0\x9f\x87\xab\xf0\x9f\x87\xb7!", style(0, wrap), 150, 30, Path::glyphs},
+      {"invalid UTF-8", "caf\xc3 \xff\xfe ok \xe2\x82", style(0, wrap), 150, 30, Path::glyphs},
+      {"tabs, paragraphs and a zero-width space", "a\tb\nsecond\xe2\x80\x8bline\n\nlast", style(0, wrap), 150, 80,
+       Path::glyphs},
+      {"CJK: no font has it, boxes with codes", "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c", style(0, wrap), 150, 30,
+       Path::pango},
+      {"a megabyte without spaces", megabyte, style(0, wrap), 200, 110, Path::glyphs},
+      {"empty", "", style(0, wrap), 150, 30, Path::none},
+      {"one line measured without a limit, centred", "16:32", style(1, tail, TextAlignment::center, 12), 60, 20, Path::glyphs,
+       Prepare::measuredWithoutLimit},
+      {"one line measured without a limit, right", "Send", style(1, tail, TextAlignment::right, 13), 61.3, 20, Path::glyphs,
+       Prepare::measuredWithoutLimit},
+      {"lines laid out at a greater width", message, style(0, wrap), 0, 100, Path::glyphs, Prepare::measuredWider},
+  };
+  // The image of the case's text drawn at `scale` with its rectangle at (x, y), as raw pixels.
+  auto draw = [](const Case& c, double width, double scale, double x, double y) {
+    return testing::textPixels(c.text, c.style, Color{0.1, 0.2, 0.6, 0.9}, {x, y, width, c.height}, scale);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextLayout::clearCache();
+    double width = c.width;
+    if (c.prepare == Prepare::measuredWithoutLimit) {
+      TextLayout::measure(c.text, c.style, 0);
+    } else if (c.prepare == Prepare::measuredWider) {
+      // Sized to fit at a greater width, then drawn at the width of its widest line.
+      width = TextLayout::measure(c.text, c.style, 200).width;
+      ASSERT_LT(width, 200);
+    }
+    const auto start = TextLayout::stats();
+    size_t draws = 0;
+    for (double scale : {1.0, 2.0, 3.0}) {
+      for (auto [x, y] : {std::pair{0.0, 0.0}, std::pair{0.3, 0.7}, std::pair{10.125, 3.49}}) {
+        SCOPED_TRACE("scale " + std::to_string(scale) + " at " + std::to_string(x) + ", " + std::to_string(y));
+        TextLayout::setDrawsGlyphs(true);
+        const auto fromGlyphs = draw(c, width, scale, x, y);
+        TextLayout::setDrawsGlyphs(false);
+        const auto byPango = draw(c, width, scale, x, y);
+        TextLayout::setDrawsGlyphs(true);
+        ++draws;
+        EXPECT_EQ(fromGlyphs, byPango);
+        const bool inked = std::any_of(byPango.begin(), byPango.end(), [](unsigned char p) { return p != 0; });
+        EXPECT_EQ(inked, c.path != Path::none);
+      }
+    }
+    const auto end = TextLayout::stats();
+    EXPECT_EQ(end.misses, start.misses + (c.prepare == Prepare::nothing && c.path != Path::none ? 1 : 0))
+        << "laid out once, or drawn from the layout made for measuring";
+    EXPECT_EQ(end.glyphDraws - start.glyphDraws, c.path == Path::glyphs ? draws : 0);
+    EXPECT_EQ(end.pangoDraws - start.pangoDraws, c.path == Path::glyphs ? draws : c.path == Path::pango ? 2 * draws : 0);
   }
   TextLayout::clearCache();
 }

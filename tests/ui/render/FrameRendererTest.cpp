@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -402,6 +403,51 @@ TEST_P(FrameRendererTest, EveryFrameEqualsAWholeRedraw) {
   }
 }
 
+// The same changes drawn by 2, 4 and 7 threads (every frame split into bands, however small)
+// beside one thread: after every step all the kept images are the same, and that of a whole
+// redraw.
+TEST_P(FrameRendererTest, SeveralThreadsDrawWhatOneThreadDraws) {
+  for (double scale : {1.0, 3.0}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    ui::testing::resetMainQueue();
+    Scene scene;
+    const ui::render::RenderOptions options{.scale = scale};
+    const std::vector<int> threads{1, 2, 4, 7};
+    std::vector<std::unique_ptr<FrameRenderer>> renderers;
+    for (int t : threads) {
+      renderers.push_back(std::make_unique<FrameRenderer>());
+      renderers.back()->setRasterThreads(t);
+      renderers.back()->setParallelPixels(0);
+    }
+    for (size_t k = 0; k < renderers.size(); ++k) {
+      renderers[k]->render(*scene.root, options);
+      // Drawn whole at first: cut into a band a thread at least.
+      EXPECT_EQ(renderers[k]->lastFrame().threads, threads[k]);
+      EXPECT_GE(renderers[k]->lastFrame().parts, static_cast<size_t>(threads[k]));
+    }
+    for (const Step& step : GetParam().steps) {
+      SCOPED_TRACE(step.what);
+      step.change(scene);
+      ui::MainQueue::main().runFor(step.advance);
+      const Surface whole = renderToSurface(*scene.root, options);
+      const Surface& one = renderers[0]->render(*scene.root, options);
+      EXPECT_EQ(differingPixels(one, whole), 0);
+      for (size_t k = 1; k < renderers.size(); ++k) {
+        SCOPED_TRACE(std::to_string(threads[k]) + " threads");
+        const Surface& kept = renderers[k]->render(*scene.root, options);
+        EXPECT_EQ(differingPixels(kept, one), 0);
+        const auto& frame = renderers[k]->lastFrame();
+        EXPECT_EQ(frame.damagedPixels, renderers[0]->lastFrame().damagedPixels);
+        // (Drawn whole, one thread walks views outside the image too; bands skip them.)
+        if (!frame.whole) {
+          EXPECT_EQ(frame.viewsDrawn, renderers[0]->lastFrame().viewsDrawn);
+        }
+        EXPECT_LE(frame.threads, threads[k]);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, FrameRendererTest, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
@@ -611,34 +657,85 @@ TEST_F(FrameRendererDamageTest, PixelsDrawnOverTheImageAreRestoredWhereDamageIsA
 }
 
 // Damage added anywhere, one rectangle or several at a time, at fractions of a point, cutting
-// through rounded corners, outlines, the switch, the spinner, text, images and translucent
+// through rounded corners, outlines, the switch, the spinner, text, images (one enlarged) and translucent
 // views: the pixels drawn again are those of a whole redraw.
 TEST_F(FrameRendererDamageTest, DamageAnywhereRedrawsWhatAWholeRedrawDraws) {
   scene.root->insertSubviewBelow(scene.panel, scene.badge.get());
   scene.panel->setFrame({30.25, 120.5, 140, 120});  // over the switch and the spinner, the button beside
   scene.spinner->startAnimating();
   scene.toggle->setOn(true, true);
+  // An image drawn larger than its pixels (filtered where it lands), over the list.
+  auto enlarged = ui::ImageView::create(dotImage(1, ui::RenderingMode::automatic));
+  enlarged->setFrame({20.5, 60.25, 70, 50});
+  enlarged->setContentMode(ui::ContentMode::scaleToFill);
+  scene.root->addSubview(enlarged);
   ui::MainQueue::main().runFor(0.08);  // the switch's knob half way
-  std::mt19937 random(7);
-  auto coordinate = [&](double limit) { return std::uniform_int_distribution<int>(-20, int(limit * 4) + 20)(random) / 4.0; };
-  for (double scale : {1.0, 2.0, 3.0}) {
-    SCOPED_TRACE("scale " + std::to_string(scale));
-    options.scale = scale;
-    renderer.invalidate();
-    renderer.render(*scene.root, options);
-    const Surface whole = renderToSurface(*scene.root, options);
-    for (int round = 0; round < 60; ++round) {
-      SCOPED_TRACE("round " + std::to_string(round));
-      const int rectangles = 1 + round % 4;
-      for (int k = 0; k < rectangles; ++k) {
-        const double x = coordinate(160), y = coordinate(240);
-        renderer.addDamage({x, y, coordinate(60) + 21, coordinate(40) + 21});
+  // By one thread, and by several with every damaged region cut into bands: the same pixels.
+  for (int threads : {1, 2, 4, 7}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    renderer.setRasterThreads(threads);
+    renderer.setParallelPixels(0);
+    std::mt19937 random(7);
+    auto coordinate = [&](double limit) {
+      return std::uniform_int_distribution<int>(-20, int(limit * 4) + 20)(random) / 4.0;
+    };
+    size_t parts = 0, rectangles = 0;
+    for (double scale : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE("scale " + std::to_string(scale));
+      options.scale = scale;
+      renderer.invalidate();
+      renderer.render(*scene.root, options);
+      const Surface whole = renderToSurface(*scene.root, options);
+      for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int count = 1 + round % 4;
+        for (int k = 0; k < count; ++k) {
+          const double x = coordinate(160), y = coordinate(240);
+          renderer.addDamage({x, y, coordinate(60) + 21, coordinate(40) + 21});
+        }
+        const Surface& kept = renderer.render(*scene.root, options);
+        ASSERT_FALSE(renderer.lastFrame().whole);
+        ASSERT_EQ(differingPixels(kept, whole), 0);
+        parts += renderer.lastFrame().parts;
+        rectangles += renderer.lastFrame().damage.size();
       }
-      const Surface& kept = renderer.render(*scene.root, options);
-      ASSERT_FALSE(renderer.lastFrame().whole);
-      ASSERT_EQ(differingPixels(kept, whole), 0);
+    }
+    // One thread draws each damaged rectangle as it is; several cut the larger ones.
+    if (threads == 1) {
+      EXPECT_EQ(parts, rectangles);
+    } else {
+      EXPECT_GT(parts, rectangles);
     }
   }
+}
+
+// Small damage stays on the calling thread: waking the others would cost more than it saves.
+// A large region, or the whole image, is drawn by several.
+TEST_F(FrameRendererDamageTest, OnlyLargeRegionsAreDrawnBySeveralThreads) {
+  EXPECT_EQ(renderer.parallelPixels(), FrameRenderer::kParallelPixels);
+  // This screen is smaller than a phone's: the threshold scaled down to it.
+  renderer.setParallelPixels(100'000);
+  renderer.setRasterThreads(4);
+  options.scale = 3;
+  renderer.render(*scene.root, options);
+  EXPECT_TRUE(renderer.lastFrame().whole);
+  EXPECT_EQ(renderer.lastFrame().threads, 4);
+  scene.title->setText("Changed");
+  renderer.render(*scene.root, options);
+  ASSERT_FALSE(renderer.lastFrame().whole);
+  EXPECT_LT(renderer.lastFrame().damagedPixels, renderer.parallelPixels());
+  EXPECT_EQ(renderer.lastFrame().threads, 1);
+  scene.list->setBackgroundColor(Color::rgba(0.9, 0.9, 0.8));
+  renderer.render(*scene.root, options);
+  ASSERT_FALSE(renderer.lastFrame().whole);
+  EXPECT_GE(renderer.lastFrame().damagedPixels, renderer.parallelPixels());
+  EXPECT_GT(renderer.lastFrame().threads, 1);
+  EXPECT_EQ(differingPixels(renderer.render(*scene.root, options), renderToSurface(*scene.root, options)), 0);
+  renderer.setRasterThreads(1);
+  renderer.invalidate();
+  renderer.render(*scene.root, options);
+  EXPECT_EQ(renderer.lastFrame().threads, 1);
+  EXPECT_EQ(renderer.lastFrame().parts, 1u);
 }
 
 TEST_F(FrameRendererDamageTest, AVideoTileWithAVersionIsDrawnOnlyWhenItChanges) {
