@@ -27,7 +27,7 @@ struct View::LayoutState {
   // translatesAutoresizingMaskIntoConstraints() as the engine last saw it.
   bool translatesSeen = true;
   bool frameQueued = false;  // waiting to have its solved frame written
-  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from `values`
+  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from its slot's
   bool pinsQueued = false;   // readers must pick up a new frame
   uint32_t stays[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
 
