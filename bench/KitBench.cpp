@@ -167,7 +167,9 @@ struct Phone {
   }
   // The frame after an event: layout, then the changed part drawn.
   void frame() {
+    const auto laying = std::chrono::steady_clock::now();
     window->layoutIfNeeded();
+    layoutSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - laying).count();
     if (!drawing) return;
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(renderer.render(*window, screen()).get());
@@ -180,6 +182,8 @@ struct Phone {
   // alone, without the layout pass).
   static inline long framesDrawn = 0;
   static inline double drawSeconds = 0;
+  // The wall time the frames' layout passes took (window->layoutIfNeeded).
+  static inline double layoutSeconds = 0;
 
   kiv::KivRoomDelegate& room() { return *sdk->roomDelegate(); }
   kiv::KivStreamDelegate& stream() { return *sdk->streamDelegate(); }
@@ -526,7 +530,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   const long n = state.range(0);
   Phone phone("group", n);
   auto button = phone.topButton(kiv::TopOptions::userList);
-  double touch = 0, rows = 0, rest = 0;
+  double touch = 0, rows = 0, rest = 0, rowsLayout = 0;
   double touchDraw = 0, rowsDraw = 0, restDraw = 0;
   const ui::TextLayout::Stats textBefore = ui::TextLayout::stats();
   for (auto _ : state) {
@@ -534,10 +538,12 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
       ui::testing::tapView(button);
       phone.frame();
     });
+    const double layoutBefore = Phone::layoutSeconds;
     timed(rows, rowsDraw, [&] {
       runFor(0.1);  // the table is built
       phone.frame();
     });
+    rowsLayout += Phone::layoutSeconds - layoutBefore;
     timed(rest, restDraw, [&] {
       runFor(1.4);  // the slide and the fade end
       phone.frame();
@@ -552,6 +558,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
   state.counters["rest_draw_us"] = averageMicroseconds(restDraw);
+  state.counters["rows_layout_us"] = averageMicroseconds(rowsLayout);  // the rows frame's layout pass
   textCounters(state, textBefore);
 }
 
@@ -649,7 +656,7 @@ BENCHMARK(BM_FloorRequests)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(b
 // one tap or SDK event (range(1) names it) and the frames it animates, at 60 Hz until the
 // screen settles (1.5 s). event_us is the tap or the event with its frame; frame_us the mean of
 // the frames after it and worst_frame_us the longest of them (each is main-thread time, drawing
-// at scale 3 included). Between iterations the state goes back untimed (the panel closed, the
+// at scale 3 included; event_draw_us is the renderer's part of event_us). Between iterations the state goes back untimed (the panel closed, the
 // switch answered off, the indicator stopped), so every iteration times the same change.
 enum class CallCase : int {
   menuTap,          // the top bar's menu button: the menu grows in
@@ -712,11 +719,14 @@ void BM_CallScreenEvents(benchmark::State& state) {
     ui::Device::current().beginGeneratingDeviceOrientationNotifications();
   }
   bool on = false;
-  double event = 0, frames = 0, worst = 0;
-  long frameCount = 0;
+  // The worst frame of the first round (the first opening in the call: its rows are built, and
+  // images and texts the process has not drawn yet are loaded and laid out), and of the rounds
+  // after it.
+  double event = 0, eventDraw = 0, frames = 0, worst = 0, firstWorst = 0;
+  long frameCount = 0, rounds = 0;
   for (auto _ : state) {
     on = !on;
-    timed(event, [&] {
+    timed(event, eventDraw, [&] {
       switch (kind) {
         case CallCase::menuTap: ui::testing::tapView(phone.topButton(kiv::TopOptions::menu)); break;
         case CallCase::muteRoom:
@@ -753,9 +763,10 @@ void BM_CallScreenEvents(benchmark::State& state) {
         phone.frame();
       });
       frames += spent;
-      worst = std::max(worst, spent);
+      (rounds == 0 ? firstWorst : worst) = std::max(rounds == 0 ? firstWorst : worst, spent);
       ++frameCount;
     }
+    ++rounds;
     state.PauseTiming();
     switch (kind) {
       case CallCase::menuTap: phone.view->hideMenuView(); break;
@@ -768,8 +779,10 @@ void BM_CallScreenEvents(benchmark::State& state) {
   }
   if (kind == CallCase::rotation) ui::Device::current().endGeneratingDeviceOrientationNotifications();
   state.counters["event_us"] = averageMicroseconds(event);
+  state.counters["event_draw_us"] = averageMicroseconds(eventDraw);
   state.counters["frame_us"] = benchmark::Counter(frameCount ? frames / static_cast<double>(frameCount) * 1e6 : 0);
   state.counters["worst_frame_us"] = benchmark::Counter(worst * 1e6);
+  state.counters["first_worst_frame_us"] = benchmark::Counter(firstWorst * 1e6);
   state.SetLabel(callCaseName(kind));
 }
 BENCHMARK(BM_CallScreenEvents)
@@ -856,6 +869,7 @@ void BM_OpenChat(benchmark::State& state) {
   ChatPhone phone(m);
   auto button = phone.bottomButton(kiv::BottomOptions::groupChat);
   size_t measured = 0;
+  double rowsTextsLaidOut = 0, rowsTextsFound = 0, rowsLayout = 0;
   double touch = 0, layout = 0, rows = 0;
   double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
   const ui::TextLayout::Stats textBefore = ui::TextLayout::stats();
@@ -871,23 +885,35 @@ void BM_OpenChat(benchmark::State& state) {
       runFor(0.1);
       phone.frame();
     });
+    const auto textsBefore = ui::TextLayout::stats();
+    const double layoutBefore = Phone::layoutSeconds;
     timed(rows, rowsDraw, [&] {
       runFor(1.0);  // the slide ends: the stored list and its rows
       phone.frame();
     });
     state.PauseTiming();
+    rowsLayout += Phone::layoutSeconds - layoutBefore;
+    const auto textsAfter = ui::TextLayout::stats();
+    rowsTextsLaidOut += static_cast<double>(textsAfter.misses - textsBefore.misses);
+    rowsTextsFound += static_cast<double>(textsAfter.hits - textsBefore.hits);
     measured = phone.table()->heightQueryCount();
     phone.view->closeChatView();
     phone.settle();
     state.ResumeTiming();
   }
   state.counters["rows_measured"] = static_cast<double>(measured);
+  // Texts the rows frame laid out (the cache was emptied before the tap) and found laid out.
+  state.counters["rows_texts_laid_out"] = benchmark::Counter(rowsTextsLaidOut, benchmark::Counter::kAvgIterations);
+  state.counters["rows_texts_found"] = benchmark::Counter(rowsTextsFound, benchmark::Counter::kAvgIterations);
   state.counters["touch_us"] = averageMicroseconds(touch);
   state.counters["layout_frame_us"] = averageMicroseconds(layout);
   state.counters["rows_frame_us"] = averageMicroseconds(rows);
   state.counters["touch_draw_us"] = averageMicroseconds(touchDraw);
   state.counters["layout_draw_us"] = averageMicroseconds(layoutDraw);
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
+  // The rows frame's layout pass; the rest of it, beside the drawing, is the opening's last step
+  // (the stored list handed to the table, the badge).
+  state.counters["rows_layout_us"] = averageMicroseconds(rowsLayout);
   textCounters(state, textBefore);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
@@ -1028,19 +1054,30 @@ struct BusyPhone : Phone {
 };
 
 // Portrait to landscape or back: the window's new size, the orientation notification, the
-// call view's layout of the bars, the preview and the open panel.
+// call view's layout of the bars, the preview and the open panel. The counters split the
+// rotation's frame (turn_*) from the frame 0.1 s later, after the room's adjustLayout (after_*);
+// *_draw_us is the renderer's part of each.
 void BM_Rotation(benchmark::State& state) {
   BusyPhone phone(state.range(0));
   ui::Device::current().beginGeneratingDeviceOrientationNotifications();
   bool landscape = false;
+  double turn = 0, turnDraw = 0, after = 0, afterDraw = 0;
   for (auto _ : state) {
     landscape = !landscape;
-    phone.window->rotate(landscape);
-    phone.frame();
-    runFor(0.1);
-    phone.frame();
+    timed(turn, turnDraw, [&] {
+      phone.window->rotate(landscape);
+      phone.frame();
+    });
+    timed(after, afterDraw, [&] {
+      runFor(0.1);
+      phone.frame();
+    });
   }
   ui::Device::current().endGeneratingDeviceOrientationNotifications();
+  state.counters["turn_us"] = averageMicroseconds(turn);
+  state.counters["turn_draw_us"] = averageMicroseconds(turnDraw);
+  state.counters["after_us"] = averageMicroseconds(after);
+  state.counters["after_draw_us"] = averageMicroseconds(afterDraw);
 }
 BENCHMARK(BM_Rotation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

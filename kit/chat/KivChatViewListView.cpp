@@ -104,6 +104,29 @@ void KivChatViewListView::layoutChatView() {
   placeBackButton();
   // What the platform's next display pass would do: the new parts get their frames now.
   layoutIfNeeded();
+  prefetchFirstRows();
+}
+
+void KivChatViewListView::prefetchFirstRows() {
+  // The rows appear when the opening ends, in a frame that measures the texts of the screen of
+  // rows it shows (laying a text out is most of that frame's work). The conversation opens at its
+  // first message, so those rows are known now: measuring them here, in this step's frame, leaves
+  // the texts laid out in the text cache for that frame, at the width the table asks for. Only
+  // the cache is touched; what the panel shows is still filled in when the opening ends.
+  if (!clientID.clientId() && !clientID.isGroup()) return;
+  const auto stored = KivSetting::shared().getChat(clientID);
+  const ui::Rect table = listView->bounds();
+  if (table.width() <= 0) return;
+  const double screen = table.height() - listView->contentInset().top;
+  double filled = 0;
+  for (size_t row = 0; row < stored.size() && filled < screen; ++row) {
+    if (!stored[row]) {
+      filled += kRowExtra;
+      continue;
+    }
+    filled += rowHeight(*stored[row], table.width());
+    KivSenderMessageTableViewCell::measureLabelsAhead(*stored[row]);
+  }
 }
 
 void KivChatViewListView::makeTableAndInputArea() {
@@ -117,7 +140,12 @@ void KivChatViewListView::makeTableAndInputArea() {
   listView->setSeparatorStyle(ui::SeparatorStyle::none);
   listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
-  listView->registerCell<KivSenderMessageTableViewCell>(cellId);
+  listView->registerCell(cellId, [spare = spareRows](const std::string& id) -> std::shared_ptr<ui::TableViewCell> {
+    if (spare) {
+      if (auto row = spare->take<KivSenderMessageTableViewCell>(id)) return row;
+    }
+    return KivSenderMessageTableViewCell::create(ui::CellStyle::default_, id);
+  });
 
   optionView = ui::View::create();
   optionView->setFrame({area.x(), listView->frame().height() + 5, area.width() - 5, inputAreaHeight});
@@ -402,27 +430,32 @@ double KivChatViewListView::estimatedHeightForRowAt(ui::TableView& tableView, co
 void KivChatViewListView::estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow,
                                                   std::span<double> out) {
   // The rows' summaries lie packed beside the records (taken when they were stored), so a long
-  // conversation is estimated without reading its records; the estimate of each kind of summary
-  // is worked out once per request.
-  std::fill(out.begin(), out.end(), kRowExtra);  // rows without a record
+  // conversation is estimated without reading its records.
   const auto summaries = chatList.summaries();
   const long first = std::max(0L, static_cast<long>(firstRow));
   const long end = std::min(static_cast<long>(firstRow) + static_cast<long>(out.size()),
                             static_cast<long>(summaries.size()));
-  if (section != 0 || first >= end) return;
+  if (section != 0 || first >= end) {
+    std::fill(out.begin(), out.end(), kRowExtra);  // rows without a record
+    return;
+  }
+  // Rows before the first record and after the last have none.
+  std::fill(out.begin(), out.begin() + (first - firstRow), kRowExtra);
+  std::fill(out.begin() + (end - firstRow), out.end(), kRowExtra);
   const double width = tableView.bounds().width();
-  constexpr size_t kKinds = 2 * (KivSenderMessageTableViewCell::shownBytes + 1);
-  std::array<double, kKinds> byKind{};  // 0: not worked out yet
+  // The estimate of every kind of summary (the bytes a row shows, and the direction), worked out
+  // once per request; a pass over the summaries then only looks them up.
+  constexpr size_t kShown = KivSenderMessageTableViewCell::shownBytes;
+  std::array<double, 2 * (kShown + 1)> byKind;
+  for (size_t bytes = 0; bytes <= kShown; ++bytes) {
+    byKind[2 * bytes] = estimatedRowHeight(bytes, false, width);
+    byKind[2 * bytes + 1] = estimatedRowHeight(bytes, true, width);
+  }
   double* to = out.data() + (first - firstRow);
   for (const KivChatRowSummary::type summary : summaries.subspan(static_cast<size_t>(first), static_cast<size_t>(end - first))) {
-    if (summary != KivChatRowSummary::none) {
-      const size_t bytes = std::min(KivChatRowSummary::bytes(summary), KivSenderMessageTableViewCell::shownBytes);
-      const bool sent = KivChatRowSummary::sent(summary);
-      double& estimate = byKind[2 * bytes + (sent ? 1 : 0)];
-      if (estimate == 0) estimate = estimatedRowHeight(bytes, sent, width);
-      *to = estimate;
-    }
-    ++to;
+    const size_t bytes = std::min(KivChatRowSummary::bytes(summary), kShown);
+    const double estimate = byKind[2 * bytes + (KivChatRowSummary::sent(summary) ? 1 : 0)];
+    *to++ = summary == KivChatRowSummary::none ? kRowExtra : estimate;
   }
 }
 

@@ -20,6 +20,7 @@
 
 #include "kit/chat/KivChatViewDelegate.h"
 #include "kit/common/KivPanelView.h"
+#include "kit/common/KivSpareRows.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/TextView.h"
 #include "ui/core/NotificationCenter.h"
@@ -64,6 +65,9 @@ class KivChatViewListView : public KivPanelView,
   std::shared_ptr<ui::Button> sendButton;
   std::shared_ptr<ui::Button> backBTN;
   std::weak_ptr<KivChatViewDelegate> delegate;
+  // Rows a closed panel left (the call view's), taken up by this panel's table before it makes
+  // new ones; none when null.
+  std::shared_ptr<KivSpareRows> spareRows;
 
   // One more record at the end, sliding in from the right, scrolled into view. A null record is
   // ignored. Before the layout step the record is only added to chatList.
@@ -120,6 +124,8 @@ class KivChatViewListView : public KivPanelView,
   void fillInputArea();
   void observeKeyboard();
   void placeBackButton();
+  // Measures the texts of the conversation's first screen of rows ahead of the frame they appear in.
+  void prefetchFirstRows();
   // Replaces optionButtomCons by `replacement` in a 0.25 s spring animation.
   void moveInputArea(std::shared_ptr<ui::Constraint> replacement);
   bool inputAreaOnPanel() const;

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 #include "kit/common/KivInitials.h"
 #include "kit/settings/KivChatModel.h"
 #include "ui/controls/DateFormatter.h"
@@ -15,6 +17,28 @@ namespace {
 const ui::DateFormatter& timeFormatter() {
   static const ui::DateFormatter formatter("HH:mm");
   return formatter;
+}
+
+// The initials disc's and the time's looks (and so the way their texts are measured).
+void styleDisc(ui::Label& label) {
+  label.setTextColor(ui::Color::white());
+  label.setFont(ui::Font::boldSystemFont(20));
+  label.setTextAlignment(ui::TextAlignment::center);
+  label.setBackgroundColor(ui::Color::darkGray());
+  label.setClipsToBounds(true);
+  label.setCornerRadius(30);
+}
+
+void styleTime(ui::Label& label) {
+  label.setTextColor(ui::Color::darkGray());
+  label.setFont(ui::Font::systemFont(12));
+  label.setTextAlignment(ui::TextAlignment::left);
+  label.setBackgroundColor(ui::Color::clear());
+  label.setNumberOfLines(0);
+}
+
+std::string timeOf(const KivChatModel& chat) {
+  return chat.date ? timeFormatter().stringFromDate(*chat.date) : std::string();
 }
 
 }  // namespace
@@ -33,12 +57,7 @@ KivSenderMessageTableViewCell::~KivSenderMessageTableViewCell() = default;
 
 void KivSenderMessageTableViewCell::buildSubviews() {
   nameLabel = ui::Label::create();
-  nameLabel->setTextColor(ui::Color::white());
-  nameLabel->setFont(ui::Font::boldSystemFont(20));
-  nameLabel->setTextAlignment(ui::TextAlignment::center);
-  nameLabel->setBackgroundColor(ui::Color::darkGray());
-  nameLabel->setClipsToBounds(true);
-  nameLabel->setCornerRadius(30);
+  styleDisc(*nameLabel);
 
   Message = ui::Label::create();
   Message->setTextColor(ui::Color::black());
@@ -50,11 +69,7 @@ void KivSenderMessageTableViewCell::buildSubviews() {
   Message->setLineBreakMode(ui::LineBreakMode::byWordWrapping);
 
   date = ui::Label::create();
-  date->setTextColor(ui::Color::darkGray());
-  date->setFont(ui::Font::systemFont(12));
-  date->setTextAlignment(ui::TextAlignment::left);
-  date->setBackgroundColor(ui::Color::clear());
-  date->setNumberOfLines(0);
+  styleTime(*date);
 
   holderView = ui::StackView::create();
   holderView->setClipsToBounds(true);
@@ -66,6 +81,24 @@ void KivSenderMessageTableViewCell::buildSubviews() {
   // Plain subviews, placed by constraints rather than arranged by the stack.
   holderView->addSubview(date);
   holderView->addSubview(Message);
+}
+
+void KivSenderMessageTableViewCell::measureLabelsAhead(const KivChatModel& chat) {
+  // Labels styled as a row's, outside any view; never destroyed, as the text cache is not.
+  static const auto* disc = new std::shared_ptr<ui::Label>([] {
+    auto label = ui::Label::create();
+    styleDisc(*label);
+    return label;
+  }());
+  static const auto* time = new std::shared_ptr<ui::Label>([] {
+    auto label = ui::Label::create();
+    styleTime(*label);
+    return label;
+  }());
+  (*disc)->setText(chat.senderName ? initials(*chat.senderName) : std::string());
+  (*disc)->intrinsicContentSize();
+  (*time)->setText(timeOf(chat));
+  (*time)->intrinsicContentSize();
 }
 
 std::string KivSenderMessageTableViewCell::shownText(std::string_view message) {
@@ -97,8 +130,8 @@ std::string KivSenderMessageTableViewCell::initials(std::string_view senderName)
 
 void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel> record) {
   chatSendData_ = std::move(record);
-  clearLayout();
   if (!chatSendData_) {
+    clearLayout();
     nameLabel->setText({});
     date->setText({});
     Message->setText({});
@@ -106,7 +139,7 @@ void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel
   }
   const KivChatModel& chat = *chatSendData_;
   nameLabel->setText(chat.senderName ? initials(*chat.senderName) : std::string());
-  date->setText(chat.date ? timeFormatter().stringFromDate(*chat.date) : std::string());
+  date->setText(timeOf(chat));
   Message->setText(chat.message ? shownText(*chat.message) : std::string());
   if (chat.messageType == MessageType::send) {
     layoutSentMessage();
@@ -118,6 +151,7 @@ void KivSenderMessageTableViewCell::setChatSendData(std::shared_ptr<KivChatModel
 void KivSenderMessageTableViewCell::clearLayout() {
   ui::Constraint::deactivate(layout_);
   layout_.clear();
+  discSide_ = bubbleSide_ = bubbleWidth_ = dateLeft_ = dateRight_ = messageLeft_ = messageRight_ = nullptr;
 }
 
 void KivSenderMessageTableViewCell::layoutSentMessage() { applyLayout(true); }
@@ -125,46 +159,77 @@ void KivSenderMessageTableViewCell::layoutSentMessage() { applyLayout(true); }
 void KivSenderMessageTableViewCell::layoutReceivedMessage() { applyLayout(false); }
 
 void KivSenderMessageTableViewCell::applyLayout(bool sent) {
-  clearLayout();
   // The widths step at 41 characters, far below what a row cuts, so the shown text gives the width
   // of the whole message.
   const double width = bubbleWidth(ui::TextLayout::characterCount(Message->text()), sent);
   // The text's natural size is asked for at the width it gets, the one the panel measured the
   // row at: one layout of the text serves the height rule, the constraints and the drawing.
   Message->setPreferredMaxLayoutWidth(width - messageHorizontalInset);
-  for (ui::View* v : {static_cast<ui::View*>(nameLabel.get()), static_cast<ui::View*>(holderView.get()),
-                      static_cast<ui::View*>(date.get()), static_cast<ui::View*>(Message.get())}) {
-    v->setTranslatesAutoresizingMaskIntoConstraints(false);
-  }
   holderView->setBackgroundColor(sent ? ui::Color::lightGray().withAlpha(0.8) : ui::Color::darkGray().withAlpha(0.8));
-
   // The text's leading gap is 10 on the sent side and 20 on the received side, its trailing gap
   // the other one: the wider gap faces the disc.
   const double textLeft = sent ? 10 : 20;
   const double textRight = sent ? 20 : 10;
+
+  if (!layout_.empty()) {
+    // A reused row: the layout of the record before is made into this one's in place. On the same
+    // side only the bubble's width differs; on the other side the disc's and the bubble's side
+    // pins are replaced and the text's gaps change. The engine then edits what it solved instead
+    // of building the row's layout again from nothing.
+    bubbleWidth_->setConstant(width);
+    if (sent != laidOutSent_) {
+      ui::Constraint::deactivate({discSide_, bubbleSide_});
+      auto replace = [this](std::shared_ptr<ui::Constraint>& old, std::shared_ptr<ui::Constraint> replacement) {
+        std::replace(layout_.begin(), layout_.end(), old, replacement);
+        old = std::move(replacement);
+      };
+      replace(discSide_, sent ? nameLabel->rightAnchor().constraintEqualTo(rightAnchor(), -10)
+                              : nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 10));
+      replace(bubbleSide_, sent ? holderView->rightAnchor().constraintEqualTo(nameLabel->leftAnchor(), -10)
+                                : holderView->leftAnchor().constraintEqualTo(nameLabel->rightAnchor(), 10));
+      ui::Constraint::activate({discSide_, bubbleSide_});
+      for (const auto& c : {dateLeft_, messageLeft_}) c->setConstant(textLeft);
+      for (const auto& c : {dateRight_, messageRight_}) c->setConstant(-textRight);
+      laidOutSent_ = sent;
+    }
+    return;
+  }
+
+  for (ui::View* v : {static_cast<ui::View*>(nameLabel.get()), static_cast<ui::View*>(holderView.get()),
+                      static_cast<ui::View*>(date.get()), static_cast<ui::View*>(Message.get())}) {
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+  }
+  discSide_ = sent ? nameLabel->rightAnchor().constraintEqualTo(rightAnchor(), -10)
+                   : nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 10);
+  bubbleSide_ = sent ? holderView->rightAnchor().constraintEqualTo(nameLabel->leftAnchor(), -10)
+                     : holderView->leftAnchor().constraintEqualTo(nameLabel->rightAnchor(), 10);
+  bubbleWidth_ = holderView->widthAnchor().constraintEqualToConstant(width);
+  dateLeft_ = date->leftAnchor().constraintEqualTo(holderView->leftAnchor(), textLeft);
+  dateRight_ = date->rightAnchor().constraintEqualTo(holderView->rightAnchor(), -textRight);
+  messageLeft_ = Message->leftAnchor().constraintEqualTo(holderView->leftAnchor(), textLeft);
+  messageRight_ = Message->rightAnchor().constraintEqualTo(holderView->rightAnchor(), -textRight);
   layout_ = {nameLabel->topAnchor().constraintEqualTo(topAnchor(), 5),
-             sent ? nameLabel->rightAnchor().constraintEqualTo(rightAnchor(), -10)
-                  : nameLabel->leftAnchor().constraintEqualTo(leftAnchor(), 10),
+             discSide_,
              nameLabel->widthAnchor().constraintEqualToConstant(60),
              nameLabel->heightAnchor().constraintEqualToConstant(60),
 
              holderView->topAnchor().constraintEqualTo(topAnchor(), 5),
              holderView->bottomAnchor().constraintEqualTo(bottomAnchor(), -5),
-             sent ? holderView->rightAnchor().constraintEqualTo(nameLabel->leftAnchor(), -10)
-                  : holderView->leftAnchor().constraintEqualTo(nameLabel->rightAnchor(), 10),
-             holderView->widthAnchor().constraintEqualToConstant(width),
+             bubbleSide_,
+             bubbleWidth_,
 
              date->topAnchor().constraintEqualTo(holderView->topAnchor(), 5),
-             date->leftAnchor().constraintEqualTo(holderView->leftAnchor(), textLeft),
+             dateLeft_,
              date->bottomAnchor().constraintEqualTo(Message->topAnchor(), -5),
-             date->rightAnchor().constraintEqualTo(holderView->rightAnchor(), -textRight),
+             dateRight_,
              date->heightAnchor().constraintEqualToConstant(20),
 
              // The message's top follows from the time's bottom above (5 points below it); a
              // second pin of the same edge to the time's bottom could not hold at once with it.
-             Message->leftAnchor().constraintEqualTo(holderView->leftAnchor(), textLeft),
+             messageLeft_,
              Message->bottomAnchor().constraintEqualTo(holderView->bottomAnchor(), -5),
-             Message->rightAnchor().constraintEqualTo(holderView->rightAnchor(), -textRight)};
+             messageRight_};
+  laidOutSent_ = sent;
   ui::Constraint::activate(layout_);
 }
 

@@ -6,8 +6,10 @@
 // user-perceived characters in fixed steps (bubbleWidth). The row's height is the panel's
 // business.
 //
-// Every assignment of chatSendData configures the row anew: the constraints of the previous
-// record are removed first, so a reused row carries only the current layout. A record with a
+// Every assignment of chatSendData configures the row anew, and a reused row carries only the
+// current layout: the constraints of the previous record are made into the current record's in
+// place (the bubble's width, on a change of side the side pins and the text's gaps), which
+// leaves the row where a fresh layout would put it. A record with a
 // missing field shows nothing for that field (no initials, no time, no text); a null record
 // clears the row.
 #include <cstddef>
@@ -55,6 +57,11 @@ class KivSenderMessageTableViewCell : public ui::TableViewCell {
   static inline const std::string cutNotice = "…\n[message cut: too long to show in full]";
   static std::string shownText(std::string_view message);
 
+  // Measures, ahead of the row, the texts a row showing `record` measures for its disc and its
+  // time, so that the text cache holds them when the row is shown (the message's text is the
+  // panel's, measured for the row's height).
+  static void measureLabelsAhead(const KivChatModel& record);
+
   // Bubble width for a message of `characters` user-perceived characters.
   static double bubbleWidth(size_t characters, bool sent);
   // The initials of a sender name: the first character of the first and of the second
@@ -78,6 +85,11 @@ class KivSenderMessageTableViewCell : public ui::TableViewCell {
 
   std::shared_ptr<KivChatModel> chatSendData_;
   std::vector<std::shared_ptr<ui::Constraint>> layout_;  // the constraints of the current record
+  // The ones of layout_ that differ between records: the disc's and the bubble's side pins, the
+  // bubble's width and the text's gaps; and the side layout_ is for.
+  std::shared_ptr<ui::Constraint> discSide_, bubbleSide_, bubbleWidth_;
+  std::shared_ptr<ui::Constraint> dateLeft_, dateRight_, messageLeft_, messageRight_;
+  bool laidOutSent_ = false;
 };
 
 }  // namespace kiv

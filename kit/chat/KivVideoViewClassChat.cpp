@@ -26,7 +26,10 @@ namespace {
 // fills it from the chat store and runs `opened` (the per-conversation bookkeeping).
 void openChatPanel(KivVideoViewClass& view, const KivChatKey& key,
                    std::function<void(KivVideoViewClass&, KivChatViewListView&)> opened) {
+  // The panel closed before leaves its rows to this one.
+  if (view.kivChatView) view.spareChatRows->keepRowsOf(view.kivChatView->listView.get());
   auto panel = KivChatViewListView::create(key, std::weak_ptr<KivChatViewDelegate>(view.weakSelf()));
+  panel->spareRows = view.spareChatRows;
   view.kivChatView = panel;
   attachSidePanel(view, panel);
   std::weak_ptr<KivVideoViewClass> weakView = view.weakSelf();

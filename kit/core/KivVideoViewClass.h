@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/common/KivSpareRows.h"
 #include "kit/chat/KivChatViewDelegate.h"
 #include "kit/chrome/KivBottomOptionDelegate.h"
 #include "kit/chrome/KivMediaDelegate.h"
@@ -136,6 +137,11 @@ class KivVideoViewClass : public ui::View,
   KivChatKey whichCharRoom = KivChatKey::none();
   int64_t messageCount = 0;
   std::shared_ptr<KivAudioMediaListView> kivAudioMediaView;
+  // Rows that closed chat, participant and request panels left behind, for the next panel of the
+  // kind to take up instead of building new ones (kit/common/KivSpareRows.h).
+  const std::shared_ptr<KivSpareRows> spareChatRows = std::make_shared<KivSpareRows>();
+  const std::shared_ptr<KivSpareRows> spareRosterRows = std::make_shared<KivSpareRows>();
+  const std::shared_ptr<KivSpareRows> spareRequestRows = std::make_shared<KivSpareRows>();
 
   // Read access to the floor requests (kept private to the view, as the list's owner).
   const std::deque<std::shared_ptr<KivRequestModel>>& floorRequests() const { return floorRequestList; }

@@ -213,7 +213,10 @@ void KivVideoViewClass::didTapRequestList(const std::shared_ptr<ui::Button>& /*s
   // those changes never leave) would be placed afresh.
   auto& rows = rowsIn(floorRows_);
   if (rows.size() != floorRequestList.size()) rows.assign(floorRequestList);
+  // The panel closed before leaves its rows to this one.
+  if (kivReqPopOver) spareRequestRows->keepRowsOf(kivReqPopOver->listView.get());
   auto panel = KivrequestPopOverView::create(rows, weakSelf());
+  panel->spareRows = spareRequestRows;
   kivReqPopOver = panel;
   growCentredPanel(shared_from_this(), panel);
 }

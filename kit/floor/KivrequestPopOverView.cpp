@@ -50,7 +50,12 @@ void KivrequestPopOverView::createListView() {
   if (isConcealed() || listView) return;  // closed before the table was due, or built
   const ui::Rect area = frame();
   listHeight_ = makeCentredTable({listWidth(area.width()), listHeight(requestsList.size())});
-  listView->registerCell<KivRequestTableViewCell>(cellId);
+  listView->registerCell(cellId, [spare = spareRows](const std::string& id) -> std::shared_ptr<ui::TableViewCell> {
+    if (spare) {
+      if (auto row = spare->take<KivRequestTableViewCell>(id)) return row;
+    }
+    return KivRequestTableViewCell::create(ui::CellStyle::default_, id);
+  });
   auto me = self();
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
   listView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(std::shared_ptr<ui::TableViewDataSource>(me)));

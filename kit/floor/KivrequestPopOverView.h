@@ -18,6 +18,7 @@
 
 #include "kit/common/KivChunkedList.h"
 #include "kit/common/KivPanelView.h"
+#include "kit/common/KivSpareRows.h"
 #include "kit/floor/KivFloorRequestDelegate.h"
 #include "kit/floor/KivRequestPopOverDelegates.h"
 #include "kit/settings/KivRequestModel.h"
@@ -60,6 +61,8 @@ class KivrequestPopOverView : public KivPanelView,
   // Found by client id through the hashes its chunks keep; compares equal to a deque or vector
   // holding the same requests in the same order.
   List requestsList;
+  // Rows a closed request panel left, taken up before new ones are made (set by the call view).
+  std::shared_ptr<KivSpareRows> spareRows;
 
   // Appends each request and inserts its row at the end (fade), then resizes the table (also
   // for an empty array).

@@ -108,10 +108,19 @@ void KivParticipantListView::createListView() {
                             listView->widthAnchor().constraintEqualToConstant(width),
                             listView->topAnchor().constraintEqualTo(safe.topAnchor(), 1),
                             listView->leadingAnchor().constraintEqualTo(leadingAnchor(), 1)});
+  // Rows of the kind this viewer gets: a spare one of a closed panel first, else a new one.
+  auto rows = [spare = spareRows]<class Row>(Row*) {
+    return [spare](const std::string& id) -> std::shared_ptr<ui::TableViewCell> {
+      if (spare) {
+        if (auto row = spare->take<Row>(id)) return row;
+      }
+      return Row::create(ui::CellStyle::default_, id);
+    };
+  };
   if (isModeratorViewer()) {
-    listView->registerCell<KivModeratorTableViewCell>(cellId);
+    listView->registerCell(cellId, rows(static_cast<KivModeratorTableViewCell*>(nullptr)));
   } else {
-    listView->registerCell<KivParticipantTableViewCell>(cellId);
+    listView->registerCell(cellId, rows(static_cast<KivParticipantTableViewCell*>(nullptr)));
   }
   auto me = self();
   listView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(std::shared_ptr<ui::TableViewDelegate>(me)));
@@ -248,6 +257,11 @@ double KivParticipantListView::heightForRowAt(ui::TableView&, const ui::IndexPat
 
 void KivParticipantListView::estimatedHeightsForRows(ui::TableView&, int, int, std::span<double> out) {
   std::fill(out.begin(), out.end(), ui::TableView::automaticDimension);
+}
+
+bool KivParticipantListView::estimatedHeightIsUniform(ui::TableView&, int, double& height) {
+  height = ui::TableView::automaticDimension;  // every row: the table's own estimate
+  return true;
 }
 
 std::shared_ptr<ui::View> KivParticipantListView::viewForHeaderInSection(ui::TableView& tableView, int section) {

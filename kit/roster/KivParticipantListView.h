@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/common/KivPanelView.h"
+#include "kit/common/KivSpareRows.h"
 #include "kit/roster/KivModeratorDelegate.h"
 #include "kit/roster/KivParticipantDelegate.h"
 #include "kit/roster/KivParticipantViewDelegate.h"
@@ -63,6 +64,9 @@ class KivParticipantListView : public KivPanelView,
   // --- Fields, in declaration order ---
   const std::string cellId = "cellId";
   std::weak_ptr<KivParticipantViewDelegate> delegate;
+  // Rows a closed panel left (the call view's), taken up by this panel's table before it makes
+  // new ones; none when null.
+  std::shared_ptr<KivSpareRows> spareRows;
   // listView: the panel's table (KivPanelView).
   // The panel's copy of the roster, grown and shrunk by the notifications, each record placed in
   // its section (it compares equal to a list of records holding the same records in the same
@@ -112,6 +116,7 @@ class KivParticipantListView : public KivPanelView,
   double heightForRowAt(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   // No estimates of its own: every row counts with the table's until its height is asked.
   void estimatedHeightsForRows(ui::TableView& tableView, int section, int firstRow, std::span<double> out) override;
+  bool estimatedHeightIsUniform(ui::TableView& tableView, int section, double& height) override;
   std::shared_ptr<ui::View> viewForHeaderInSection(ui::TableView& tableView, int section) override;
   double heightForHeaderInSection(ui::TableView& tableView, int section) override;
 

@@ -194,7 +194,10 @@ void KivVideoViewClass::didTapUserList() {
   const std::string role = getUserRole() ? "moderator" : "participant";
   auto& rows = rowsIn(rosterRows_);
   rows.follow(participantList);
+  // The panel closed before leaves its rows to this one.
+  if (kivparticipantView) spareRosterRows->keepRowsOf(kivparticipantView->listView.get());
   auto panel = KivParticipantListView::createWithRows(rows, weakSelf(), role, room->clientId());
+  panel->spareRows = spareRosterRows;
   kivparticipantView = panel;
   attachSidePanel(*this, panel);
   std::weak_ptr<KivParticipantListView> weakPanel = panel;

@@ -65,7 +65,8 @@ View::~View() {
 
 void View::setFrame(const Rect& frame) { placeFrame(frame.x(), frame.y(), frame.width(), frame.height()); }
 
-bool View::placeFrame(double x, double y, double width, double height) {
+template <bool plainLeaf>
+bool View::moveFrame(double x, double y, double width, double height) {
   if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height))) {
     log::debug("{}: ignoring a frame that is not finite", className());
     return false;
@@ -76,8 +77,16 @@ bool View::placeFrame(double x, double y, double width, double height) {
   ++gFrameChanges;
   if (gOpenAnimationBlocks > 0 || !animations_.empty()) recordAnimation(AnimatedProperty::frame, old, alpha_);
   if (old.width() != width || old.height() != height) {
-    if (!subviews_.empty()) applyAutoresizing(old.size);
+    if (!plainLeaf && !subviews_.empty()) applyAutoresizing(old.size);
     View* parent = superviewIfAlive();
+    if (plainLeaf && !needsLayout_ && !subtreeNeedsLayout_ && gTraversals == 0 && parent &&
+        parent->subtreeNeedsLayout_) {
+      // Set by the engine's pass, whose traversal follows at once and reaches the superview
+      // (it waits): it would visit this view only to clear its marks, as the base's
+      // layoutSubviews does nothing and there are no subviews. They are not set.
+      if (parent != gLayingOut) parent->needsLayout_ = true;
+      return true;
+    }
     needsLayout_ = true;
     if (!subtreeNeedsLayout_ && gTraversals == 0 && parent && parent->subtreeNeedsLayout_) {
       // What setNeedsLayout does when the superview waits already (a pass resizing its rows):
@@ -88,11 +97,25 @@ bool View::placeFrame(double x, double y, double width, double height) {
       setNeedsLayout();
     }
     if (parent && parent != gLayingOut) parent->setNeedsLayout();
-    boundsSizeDidChange(old.size);
+    if (!plainLeaf) boundsSizeDidChange(old.size);
   }
+  return true;
+}
+
+bool View::placeFrame(double x, double y, double width, double height) {
+  if (!moveFrame<false>(x, y, width, height)) return false;
   // The engine knows the view (and is not the one setting this frame).
   if (layoutState_ && !LayoutEngine::isWriting(*this)) LayoutEngine::shared().viewGeometryChanged(*this);
   return true;
+}
+
+bool View::placeSolvedFrames(const SolvedFrame* frames, size_t count) {
+  bool moved = false;
+  for (size_t i = 0; i < count; ++i) {
+    const SolvedFrame& f = frames[i];
+    moved = f.view->moveFrame<true>(f.x, f.y, f.width, f.height) || moved;
+  }
+  return moved;
 }
 
 void View::setBounds(const Rect& bounds) {

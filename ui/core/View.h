@@ -261,9 +261,25 @@ class View : public std::enable_shared_from_this<View> {
   // of this class itself (nothing overrides their setFrame), with the values in registers.
   // False when the frame stays (the same, or not finite).
   bool placeFrame(double x, double y, double width, double height);
+  // placeFrame's work but the engine's notice (the engine is the one setting the frame);
+  // `plainLeaf`: for a plain view without subviews (no children to resize, the base's
+  // boundsSizeDidChange).
+  template <bool plainLeaf>
+  bool moveFrame(double x, double y, double width, double height);
   // True for a view of this class itself, not of a subclass: its setFrame and layoutSubviews
   // are this class's own.
   bool isPlainView() const { return &typeid(*this) == &typeid(View); }
+  // A plain view without subviews: setting its frame runs no other code (no override, no
+  // autoresizing of children).
+  bool isPlainLeaf() const { return subviews_.empty() && isPlainView(); }
+  // A frame the layout pass writes to a plain leaf.
+  struct SolvedFrame {
+    View* view;
+    double x, y, width, height;
+  };
+  // Writes the frames in order, as placeFrame does for views the engine sets; true when any
+  // moved. Only for plain leaves, so that nothing else runs meanwhile.
+  static bool placeSolvedFrames(const SolvedFrame* frames, size_t count);
   bool layoutSubtree();  // layoutSubviews top-down where needed; true when any ran
   void markSubtreeWaiting();  // setNeedsLayout's walk up the tree
   void recordAnimation(AnimatedProperty property, Rect fromRect, double fromAlpha);

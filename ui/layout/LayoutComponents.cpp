@@ -35,8 +35,25 @@ Component* LayoutEngine::Impl::newComponent() {
 
 // Detaches everything from `comp` (members, params, records) and frees it.
 void LayoutEngine::Impl::destroy(Component* comp) {
-  for (View* member : comp->members) {
-    if (member) state(*member).component = nullptr;
+  if (comp->listed) {
+    // Members still waiting for their frames wait in the frame queue, for whichever component
+    // solves for them next.
+    for (size_t k = comp->writeCursor; k < comp->pendingMembers.size(); ++k) {
+      const uint32_t index = comp->pendingMembers[k];
+      if (View* member = comp->members[index]) queueFrame(*member, comp->pendingAxes[index]);
+    }
+    comp->pendingMembers.clear();
+    comp->writeCursor = 0;
+    comp->listed = false;
+    // While frames are written the list is being walked (the component is then kept).
+    if (!writingBack) collected.erase(std::remove(collected.begin(), collected.end(), comp), collected.end());
+  }
+  for (size_t index = 0; index < comp->members.size(); ++index) {
+    View* member = comp->members[index];
+    if (!member) continue;
+    auto& st = state(*member);
+    std::copy(std::begin(comp->slots[index].values), std::end(comp->slots[index].values), st.values);
+    st.component = nullptr;
   }
   for (Param& param : comp->params) {
     if (!param.view) continue;
@@ -52,6 +69,11 @@ void LayoutEngine::Impl::destroy(Component* comp) {
   size_t index = comp->index;
   std::swap(components[index], components.back());
   components[index]->index = index;
+  if (writingBack) {
+    // The pass writing frames may hold it: freed when the writing ends.
+    comp->retired = true;
+    retiredComponents.push_back(std::move(components.back()));
+  }
   components.pop_back();
 }
 
@@ -141,13 +163,16 @@ void LayoutEngine::Impl::registerMember(Component* comp, View& view) {
   auto& st = state(view);
   st.component = comp;
   const auto memberIndex = static_cast<uint32_t>(comp->members.size());
+  st.memberIndex = memberIndex;
   comp->members.push_back(&view);
   comp->pendingAxes.push_back(0);
+  layout::MemberSlot& own = comp->slots.emplace_back();
+  std::copy(std::begin(st.values), std::end(st.values), own.values);
   for (int axis = 0; axis < 4; ++axis) {
     Solver::Variable var = comp->solver.addVariable();
     if (comp->owners.size() <= var) comp->owners.resize(var + 1, layout::kNone);
     comp->owners[var] = memberIndex * 4 + axis;
-    st.variables[axis] = var;
+    own.variables[axis] = var;
     // A variable that had a stay in the component it comes from (a merge, a rebuild) keeps
     // it, ahead of the constraints; the others are checked at the next pass.
     if (st.stays[axis] != layout::kNone) {
@@ -175,7 +200,7 @@ void LayoutEngine::Impl::addIntrinsic(Component* comp, View& view) {
     st.intrinsicSize[dimension] = value;
     st.intrinsic[2 * dimension] = st.intrinsic[2 * dimension + 1] = layout::kNone;
     if (value < 0) continue;
-    const Solver::Expression expression{{{st.variables[layout::kWidthAxis + dimension], 1}}, -value};
+    const Solver::Expression expression{{{slot(st).variables[layout::kWidthAxis + dimension], 1}}, -value};
     if (st.naturalAsEquality) {
       if (auto id = comp->solver.add(expression, Solver::Relation::equal, Solver::kRequired)) {
         st.intrinsic[2 * dimension] = *id;
@@ -240,7 +265,8 @@ void LayoutEngine::Impl::settleStays(Component* comp) {
     auto& st = state(*member);
     const int axis = static_cast<int>(owner % 4);
     if (st.stays[axis] != layout::kNone || !solver.canMoveFreely(var)) return;
-    st.stays[axis] = solver.addEdit(var, st.values[axis], layout::kStayStrength).value_or(layout::kNone);
+    const double value = comp->slots[owner / 4].values[axis];
+    st.stays[axis] = solver.addEdit(var, value, layout::kStayStrength).value_or(layout::kNone);
   };
   for (Solver::Variable var : comp->unsettled) settle(var);
   comp->unsettled.clear();
@@ -255,7 +281,7 @@ void LayoutEngine::Impl::settleStays(Component* comp) {
 
 Solver::Variable LayoutEngine::Impl::variableFor(Component* comp, View& view, int axis) {
   auto& st = state(view);
-  if (!st.translatesSeen) return st.variables[axis];
+  if (!st.translatesSeen) return slot(st).variables[axis];
   Param* param = nullptr;
   for (Param& p : comp->params) {
     if (p.view == &view) param = &p;
@@ -339,14 +365,14 @@ void LayoutEngine::Impl::translatesChanged(View& view) {
   if (!group.empty()) rebuild(group);
 }
 
-// Keeps a member's last values in its LayoutState (before its solver is dropped).
+// Keeps the members' last values (before the solver is dropped; destroy() hands them to the views).
 void LayoutEngine::Impl::saveValues(Component* comp) {
   if (!comp->solver.isConsistent()) return;
   settleStays(comp);
-  for (View* member : comp->members) {
-    if (!member) continue;
-    auto& st = state(*member);
-    for (int axis = 0; axis < 4; ++axis) st.values[axis] = comp->solver.value(st.variables[axis]);
+  for (size_t index = 0; index < comp->members.size(); ++index) {
+    if (!comp->members[index]) continue;
+    layout::MemberSlot& own = comp->slots[index];
+    for (int axis = 0; axis < 4; ++axis) own.values[axis] = comp->solver.value(own.variables[axis]);
   }
 }
 

@@ -98,10 +98,11 @@ void LayoutEngine::viewGeometryChanged(View& view) {
     if (impl_->writingBack) return;  // moved by its superview's resizing: the pass rewrites it
     if (!comp->queuedRebuild) impl_->intrinsicChanged(comp, view);
     // Set by code: free axes keep the new frame; constrained ones are solved again.
+    double* values = Impl::slot(*st).values;
     for (int axis = 0; axis < 4; ++axis) {
       const double value = layout::frameValue(view, axis);
-      if (value == st->values[axis]) continue;
-      st->values[axis] = value;
+      if (value == values[axis]) continue;
+      values[axis] = value;
       if (comp->queuedRebuild || st->stays[axis] == layout::kNone) continue;
       impl_->touch(comp);
       if (!comp->solver.suggestValue(st->stays[axis], value)) impl_->queueRebuild(comp);
@@ -187,6 +188,7 @@ void LayoutEngine::reset() {
   for (const layout::QueuedFrame& entry : impl_->frameQueue) {
     if (entry.view) Impl::state(*entry.view).frameQueued = false;
   }
+  impl_->collected.clear();
   for (View* view : impl_->pinQueue) Impl::state(*view).pinsQueued = false;
   impl_->frameQueue.clear();
   impl_->pinQueue.clear();

@@ -40,24 +40,36 @@ struct Param {
 };
 
 // A view waiting for its solved frame, with the axes whose values changed (more may be in its
-// LayoutState::staleAxes). A view is listed once when it waits through LayoutState::frameQueued;
-// a pass lists the members whose variables it finds changed without reading their records, so
-// a view may then be listed twice (the second finds its frame written).
+// LayoutState::staleAxes). A view is listed once when it waits through LayoutState::frameQueued.
+// The members whose variables a pass finds changed wait in their component instead
+// (Component::pendingMembers), so a view may wait both ways (the second finds its frame written).
 struct QueuedFrame {
   View* view;
   uint8_t axes;
+};
+
+// What a pass reads of a member to write its frame, in the component's arrays: its variables
+// and the values last solved for (or set by code).
+struct MemberSlot {
+  double values[4];
+  uint32_t variables[4];
 };
 
 // Views linked by constraints, solved together.
 struct Component {
   Solver solver;
   std::vector<View*> members;  // null once destroyed
+  std::vector<MemberSlot> slots;  // per member
   std::vector<Param> params;
   std::vector<Record*> records;
   std::vector<uint32_t> owners;  // solver variable -> member index * 4 + axis
-  // Per member, the axes found changed while a pass lists frames (else 0), and those members.
+  // Per member, the axes found changed while a pass lists frames (else 0), and those members,
+  // waiting for their frames; the pass writes them from `writeCursor` on.
   std::vector<uint8_t> pendingAxes;
   std::vector<uint32_t> pendingMembers;
+  size_t writeCursor = 0;
+  bool listed = false;  // in Impl::collected
+  bool retired = false;  // destroyed while frames were written (freed after)
   // Member variables not yet checked for a stay, and the variables whose values changed since
   // the frames were last queued.
   std::vector<Solver::Variable> unsettled;
@@ -113,6 +125,10 @@ struct LayoutEngine::Impl {
   std::vector<Component*> rebuildQueue;
   std::vector<Component*> touched;
   std::vector<layout::QueuedFrame> frameQueue;
+  // Components whose members wait for their frames (Component::pendingMembers), and the
+  // components destroyed while frames were written, freed when the writing ends.
+  std::vector<Component*> collected;
+  std::vector<std::unique_ptr<Component>> retiredComponents;
   std::vector<View*> pinQueue;
   std::vector<View*> laterQueue;  // frames for other trees, during writeFrames
   std::vector<View*> pinScratch;  // the pin queue as applyPins walks it
@@ -121,6 +137,7 @@ struct LayoutEngine::Impl {
   uint64_t writePass = 0;
   std::vector<VarRef> scratchRefs;
   std::vector<Solver::Variable> scratchChanged;
+  std::vector<View::SolvedFrame> scratchFrames;
 
   static Record* record(const Constraint& c) { return static_cast<Record*>(c.engineHandle_); }
   static View::LayoutState& state(View& v) {
@@ -128,6 +145,8 @@ struct LayoutEngine::Impl {
     return st ? *st : v.ensureLayoutState();
   }
   static bool solvedFor(View& v) { return !state(v).translatesSeen; }
+  // A member's variables and values (the view has a component).
+  static layout::MemberSlot& slot(View::LayoutState& st) { return st.component->slots[st.memberIndex]; }
 
   // --- Components (LayoutComponents.cpp) ---
   Component* newComponent();
@@ -180,6 +199,13 @@ struct LayoutEngine::Impl {
   void collectChanged();
   // 6. The solved frames of the views in `root`'s tree are written; others wait.
   bool writeFrames(View* root);
+  // A member's frame from its solved values (the axes in `stale` from the solver), which become
+  // its values.
+  static View::SolvedFrame solvedFrame(Component& comp, uint32_t index, unsigned stale, View* view);
+  // Writes one view's frame from four values; true when it moved.
+  static bool placeSolved(View& view, double x, double y, double width, double height);
+  // Writes the frames of a collected component's waiting members (writeFrames).
+  bool writeMembers(Component* comp, View* root, std::vector<View*>& later);
 };
 
 }  // namespace ui

@@ -16,16 +16,18 @@ struct View::LayoutState {
   // What a layout pass reads for each frame it writes comes first, together.
 
   // Set while the engine solves for this view's frame (translates == false): the component
-  // that holds its variables (x, y, width, height) and the weak edits (stays) that keep the
-  // values of those its constraints leave free (UINT32_MAX: none).
+  // that holds its variables (x, y, width, height) and its last values, in the component's
+  // arrays at `memberIndex` (Component::slots), and the weak edits (stays) that keep the values
+  // of those its constraints leave free (UINT32_MAX: none).
   layout::Component* component = nullptr;
-  uint32_t variables[4] = {};
-  // The values last solved for, or set by code.
+  uint32_t memberIndex = 0;
+  // The values set by code, or last solved for when the view left its component (while it is
+  // a member, its slot holds them).
   double values[4] = {};
   // translatesAutoresizingMaskIntoConstraints() as the engine last saw it.
   bool translatesSeen = true;
   bool frameQueued = false;  // waiting to have its solved frame written
-  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from `values`
+  uint8_t staleAxes = 0;     // bit per variable whose solved value may differ from its slot's
   bool pinsQueued = false;   // readers must pick up a new frame
   uint32_t stays[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
 

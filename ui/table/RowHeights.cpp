@@ -1,6 +1,7 @@
 #include "ui/table/RowHeights.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -42,13 +43,28 @@ void RowHeights::compact() {
   resum();
 }
 
-void RowHeights::assign(std::vector<double> heights) {
+void RowHeights::assign(std::vector<double> heights) { assign(std::move(heights), 0, 0); }
+
+void RowHeights::assign(std::vector<double> heights, size_t uniformRows, double uniformHeight) {
   values_ = std::move(heights);
   front_ = 0;
+  uniform_ = uniformRows;
+  uniformHeight_ = uniformHeight;
+  resum();
+}
+
+void RowHeights::hold(size_t rows) {
+  if (rows <= held() || uniform_ == 0) return;
+  const size_t wanted = std::max({rows - held(), held(), kBlock});
+  const size_t count = std::min(uniform_, wanted);
+  values_.insert(values_.end(), count, uniformHeight_);
+  uniform_ -= count;
   resum();
 }
 
 void RowHeights::set(size_t index, double height) {
+  if (index >= size()) return;
+  hold(index + 1);
   const size_t slot = front_ + index;
   const double delta = height - values_[slot];
   if (delta == 0) return;
@@ -58,6 +74,11 @@ void RowHeights::set(size_t index, double height) {
 
 void RowHeights::insert(size_t index, double height) {
   index = std::min(index, size());
+  if (uniform_ > 0 && index >= held() && height == uniformHeight_) {
+    ++uniform_;  // one more row of the run, wherever in it
+    return;
+  }
+  hold(index);
   if (index == 0 && front_ > 0) {
     --front_;
     values_[front_] = height;
@@ -82,8 +103,12 @@ void RowHeights::insert(size_t index, double height) {
 
 void RowHeights::erase(size_t index) {
   if (index >= size()) return;
+  if (index >= held()) {
+    --uniform_;  // a row of the run: the run is one shorter
+    return;
+  }
   const size_t slot = front_ + index;
-  if (index < size() / 2) {
+  if (index < held() / 2) {
     // Nearer the top: the rows above move down by one slot and the front moves on. From the
     // erased row's block up to the front's, each block loses one slot at its end (the erased
     // row, or the slot it passed to the block after) and takes in the previous block's last.
@@ -100,7 +125,7 @@ void RowHeights::erase(size_t index) {
                        values_.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
     values_[front_] = 0;
     ++front_;
-    if (front_ == values_.size() || (front_ > 4 * kBlock && front_ > size())) {
+    if (front_ == values_.size() || (front_ > 4 * kBlock && front_ > held())) {
       compact();
     } else {
       rebuildTree();
@@ -131,10 +156,31 @@ double RowHeights::slotPrefix(size_t slot) const {
   return sum;
 }
 
-// The slots in front of the first row weigh nothing, so a row's offset is its slot's prefix.
-double RowHeights::prefix(size_t index) const { return slotPrefix(front_ + std::min(index, size())); }
+// The slots in front of the first row weigh nothing, so a row's offset is its slot's prefix;
+// past the rows with slots, the uniform run's rows add their height each.
+double RowHeights::prefix(size_t index) const {
+  index = std::min(index, size());
+  if (index <= held()) return slotPrefix(front_ + index);
+  return slotPrefix(values_.size()) + static_cast<double>(index - held()) * uniformHeight_;
+}
 
 size_t RowHeights::indexAt(double offset) const {
+  if (uniform_ > 0) {
+    const double heldTotal = slotPrefix(values_.size());
+    if (offset >= heldTotal) {
+      // In the uniform run (or past it): the row whose bottom is the first beyond `offset`.
+      if (uniformHeight_ <= 0) return size();
+      const double remaining = offset - heldTotal;
+      size_t k = static_cast<size_t>(std::min(std::floor(remaining / uniformHeight_), static_cast<double>(uniform_)));
+      while (k > 0 && static_cast<double>(k) * uniformHeight_ > remaining) --k;
+      while (k < uniform_ && static_cast<double>(k + 1) * uniformHeight_ <= remaining) ++k;
+      return held() + k;
+    }
+  }
+  return heldIndexAt(offset);
+}
+
+size_t RowHeights::heldIndexAt(double offset) const {
   // Whole blocks whose sum stays at or below `offset`, walking down the tree; then slot by slot.
   size_t block = 0;
   double remaining = offset;

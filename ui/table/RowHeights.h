@@ -9,6 +9,11 @@
 // instead, and a row inserted at the top takes a free slot, so rows leaving or arriving near
 // the top cost little however long the table is. Building from n heights is linear.
 // Heights the text layout gives are exact binary fractions, so such sums stay exact.
+//
+// The last rows may be a uniform run: rows of one height that hold no slot until an edit reaches
+// them (assign with uniformRows), so a long table whose rows share one estimate loads in
+// constant time. Rows of the run are given slots a block at a time as edits reach them (at least
+// as many as the slots already held, so a walk down the table gives them slots in linear time).
 #include <cstddef>
 #include <vector>
 
@@ -20,8 +25,10 @@ class RowHeights {
   explicit RowHeights(std::vector<double> heights) { assign(std::move(heights)); }
 
   void assign(std::vector<double> heights);
-  size_t size() const { return values_.size() - front_; }
-  double at(size_t index) const { return values_[front_ + index]; }
+  // `heights`, then `uniformRows` rows of `uniformHeight`.
+  void assign(std::vector<double> heights, size_t uniformRows, double uniformHeight);
+  size_t size() const { return held() + uniform_; }
+  double at(size_t index) const { return index < held() ? values_[front_ + index] : uniformHeight_; }
   void set(size_t index, double height);
   // A new row at `index` (0..size()), the rows from there on moving down by one.
   void insert(size_t index, double height);
@@ -43,14 +50,22 @@ class RowHeights {
   void addToBlock(size_t slot, double delta);
   // Sum of slots [0, slot).
   double slotPrefix(size_t slot) const;
+  // indexAt over the rows with slots only.
+  size_t heldIndexAt(double offset) const;
   // Drops the zero-height slots in front of the first row.
   void compact();
+  // Rows that have slots (the uniform run follows them).
+  size_t held() const { return values_.size() - front_; }
+  // Gives the uniform run's rows slots until at least `rows` rows have them.
+  void hold(size_t rows);
 
   std::vector<double> values_;  // slots; rows are values_[front_ ...]
   size_t front_ = 0;            // slots before the first row, all of height 0
   std::vector<double> blocks_;  // sum of each block of kBlock slots
   std::vector<double> tree_;    // 1-based Fenwick tree over blocks_
   size_t topBit_ = 0;
+  size_t uniform_ = 0;          // rows of the uniform run, after the rows with slots
+  double uniformHeight_ = 0;
 };
 
 }  // namespace ui

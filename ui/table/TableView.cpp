@@ -23,6 +23,7 @@ void TableViewDelegate::estimatedHeightsForRows(TableView& tableView, int sectio
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = estimatedHeightForRowAt(tableView, {firstRow + static_cast<int>(i), section});
 }
+bool TableViewDelegate::estimatedHeightIsUniform(TableView&, int, double&) { return false; }
 std::shared_ptr<View> TableViewDelegate::viewForHeaderInSection(TableView&, int) { return nullptr; }
 double TableViewDelegate::heightForHeaderInSection(TableView&, int) { return TableView::automaticDimension; }
 std::shared_ptr<View> TableViewDelegate::viewForFooterInSection(TableView&, int) { return nullptr; }
@@ -174,6 +175,25 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
   return cell;
 }
 
+std::vector<std::shared_ptr<TableViewCell>> TableView::takeCells() {
+  std::vector<std::shared_ptr<TableViewCell>> cells;
+  for (auto& [p, cell] : visible_) {
+    if (cell->superview().get() == this) cell->removeFromSuperview();
+    withoutAnimation([&cell] {
+      cell->setAlpha(1);
+      cell->setHidden(false);
+    });
+    cells.push_back(std::move(cell));
+  }
+  visible_.clear();
+  for (auto& [id, pooled] : pool_) {
+    for (auto& cell : pooled) cells.push_back(std::move(cell));
+  }
+  pool_.clear();
+  reloadData();
+  return cells;
+}
+
 // --- Loading and heights ---
 
 void TableView::loadIfNeeded() {
@@ -203,11 +223,26 @@ void TableView::loadCounts() {
     sections_[s].header = headerHeightFor(s);
     sections_[s].footer = footerHeightFor(s);
   }
-  std::vector<double> heights(static_cast<size_t>(total));
-  known_.assign(heights.size(), 0);
+  known_.assign(static_cast<size_t>(total), 0);
   const auto delegate = delegate_.lock();
   const double fallback = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : rowHeight_;
-  for (int s = 0; s < sectionCount; ++s) {
+  // The sections at the end whose rows share one estimate, the same for all of them, hold no
+  // heights of their own: the row heights keep them as one uniform run.
+  int held = sectionCount;
+  double uniform = 0;
+  if (delegate && estimatedRowHeight_ > 0) {
+    for (int s = sectionCount - 1; s >= 0; --s) {
+      double e = automaticDimension;
+      if (!delegate->estimatedHeightIsUniform(*this, s, e)) break;
+      if (!usable(e)) e = fallback;
+      if (held < sectionCount && e != uniform) break;
+      uniform = e;
+      held = s;
+    }
+  }
+  const size_t heldRows = held < sectionCount ? static_cast<size_t>(sections_[held].first) : static_cast<size_t>(total);
+  std::vector<double> heights(heldRows);
+  for (int s = 0; s < held; ++s) {
     const size_t first = static_cast<size_t>(sections_[s].first);
     const auto rows = static_cast<size_t>(sections_[s].rows);
     if (!delegate) {
@@ -227,7 +262,7 @@ void TableView::loadCounts() {
         if (!usable(e)) e = fallback;
     }
   }
-  heights_.assign(std::move(heights));
+  heights_.assign(std::move(heights), static_cast<size_t>(total) - heldRows, uniform);
   rebuildExtraPrefix();
   updateContentSize();
 }

@@ -87,6 +87,11 @@ class TableViewDelegate {
   // `out`, as estimatedHeightForRowAt would give them (which the default asks row by row). The
   // table asks so when it loads, so that a delegate of a long table can answer in one pass.
   virtual void estimatedHeightsForRows(TableView& tableView, int section, int firstRow, std::span<double> out);
+  // Whether every row of a section has one estimate, and which (into `height`; automaticDimension
+  // stands for the table's own). Asked first when the table loads: the rows of a run of such
+  // sections at the end of the table then take no storage of their own until they are reached,
+  // so loading costs the same however many they are. The default: no.
+  virtual bool estimatedHeightIsUniform(TableView& tableView, int section, double& height);
   virtual std::shared_ptr<View> viewForHeaderInSection(TableView& tableView, int section);
   virtual double heightForHeaderInSection(TableView& tableView, int section);
   virtual std::shared_ptr<View> viewForFooterInSection(TableView& tableView, int section);
@@ -200,6 +205,12 @@ class TableView : public ScrollView {
   void selectRow(const IndexPath& indexPath);
   std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
   void deselectRow(const IndexPath& indexPath);
+
+  // Hands the cells the table holds (those shown and those pooled for reuse) to the caller, out
+  // of the table, and forgets its rows, which the next layout pass loads again. Cells fading out
+  // after a deletion stay with the table. For a table going away: another table showing rows of
+  // the same kind can take the cells up (through its factory) instead of building new ones.
+  std::vector<std::shared_ptr<TableViewCell>> takeCells();
 
   // How many cells the factories ever created (tests and benchmarks).
   size_t createdCellCount() const { return createdCellCount_; }

@@ -97,6 +97,53 @@ TEST_F(KivSenderMessageTableViewCellTest, AReusedRowKeepsOnlyTheCurrentLayout) {
   }
 }
 
+// A row reused through a run of records (same side, other side, a row height of its own, a
+// cleared row between) places everything where a fresh row for the same record does, and holds
+// as many constraints.
+TEST_F(KivSenderMessageTableViewCellTest, AReusedRowIsLaidOutAsAFreshRowForEachRecord) {
+  struct Step {
+    std::optional<MessageType> type;
+    size_t length;
+    double height;
+  };
+  const Step steps[] = {{MessageType::send, 5, 100},    {MessageType::send, 30, 120},   {MessageType::receive, 40, 90},
+                        {MessageType::receive, 12, 140}, {std::nullopt, 41, 100},        {MessageType::send, 40, 70},
+                        {MessageType::receive, 200, 160}, {MessageType::send, 1, 100}};
+  auto reused = KivSenderMessageTableViewCell::create(ui::CellStyle::default_, "cellId");
+  auto constraintsOf = [](KivSenderMessageTableViewCell& cell) {
+    size_t count = 0;
+    for (ui::View* v : {static_cast<ui::View*>(cell.nameLabel.get()), static_cast<ui::View*>(cell.holderView.get()),
+                        static_cast<ui::View*>(cell.date.get()), static_cast<ui::View*>(cell.Message.get())})
+      count += v->constraintsAffecting().size();
+    return count;
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "step " << n);
+    auto record = chatRecord(step.type, textOfLength(step.length), n % 2 ? "Ada Lovelace" : "M E");
+    if (n == 4) {
+      reused->setChatSendData(nullptr);  // a cleared row in between
+      reused->layoutIfNeeded();
+    }
+    reused->prepareForReuse();
+    reused->setFrame({0, 0, kRowWidth, step.height});
+    reused->setChatSendData(record);
+    reused->layoutIfNeeded();
+
+    auto fresh = KivSenderMessageTableViewCell::create(ui::CellStyle::default_, "cellId");
+    fresh->setFrame({0, 0, kRowWidth, step.height});
+    fresh->setChatSendData(record);
+    fresh->layoutIfNeeded();
+    EXPECT_EQ(reused->nameLabel->frame(), fresh->nameLabel->frame());
+    EXPECT_EQ(reused->holderView->frame(), fresh->holderView->frame());
+    EXPECT_EQ(reused->date->frame(), fresh->date->frame());
+    EXPECT_EQ(reused->Message->frame(), fresh->Message->frame());
+    EXPECT_EQ(reused->holderView->backgroundColor(), fresh->holderView->backgroundColor());
+    EXPECT_EQ(constraintsOf(*reused), constraintsOf(*fresh));
+    ++n;
+  }
+}
+
 TEST_F(KivSenderMessageTableViewCellTest, InitialsTakeTheFirstCharacterOfTheFirstTwoParts) {
   const std::pair<std::string, std::string> cases[] = {
       {"M E", "ME"},      {"anna maria lee", "AM"}, {"Bob", "B"},          {"", ""},

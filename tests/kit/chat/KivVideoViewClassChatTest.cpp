@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 
 #include "kit/chat/KivChatViewListView.h"
+#include "kit/chat/KivSenderMessageTableViewCell.h"
+#include "kit/settings/KivChatModel.h"
 #include "kit/chrome/KivBottomOptionView.h"
 #include "kit/chrome/KivTopOptionView.h"
 #include "kit/roster/KivParticipantListView.h"
 #include "kit/roster/KivRosterTableViewCell.h"
 #include "kit/settings/KivParticipantModelObject.h"
 #include "tests/kit/core/CallTestSupport.h"
+#include "ui/controls/TextLayout.h"
 #include "ui/testing/Touch.h"
 
 namespace kiv {
@@ -132,6 +136,83 @@ TEST_F(KivVideoViewClassChatTest, TheOpenChatSharesTheStoredConversationButNever
   ASSERT_EQ(rowsShown(), 6);
   EXPECT_EQ(panel->chatList.back()->message, "message 6");
   EXPECT_EQ(panel->chatList[4]->message, "message 5");
+}
+
+// The next opening takes up the rows the closed panel left. A row that showed a received message
+// and now shows a sent one (and back) is laid out as a fresh row for its record would be.
+TEST_F(KivVideoViewClassChatTest, AReopenedChatShowsItsRecordsInTheRowsOfTheClosedPanel) {
+  for (int i = 0; i < 6; ++i) receiveGroup("message " + std::to_string(i) + std::string(static_cast<size_t>(i * 9), 'x'));
+  openGroupChatFromTheBar();
+  window->layoutIfNeeded();
+  const auto before = view->kivChatView->listView->visibleCells();
+  ASSERT_EQ(before.size(), 6u);
+  tapBack();
+  // Sent messages in between: the rows' sides now differ from what the closed panel showed.
+  auto& store = KivSetting::shared();
+  store.cleanChatHistory();
+  for (int i = 0; i < 7; ++i) {
+    auto record = KivChatModel::create();
+    record->message = "mine " + std::string(static_cast<size_t>(i * 13), 'y');
+    record->senderName = i % 2 ? "M E" : "Ada Lovelace";
+    record->messageType = i % 2 ? MessageType::send : MessageType::receive;
+    record->date = std::chrono::system_clock::now();
+    store.saveGroupChatData(record);
+  }
+  openGroupChatFromTheBar();
+  window->layoutIfNeeded();
+  auto table = view->kivChatView->listView;
+  const auto shown = table->visibleCells();
+  ASSERT_GE(shown.size(), before.size());
+  size_t takenUp = 0;
+  for (const auto& p : table->indexPathsForVisibleRows()) {
+    auto cell = std::dynamic_pointer_cast<KivSenderMessageTableViewCell>(table->cellForRow(p));
+    ASSERT_TRUE(cell);
+    takenUp += std::find(before.begin(), before.end(), cell) != before.end();
+    const auto& record = view->kivChatView->chatList[static_cast<size_t>(p.row)];
+    EXPECT_EQ(cell->chatSendData(), record);
+    EXPECT_EQ(cell->Message->text(), *record->message);
+    auto fresh = KivSenderMessageTableViewCell::create(ui::CellStyle::default_, "cellId");
+    fresh->setFrame(cell->frame());
+    fresh->setChatSendData(record);
+    fresh->layoutIfNeeded();
+    EXPECT_EQ(cell->nameLabel->frame(), fresh->nameLabel->frame()) << p.row;
+    EXPECT_EQ(cell->holderView->frame(), fresh->holderView->frame()) << p.row;
+    EXPECT_EQ(cell->date->frame(), fresh->date->frame()) << p.row;
+    EXPECT_EQ(cell->Message->frame(), fresh->Message->frame()) << p.row;
+    EXPECT_EQ(cell->holderView->backgroundColor(), fresh->holderView->backgroundColor()) << p.row;
+  }
+  EXPECT_EQ(takenUp, before.size()) << "every row of the closed panel serves again";
+}
+
+// The panel's layout step measures the texts of the conversation's first screen of rows (into
+// the text cache), so the frame they appear in finds them laid out; rows further down are left
+// for when they come into view.
+TEST_F(KivVideoViewClassChatTest, TheFirstScreenOfRowsIsMeasuredAtTheLayoutStep) {
+  for (int i = 0; i < 60; ++i) receiveGroup("message " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 7 * 11), 'w'));
+  ui::TextLayout::clearCache();
+  ASSERT_TRUE(ui::testing::tapView(buttonTagged(view->bottomView->optionList, rawValue(BottomOptions::groupChat))));
+  runFor(0.1);  // the layout step
+  auto panel = view->kivChatView;
+  ASSERT_TRUE(panel && panel->listView);
+  EXPECT_TRUE(panel->chatList.empty()) << "the rows are still filled in when the opening ends";
+  const double width = panel->listView->bounds().width();
+  const auto stored = KivSetting::shared().getChat(KivChatKey::group());
+  auto missesFor = [&](size_t row) {
+    const size_t before = ui::TextLayout::stats().misses;
+    KivChatViewListView::rowHeight(*stored[row], width);
+    return ui::TextLayout::stats().misses - before;
+  };
+  for (size_t row = 0; row < 5; ++row) EXPECT_EQ(missesFor(row), 0u) << "row " << row;
+  EXPECT_EQ(missesFor(59), 1u) << "the last row is not on the first screen";
+
+  runFor(0.9);
+  window->layoutIfNeeded();
+  const auto shown = panel->listView->indexPathsForVisibleRows();
+  ASSERT_GE(shown.size(), 5u);
+  for (const auto& p : shown) {
+    if (static_cast<size_t>(p.row) + 1 == shown.size()) break;  // the last may be beyond what was measured
+    EXPECT_EQ(missesFor(static_cast<size_t>(p.row)), 0u) << "row " << p.row;
+  }
 }
 
 TEST_F(KivVideoViewClassChatTest, ClosingTheGroupChatCountsAgainFromZero) {

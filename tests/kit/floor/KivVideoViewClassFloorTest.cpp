@@ -363,6 +363,49 @@ TEST_F(FloorTest, TappingTheDimmedAreaClosesThePanel) {
   EXPECT_EQ(requests(), (Strings{"a:not accepted"})) << "closing drops no request";
 }
 
+// The next opening takes up the rows the closed panel left: each shows its own request, one
+// granted while the panel was closed among them, and its touches reach the SDK through the new
+// panel.
+TEST_F(FloorTest, AReopenedPanelShowsItsRequestsInTheRowsOfTheClosedOne) {
+  joinAs("moderator", {hand("b", "Bob")}, {hand("a", "Ada"), hand("c", "Cy"), hand("d", "Di")});
+  auto first = openPanel();
+  ASSERT_TRUE(first && first->listView);
+  ui::testing::tap(window, {195, 200});
+  runFor(1.0);
+  ASSERT_FALSE(first->superview());
+  // The closed panel's table still holds its rows (those shown and those pooled) until the next
+  // opening takes them.
+  const size_t made = first->listView->createdCellCount();
+  ASSERT_GE(made, 4u);
+  std::vector<std::weak_ptr<ui::TableViewCell>> before;
+  for (const auto& cell : first->listView->visibleCells()) before.push_back(cell);
+  room().didGrantedFloorRequest(floorEvent("c"));
+
+  auto next = openPanel();
+  ASSERT_TRUE(next && next != first && next->listView);
+  ASSERT_EQ(next->listView->numberOfRows(0), 4);
+  for (int r = 0; r < 4; ++r) {
+    auto cell = row(*next, r);
+    ASSERT_TRUE(cell) << r;
+    const auto& request = next->requestsList[static_cast<size_t>(r)];
+    EXPECT_EQ(cell->reqData(), request) << r;
+    EXPECT_EQ(cell->nameLabel->text(), request->name.value_or("")) << r;
+    const bool granted = request->status == "accepted";
+    EXPECT_EQ(cell->releaseButton->isHidden(), !granted) << *request->clientID;
+    EXPECT_EQ(cell->acceptButton->isHidden(), granted) << *request->clientID;
+    EXPECT_EQ(cell->superview(), next->listView);
+  }
+  // Its four rows came from the closed panel's: the rest are still kept, none was made anew.
+  EXPECT_EQ(view->spareRequestRows->size(), made - 4);
+  EXPECT_TRUE(first->listView->visibleCells().empty());
+  for (const auto& cell : before) EXPECT_FALSE(cell.expired()) << "a row of the closed panel is kept or shown";
+  EXPECT_EQ(requests(), (Strings{"b:accepted", "a:not accepted", "c:accepted", "d:not accepted"}));
+  sdk->clearCalls();
+  ASSERT_TRUE(ui::testing::tapView(row(*next, 2)->releaseButton));
+  ASSERT_TRUE(ui::testing::tapView(row(*next, 3)->acceptButton));
+  EXPECT_EQ(sdk->commands(), (std::vector<SdkCall>{{"releaseFloor", {"c"}}, {"grantFloor", {"d"}}}));
+}
+
 // Each change of the request list, made once before the panel opens and once while it is open:
 // the panel opens with the call view's list, follows what the call view tells it, and keeps its
 // own list when the host edits the call view's alone. A panel replaced by a new one keeps the

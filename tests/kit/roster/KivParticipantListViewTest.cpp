@@ -259,6 +259,50 @@ TEST_F(ParticipantPanelTest, AReusedRowShowsItsOwnCaseAgain) {
   EXPECT_FALSE(other->isShowing(*other->disconnectButton));
 }
 
+// The next opening takes up the rows the closed panel left; each shows its own record (the
+// initials, the mute states, the unread counter, the buttons of its case), including a record
+// that changed while the panel was closed, and reports to the new panel.
+TEST_F(ParticipantPanelTest, AReopenedPanelShowsItsRecordsInTheRowsOfTheClosedOne) {
+  std::vector<json> users = {participant("me", "Mia Ewing", "moderator")};
+  for (int i = 0; i < 12; ++i)
+    users.push_back(participant("p" + std::to_string(i), "P" + std::to_string(i) + " Q", "participant", i % 3 == 0));
+  auto first = openAs("moderator", users);
+  std::vector<std::shared_ptr<ui::TableViewCell>> before = first->listView->visibleCells();
+  ASSERT_GT(before.size(), 5u);
+  first->hideView();
+  runFor(1.0);
+  ASSERT_FALSE(first->superview());
+  view->streamDidRemoteStreamAudioMute(sdk->stream(), muteEvent(participant("p1", "P1 Q", "participant", true)));
+
+  auto next = openPanel();
+  ASSERT_TRUE(next && next != first);
+  size_t takenUp = 0;
+  for (int section = 0; section < 2; ++section) {
+    for (int r = 0; r < next->listView->numberOfRows(section); ++r) {
+      auto cell = row(*next, section, r);
+      if (!cell) continue;
+      takenUp += std::find(before.begin(), before.end(), cell) != before.end();
+      const auto& record = next->sectionRecords(section)[static_cast<size_t>(r)];
+      EXPECT_EQ(cell->userData(), record) << section << "/" << r;
+      EXPECT_EQ(cell->nameLabel->text(), KivRosterTableViewCell::initials(record->name));
+      EXPECT_EQ(cell->audioButton->isSelected(), record->isAudioMuted) << *record->clientId;
+      const bool own = record->clientId == std::optional<std::string>("me");
+      EXPECT_EQ(cell->isShowing(*cell->chatButton), !own);
+      EXPECT_TRUE(cell->isShowing(*cell->disconnectButton));
+      EXPECT_EQ(cell->superview(), next->listView);
+    }
+  }
+  EXPECT_EQ(takenUp, before.size()) << "every row of the closed panel serves again";
+  EXPECT_TRUE(first->listView->visibleCells().empty());
+  // The rows report to the panel that shows them now.
+  auto p1 = row(*next, 1, 1);
+  ASSERT_TRUE(p1);
+  ASSERT_EQ(p1->userData()->clientId, std::optional<std::string>("p1"));
+  sdk->clearCalls();
+  ASSERT_TRUE(ui::testing::tapView(p1->audioButton));
+  EXPECT_EQ(commandsNamed({"hardUnmuteUserAudio"}), (std::vector<SdkCall>{{"hardUnmuteUserAudio", json::array({"p1"})}}));
+}
+
 // A moderator's touches on the rows, and what the call view asks of the SDK.
 struct ActionCase {
   const char* what;

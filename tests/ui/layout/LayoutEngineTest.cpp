@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "ui/core/Log.h"
 #include "ui/core/View.h"
@@ -440,6 +441,87 @@ TEST_F(LayoutEngineTest, AViewDroppedWhileFramesAreWrittenIsSkipped) {
   layout();  // whichever is written first drops the other
   EXPECT_NE(firstGone.expired(), secondGone.expired());
   EXPECT_EQ(LayoutEngine::shared().activeConstraintCount(), 2u);
+}
+
+// Runs a piece of code once, the first time its size changes (a view whose frame, written by
+// the engine's pass, adds constraints).
+class ResizeHookView : public View {
+ public:
+  std::function<void()> onResize;
+
+ protected:
+  void boundsSizeDidChange(Size oldSize) override {
+    View::boundsSizeDidChange(oldSize);
+    if (onResize) std::exchange(onResize, {})();
+  }
+};
+
+// A stack of plain rows, one of which joins the stack to a larger layout when the pass resizes
+// it: the stack's component is merged away while its rows' frames are being written. Every frame
+// ends as a fresh layout of the same constraints gives it, and the rows are left laid out.
+TEST_F(LayoutEngineTest, AComponentMergedAwayWhileItsFramesAreWrittenGivesTheFramesOfAFreshLayout) {
+  struct Scene {
+    std::shared_ptr<Window> window;
+    std::vector<std::shared_ptr<View>> rows, others;
+    std::shared_ptr<ResizeHookView> hook;
+    ConstraintPtr link;
+  };
+  auto build = [](std::shared_ptr<Window> root) {
+    Scene s;
+    s.window = root;
+    auto box = View::create();
+    box->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(box);
+    for (int i = 0; i < 10; ++i) {
+      std::shared_ptr<View> row = View::create();
+      if (i == 1) row = s.hook = std::make_shared<ResizeHookView>();
+      row->setTranslatesAutoresizingMaskIntoConstraints(false);
+      box->addSubview(row);
+      auto top = i == 0 ? row->topAnchor().constraintEqualTo(box->topAnchor(), 8)
+                        : row->topAnchor().constraintEqualTo(s.rows.back()->bottomAnchor(), 8);
+      Constraint::activate({top, row->leftAnchor().constraintEqualTo(box->leftAnchor(), 16),
+                            row->rightAnchor().constraintEqualTo(box->rightAnchor(), -16),
+                            row->heightAnchor().constraintEqualToConstant(30 + i)});
+      s.rows.push_back(row);
+    }
+    Constraint::activate({box->leftAnchor().constraintEqualTo(root->leftAnchor()),
+                          box->topAnchor().constraintEqualTo(root->topAnchor()),
+                          box->widthAnchor().constraintEqualTo(root->widthAnchor()),
+                          box->heightAnchor().constraintEqualTo(root->heightAnchor())});
+    // A larger layout of its own (its first view's width is free until the link).
+    for (int i = 0; i < 20; ++i) {
+      auto view = View::create();
+      view->setTranslatesAutoresizingMaskIntoConstraints(false);
+      root->addSubview(view);
+      auto top = i == 0 ? view->topAnchor().constraintEqualTo(root->topAnchor(), 100)
+                        : view->topAnchor().constraintEqualTo(s.others.back()->bottomAnchor(), 4);
+      Constraint::activate({top, view->leftAnchor().constraintEqualTo(root->leftAnchor(), 10),
+                            view->heightAnchor().constraintEqualToConstant(20)});
+      if (i > 0) view->widthAnchor().constraintEqualTo(s.others.back()->widthAnchor(), 1, 2)->setActive(true);
+      s.others.push_back(view);
+    }
+    s.link = s.others.front()->widthAnchor().constraintEqualTo(s.hook->widthAnchor(), 1, -300);
+    return s;
+  };
+  Scene edited = build(window);
+  layout();
+  ASSERT_EQ(edited.rows.back()->frame().width(), 375 - 32);
+  edited.hook->onResize = [&] { edited.link->setActive(true); };
+  window->setFrame({0, 0, 414, 812});
+  layout();
+  EXPECT_FALSE(edited.hook->onResize);  // it ran during the pass
+
+  Scene fresh = build(Window::create({414, 812}, {44, 0, 34, 0}));
+  fresh.link->setActive(true);
+  fresh.window->layoutIfNeeded();
+  for (size_t i = 0; i < edited.rows.size(); ++i) {
+    EXPECT_EQ(edited.rows[i]->frame(), fresh.rows[i]->frame()) << "row " << i;
+    EXPECT_FALSE(edited.rows[i]->needsLayout()) << "row " << i;
+  }
+  for (size_t i = 0; i < edited.others.size(); ++i) {
+    EXPECT_EQ(edited.others[i]->frame(), fresh.others[i]->frame()) << "other " << i;
+  }
+  EXPECT_EQ(edited.others.back()->frame().width(), 414 - 32 - 300 + 2 * 19);
 }
 
 class NaturalView : public View {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <cmath>
@@ -64,11 +65,21 @@ TEST(RasterPoolTest, EveryTaskRunsOnceOnAtMostTheThreadsAskedFor) {
 // take part.
 TEST(RasterPoolTest, TasksRunAtTheSameTime) {
   std::atomic<int> arrived = 0;
+  std::atomic<bool> together = true;
   RasterPool::shared().run(3, 3, [&](size_t) {
     arrived.fetch_add(1);
-    while (arrived.load() < 3) std::this_thread::yield();
+    // (Bounded, so that a pool that ran them one after another fails instead of hanging.)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arrived.load() < 3)
+      if (std::chrono::steady_clock::now() > until) {
+        together = false;
+        return;
+      } else {
+        std::this_thread::yield();
+      }
   });
   EXPECT_EQ(arrived.load(), 3);
+  EXPECT_TRUE(together.load());
 }
 
 // A run inside a task, and runs from two threads at once, do all their tasks (on their own

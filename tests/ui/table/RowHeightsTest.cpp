@@ -4,6 +4,7 @@
 
 #include <numeric>
 #include <random>
+#include <tuple>
 
 namespace ui {
 namespace {
@@ -95,6 +96,67 @@ TEST(RowHeightsTest, RowsLeavingFromTheTopKeepTheOffsets) {
     }
     ASSERT_EQ(tree.total(), 6000);
     ASSERT_EQ(tree.indexAt(5999), 299u);
+  }
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// Rows given as a uniform run (no slots until edits reach them) read, through any run of sets,
+// inserts and erasures (inside the run, at its edge, of its height or another), as the same rows
+// given one by one: the same size, heights, prefix sums and rows at offsets.
+TEST(RowHeightsTest, AUniformRunReadsAsTheSameRowsGivenOneByOne) {
+  std::mt19937 random(23);
+  for (const auto& [heldRows, uniformRows, height] :
+       {std::tuple<size_t, size_t, double>{0, 0, 44}, {0, 1, 44}, {0, 5000, 44}, {3, 5000, 44}, {70, 300, 12.5},
+        {0, 200, 0}, {10, 200, 0}}) {
+    SCOPED_TRACE(::testing::Message() << heldRows << " + " << uniformRows << " x " << height);
+    std::vector<double> h;
+    for (size_t i = 0; i < heldRows; ++i) h.push_back(static_cast<double>(random() % 5) * 11.0);
+    RowHeights run;
+    run.assign(h, uniformRows, height);
+    h.insert(h.end(), uniformRows, height);
+    RowHeights plain(h);
+    auto check = [&](int step) {
+      ASSERT_EQ(run.size(), h.size()) << "step " << step;
+      ASSERT_EQ(run.total(), plain.total()) << "step " << step;
+      const size_t n = h.size();
+      for (size_t i = 0; i <= n; i += std::max<size_t>(1, n / 97)) {
+        ASSERT_EQ(run.prefix(i), plain.prefix(i)) << "step " << step << " row " << i;
+        if (i < n) {
+          ASSERT_EQ(run.at(i), h[i]) << "step " << step << " row " << i;
+        }
+      }
+      for (double y = -1; y < plain.total() + 50; y += 37.25)
+        ASSERT_EQ(run.indexAt(y), plain.indexAt(y)) << "step " << step << " y " << y;
+    };
+    check(-1);
+    for (int step = 0; step < 400; ++step) {
+      const size_t n = h.size();
+      const int kind = static_cast<int>(random() % 3);
+      const double value = random() % 3 == 0 ? height : static_cast<double>(random() % 9) * 12.5;
+      // Mostly near the end of the rows with slots, where the run begins.
+      const size_t near = std::min(n, heldRows + static_cast<size_t>(step) / 4);
+      const size_t at = n == 0 ? 0 : (random() % 2 ? static_cast<size_t>(random()) % n : std::min(n - 1, near));
+      if (kind == 0 && n > 0) {
+        h[at] = value;
+        run.set(at, value);
+        plain.set(at, value);
+      } else if (kind == 1 || n == 0) {
+        const size_t where = std::min(at + static_cast<size_t>(random() % 2), n);
+        h.insert(h.begin() + static_cast<std::ptrdiff_t>(where), value);
+        run.insert(where, value);
+        plain.insert(where, value);
+      } else {
+        h.erase(h.begin() + static_cast<std::ptrdiff_t>(at));
+        run.erase(at);
+        plain.erase(at);
+      }
+      if (step % 20 == 0 || step == 399) check(step);
+    }
   }
 }
 

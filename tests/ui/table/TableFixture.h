@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/core/MainQueue.h"
@@ -34,6 +35,9 @@ class RowsSource : public TableViewDataSource, public TableViewDelegate {
   std::function<double(const IndexPath&)> height;           // empty: automatic
   std::function<double(int section)> headerHeight;          // empty: automatic
   std::function<double(const IndexPath&)> estimate;         // empty: automatic
+  // The sections whose rows all have one estimate, and that estimate (told through
+  // estimatedHeightIsUniform; `estimate` should give the same for their rows).
+  std::function<std::optional<double>(int section)> uniformEstimate;
   bool makeHeaders = false;
   int heightCalls = 0;
   int cellCalls = 0;
@@ -60,6 +64,11 @@ class RowsSource : public TableViewDataSource, public TableViewDelegate {
   }
   double estimatedHeightForRowAt(TableView&, const IndexPath& p) override {
     return estimate ? estimate(p) : TableView::automaticDimension;
+  }
+  bool estimatedHeightIsUniform(TableView&, int s, double& e) override {
+    const auto uniform = uniformEstimate ? uniformEstimate(s) : std::nullopt;
+    if (uniform) e = *uniform;
+    return uniform.has_value();
   }
   double heightForHeaderInSection(TableView&, int s) override {
     return headerHeight ? headerHeight(s) : TableView::automaticDimension;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/ui/table/TableFixture.h"
@@ -33,6 +34,106 @@ TEST_F(TableViewTest, TenThousandRowsCreateOnlyTheVisibleCellsAndReuseThemOnScro
   size_t cellSubviews = 0;
   for (const auto& v : table->subviews()) cellSubviews += dynamic_cast<TableViewCell*>(v.get()) != nullptr;
   EXPECT_EQ(cellSubviews, table->visibleCells().size());
+}
+
+// A table going away hands its shown and pooled cells out of itself; a second table whose
+// factory takes them up shows its rows in them, and the first loads again with new cells.
+TEST_F(TableViewTest, TakenCellsLeaveTheTableAndServeAnotherOne) {
+  source->fill(0, 100);
+  auto first = makeTable();
+  first->setContentOffset({0, 22});  // 17 rows in view, then 16 again: a cell goes to the pool
+  first->setContentOffset({0, 44 * 40.0});
+  const auto shown = first->visibleCells();
+  ASSERT_EQ(shown.size(), 16u);
+  const size_t created = first->createdCellCount();
+  ASSERT_GT(created, shown.size());
+
+  auto taken = first->takeCells();
+  EXPECT_EQ(taken.size(), created);
+  for (const auto& cell : shown) EXPECT_NE(std::find(taken.begin(), taken.end(), cell), taken.end());
+  for (const auto& cell : taken) {
+    EXPECT_EQ(cell->superview(), nullptr);
+    EXPECT_EQ(cell->alpha(), 1);
+    EXPECT_FALSE(cell->isHidden());
+  }
+  EXPECT_TRUE(first->visibleCells().empty());
+
+  auto spare = std::make_shared<std::vector<std::shared_ptr<TableViewCell>>>(taken);
+  auto second = TableView::create({0, 0, 375, 700}, TableViewStyle::plain);
+  second->registerCell("row", [spare](const std::string& id) -> std::shared_ptr<TableViewCell> {
+    if (spare->empty()) return CountingCell::create(CellStyle::default_, id);
+    auto cell = spare->back();
+    spare->pop_back();
+    return cell;
+  });
+  second->setDataSource(source);
+  second->setDelegate(source);
+  window->addSubview(second);
+  second->layoutIfNeeded();
+  for (const auto& cell : second->visibleCells()) EXPECT_NE(std::find(taken.begin(), taken.end(), cell), taken.end());
+  expectCellsMatchRows(*second);
+
+  // The first table, laid out again, shows its rows in cells of its own.
+  first->layoutIfNeeded();
+  ASSERT_EQ(first->visibleCells().size(), 16u);
+  for (const auto& cell : first->visibleCells()) EXPECT_EQ(std::find(taken.begin(), taken.end(), cell), taken.end());
+  expectCellsMatchRows(*first);
+}
+
+// Sections at the end whose rows all have one estimate are kept as one run without a height per
+// row; the table reads as one given every row's estimate: the same content size, rows, places
+// and offsets through scrolls, jumps and updates.
+TEST_F(TableViewTest, AUniformRunOfEstimatesReadsAsEstimatesGivenRowByRow) {
+  auto otherSource = std::make_shared<RowsSource>();
+  for (auto* s : {source.get(), otherSource.get()}) {
+    s->fill(0, 30);
+    s->fill(1, 3000, 100);
+    s->fill(2, 5000, 10000);
+    s->height = [](const IndexPath& p) { return 30.0 + (p.row % 3) * 20; };
+    s->headerHeight = [](int) { return 12.0; };
+    s->estimate = [](const IndexPath& p) { return p.section == 0 ? 40.0 + p.row % 2 : 50.0; };
+  }
+  source->uniformEstimate = [](int s) -> std::optional<double> {
+    if (s == 0) return std::nullopt;
+    return 50.0;
+  };
+  auto uniform = makeTable();
+  auto plainTable = TableView::create({0, 0, 375, 700}, TableViewStyle::plain);
+  plainTable->registerCell<CountingCell>("row");
+  plainTable->setDataSource(otherSource);
+  plainTable->setDelegate(otherSource);
+  window->addSubview(plainTable);
+  plainTable->layoutIfNeeded();
+
+  auto same = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(uniform->contentSize(), plainTable->contentSize());
+    ASSERT_EQ(uniform->contentOffset(), plainTable->contentOffset());
+    ASSERT_EQ(uniform->indexPathsForVisibleRows(), plainTable->indexPathsForVisibleRows());
+    for (const auto& p : uniform->indexPathsForVisibleRows()) ASSERT_EQ(uniform->rectForRow(p), plainTable->rectForRow(p));
+    for (double y : {0.0, 900.0, 40000.0, 160000.0, 1e9}) {
+      ASSERT_EQ(uniform->indexPathForRow({10, y}), plainTable->indexPathForRow({10, y})) << y;
+    }
+  };
+  same("loaded");
+  for (auto* t : {uniform.get(), plainTable.get()}) t->setContentOffset({0, 20000});
+  same("scrolled into the run");
+  for (auto* t : {uniform.get(), plainTable.get()}) t->scrollToRow({4999, 2}, ScrollPosition::bottom, false);
+  same("at the last row");
+  for (auto* s : {source.get(), otherSource.get()}) {
+    s->sections[2].erase(s->sections[2].begin() + 10);
+    s->sections[1].insert(s->sections[1].begin() + 2000, 7);
+  }
+  for (auto* t : {uniform.get(), plainTable.get()}) {
+    t->performBatchUpdates([t] {
+      t->deleteRows({IndexPath{10, 2}}, RowAnimation::none);
+      t->insertRows({IndexPath{2000, 1}}, RowAnimation::none);
+    });
+    t->scrollToRow({1990, 1}, ScrollPosition::top, false);
+    t->layoutIfNeeded();
+  }
+  same("after updates in the run");
+  expectCellsMatchRows(*uniform);
 }
 
 TEST_F(TableViewTest, ReloadAsksHeightsOnlyNearTheVisibleArea) {
