@@ -2,8 +2,15 @@
 // A laid-out text's lines as Cairo draws them: per line its place in the layout, per run its
 // scaled font and where it starts, per glyph its index and offsets. Taken from a PangoLayout
 // (under the lock that guards Pango), it draws the same pixels pango_cairo_show_layout_line
-// draws, with Cairo alone, so any number of threads may draw it at once: Cairo's scaled fonts are
-// thread-safe and a GlyphRuns is never changed once made.
+// draws, with Cairo and pixman alone, so any number of threads may draw it at once: Cairo's scaled
+// fonts are thread-safe and a GlyphRuns is never changed once made.
+//
+// Cairo 1.16 composites glyphs into image surfaces under one process-wide lock (its glyph
+// cache's), so threads drawing text with it take turns. Where the result is the same pixels, the
+// glyphs are composited here with pixman instead, from images of each glyph drawn once by Cairo
+// on each thread (kept per thread, so that compositing shares no lock): positions rounded as
+// Cairo rounds them, the glyphs of a run added into a mask where Cairo would mask them (boxes
+// that overlap, a clip between pixels), the colour turned into 16 bits as Cairo turns it.
 //
 // Positions are kept in Pango units and turned into Cairo's user space at drawing time with the
 // same additions, in the same order, as Pango's Cairo renderer makes them, so that every

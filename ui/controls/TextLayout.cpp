@@ -530,8 +530,8 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
       if (style.alignment == TextAlignment::center) x += (rect.width() - entry.size.width) / 2;
       if (style.alignment == TextAlignment::right) x += rect.width() - entry.size.width;
     }
-    // The glyphs are drawn with Cairo alone, after the lock is let go, so that threads drawing
-    // text at once do not wait on each other. A surface that keeps the text with the glyphs (PDF,
+    // The glyphs are drawn with Cairo and pixman alone, after the lock is let go, so that threads
+    // drawing text at once do not wait on each other. A surface that keeps the text with the glyphs (PDF,
     // SVG) is left to Pango, which hands Cairo both.
     const std::shared_ptr<const GlyphRuns> glyphs =
         cairo_surface_has_show_text_glyphs(cairo_get_target(cr)) ? nullptr : cache.glyphsFor(entry);
