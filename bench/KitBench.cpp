@@ -511,6 +511,17 @@ benchmark::Counter averageMicroseconds(double seconds) {
   return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
 }
 
+// How the text drawn since `before` went into the frames, per iteration: composited by pixman
+// without Cairo's glyph lock, or by Cairo for its clip, its colours or else.
+void textCounters(benchmark::State& state, const ui::TextLayout::Stats& before) {
+  const ui::TextLayout::Stats after = ui::TextLayout::stats();
+  auto perIteration = [](size_t n) { return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations); };
+  state.counters["text_composited"] = perIteration(after.composited - before.composited);
+  state.counters["text_cairo_clip"] = perIteration(after.cairoForClip - before.cairoForClip);
+  state.counters["text_cairo_other"] =
+      perIteration(after.cairoForColour + after.cairoForOther - before.cairoForColour - before.cairoForOther);
+}
+
 // A finger on the user-list button in a room of n: the panel is made from the roster and
 // starts its slide (the touch and its frame), builds its table 0.1 s later (the frame in which
 // the first rows appear), and fades the table in; every step and its layout is counted. The
@@ -521,6 +532,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   auto button = phone.topButton(kiv::TopOptions::userList);
   double touch = 0, rows = 0, rest = 0, rowsLayout = 0;
   double touchDraw = 0, rowsDraw = 0, restDraw = 0;
+  const ui::TextLayout::Stats textBefore = ui::TextLayout::stats();
   for (auto _ : state) {
     timed(touch, touchDraw, [&] {
       ui::testing::tapView(button);
@@ -547,6 +559,7 @@ void BM_OpenParticipantPanel(benchmark::State& state) {
   state.counters["rows_draw_us"] = averageMicroseconds(rowsDraw);
   state.counters["rest_draw_us"] = averageMicroseconds(restDraw);
   state.counters["rows_layout_us"] = averageMicroseconds(rowsLayout);  // the rows frame's layout pass
+  textCounters(state, textBefore);
 }
 
 void RoomSizes(benchmark::internal::Benchmark* b) {
@@ -859,6 +872,7 @@ void BM_OpenChat(benchmark::State& state) {
   double rowsTextsLaidOut = 0, rowsTextsFound = 0, rowsLayout = 0;
   double touch = 0, layout = 0, rows = 0;
   double touchDraw = 0, layoutDraw = 0, rowsDraw = 0;
+  const ui::TextLayout::Stats textBefore = ui::TextLayout::stats();
   for (auto _ : state) {
     state.PauseTiming();
     ui::TextLayout::clearCache();
@@ -900,6 +914,7 @@ void BM_OpenChat(benchmark::State& state) {
   // The rows frame's layout pass; the rest of it, beside the drawing, is the opening's last step
   // (the stored list handed to the table, the badge).
   state.counters["rows_layout_us"] = averageMicroseconds(rowsLayout);
+  textCounters(state, textBefore);
 }
 BENCHMARK(BM_OpenChat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

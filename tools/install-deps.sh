@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji
+  libcairo2-dev libpango1.0-dev libpixman-1-dev fonts-dejavu-core fonts-noto-color-emoji
   nlohmann-json3-dev libspdlog-dev libcli11-dev librapidcheck-dev
   clang libclang-rt-14-dev lld
   # The Janus backend and its server harness.

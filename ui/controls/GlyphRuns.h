@@ -2,8 +2,15 @@
 // A laid-out text's lines as Cairo draws them: per line its place in the layout, per run its
 // scaled font and where it starts, per glyph its index and offsets. Taken from a PangoLayout
 // (under the lock that guards Pango), it draws the same pixels pango_cairo_show_layout_line
-// draws, with Cairo alone, so any number of threads may draw it at once: Cairo's scaled fonts are
-// thread-safe and a GlyphRuns is never changed once made.
+// draws, with Cairo and pixman alone, so any number of threads may draw it at once: Cairo's scaled
+// fonts are thread-safe and a GlyphRuns is never changed once made.
+//
+// Cairo 1.16 composites glyphs into image surfaces under one process-wide lock (its glyph
+// cache's), so threads drawing text with it take turns. Where the result is the same pixels, the
+// glyphs are composited here with pixman instead, from images of each glyph drawn once by Cairo
+// on each thread (kept per thread, so that compositing shares no lock): positions rounded as
+// Cairo rounds them, the glyphs of a run added into a mask where Cairo would mask them (boxes
+// that overlap, a clip between pixels), the colour turned into 16 bits as Cairo turns it.
 //
 // Positions are kept in Pango units and turned into Cairo's user space at drawing time with the
 // same additions, in the same order, as Pango's Cairo renderer makes them, so that every
@@ -31,10 +38,22 @@ class GlyphRuns {
   GlyphRuns& operator=(const GlyphRuns&) = delete;
   ~GlyphRuns();
 
-  // Draws the lines whose logical extents reach into [clipTop, clipBottom] (user space) with
-  // the layout's top left corner at (x, y), each line moved right by `shiftUnits` Pango units, in
-  // the source and clip `cr` has. Cairo calls only.
-  void draw(cairo_t* cr, double x, double y, int shiftUnits, double clipTop, double clipBottom) const;
+  // How a draw put its glyphs into the target.
+  enum class Drawn {
+    composited,     // by pixman, from glyph images of this thread's own, without Cairo's lock
+    byCairo,        // by cairo_show_glyphs: a target, source, operator or transform it alone draws
+    byCairoClip,    // by cairo_show_glyphs: a clip that cuts ink inside pixels, or is not rectangles
+    byCairoColour,  // by cairo_show_glyphs: glyphs with colours of their own (emoji)
+  };
+
+  // Draws the lines that reach into the clips (user space) with the layout's top left corner at
+  // (x, y), each line moved right by `shiftUnits` Pango units, in the source `cr` has, clipped to
+  // each of `clips` in turn within the clip `cr` has, as cairo_clip would clip it. Cairo and pixman calls only. Where pixman draws exactly what
+  // cairo_show_glyphs draws (an image target, OVER, a solid colour, a scale and a translation,
+  // a clip of whole device pixels where glyphs have ink, glyphs of one colour) it composites
+  // them itself, so that threads do not take turns at Cairo's process-wide glyph lock; otherwise
+  // Cairo draws them, one thread at a time.
+  Drawn draw(cairo_t* cr, double x, double y, int shiftUnits, const cairo_rectangle_t* clips, int clipCount) const;
 
   size_t lineCount() const { return lines_.size(); }
   size_t glyphCount() const { return glyphs_.size(); }
@@ -43,6 +62,15 @@ class GlyphRuns {
 
  private:
   GlyphRuns() = default;
+
+  bool composite(cairo_t* cr, double x, double y, int shiftUnits, const cairo_rectangle_t* clips, int clipCount,
+                 Drawn& why) const;
+  // Draws the lines between clipTop and clipBottom with cairo_show_glyphs.
+  void showGlyphs(cairo_t* cr, double x, double y, int shiftUnits, double clipTop, double clipBottom) const;
+  // Cairo's user-space origin of `line`, as Pango's renderer takes it.
+  struct Line;
+  static void lineOrigin(cairo_t* cr, const Line& line, double x, double y, int shiftUnits, double& originX,
+                         double& originY);
 
   struct Glyph {
     uint32_t index;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -188,6 +189,15 @@ class Cache {
   void setDrawsGlyphs(bool on) { drawsGlyphs_ = on; }
   bool drawsGlyphs() const { return drawsGlyphs_; }
   void countDraw(bool withGlyphs) { ++(withGlyphs ? stats_.glyphDraws : stats_.pangoDraws); }
+  // Counted without the mutex: draws from glyphs end after it is let go.
+  void countGlyphDraw(GlyphRuns::Drawn drawn) {
+    switch (drawn) {
+      case GlyphRuns::Drawn::composited: ++composited_; break;
+      case GlyphRuns::Drawn::byCairoClip: ++cairoForClip_; break;
+      case GlyphRuns::Drawn::byCairoColour: ++cairoForColour_; break;
+      case GlyphRuns::Drawn::byCairo: ++cairoForOther_; break;
+    }
+  }
 
   // The number of grapheme clusters in `text` (valid UTF-8), counted once per text. These counts
   // are kept apart from the layouts: they neither take layout slots nor count in the statistics.
@@ -227,7 +237,14 @@ class Cache {
     bytes_ = 0;
     countBytes_ = 0;
   }
-  TextLayout::Stats stats() const { return stats_; }
+  TextLayout::Stats stats() const {
+    TextLayout::Stats out = stats_;
+    out.composited = composited_;
+    out.cairoForClip = cairoForClip_;
+    out.cairoForColour = cairoForColour_;
+    out.cairoForOther = cairoForOther_;
+    return out;
+  }
 
  private:
   Cache() {
@@ -405,6 +422,7 @@ class Cache {
   size_t bytes_ = 0;       // sum of the entries' estimates
   size_t countBytes_ = 0;  // text bytes held by characterCounts_
   TextLayout::Stats stats_;
+  std::atomic<size_t> composited_{0}, cairoForClip_{0}, cairoForColour_{0}, cairoForOther_{0};
   bool drawsGlyphs_ = true;
 };
 
@@ -512,34 +530,30 @@ void TextLayout::draw(cairo_t* cr, std::string_view text, const TextStyle& style
       if (style.alignment == TextAlignment::center) x += (rect.width() - entry.size.width) / 2;
       if (style.alignment == TextAlignment::right) x += rect.width() - entry.size.width;
     }
-    // The glyphs are drawn with Cairo alone, after the lock is let go, so that threads drawing
-    // text at once do not wait on each other. A surface that keeps the text with the glyphs (PDF,
+    // The glyphs are drawn with Cairo and pixman alone, after the lock is let go, so that threads
+    // drawing text at once do not wait on each other. A surface that keeps the text with the glyphs (PDF,
     // SVG) is left to Pango, which hands Cairo both.
     const std::shared_ptr<const GlyphRuns> glyphs =
         cairo_surface_has_show_text_glyphs(cairo_get_target(cr)) ? nullptr : cache.glyphsFor(entry);
     cache.countDraw(glyphs != nullptr);
     if (glyphs) lock.unlock();
     cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    // Lines past numberOfLines are laid out but not shown.
-    cairo_rectangle(cr, rect.x(), y, rect.width(), height);
-    cairo_clip(cr);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    // Only the lines that reach into the clip are drawn: a tall text on a screen shows a few of
-    // its lines, and drawing the others would cost as much as the ones seen.
-    double clipTop = 0, clipBottom = 0, unused = 0;
-    cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
+    // Clipped to the rect, and to the lines shown: those past numberOfLines are laid out but not
+    // shown.
+    const cairo_rectangle_t clips[2] = {{rect.x(), rect.y(), rect.width(), rect.height()},
+                                        {rect.x(), y, rect.width(), height}};
     if (glyphs) {
-      // Cairo composites glyphs into image surfaces under a process-wide lock of its own (its
-      // glyph cache's), taken and let go for every run and around every glyph it has not
-      // rendered yet: threads drawing text at once would hand it to each other many times a
-      // draw. One lock around a draw's glyphs makes that one wait a draw; Pango's lock stays
-      // free for laying text out meanwhile.
-      static std::mutex compositing;
-      std::lock_guard drawing(compositing);
-      glyphs->draw(cr, x, y, shiftUnits, clipTop, clipBottom);
+      cache.countGlyphDraw(glyphs->draw(cr, x, y, shiftUnits, clips, 2));
     } else {
+      for (const cairo_rectangle_t& clip : clips) {
+        cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+        cairo_clip(cr);
+      }
+      // Only the lines that reach into the clip are drawn: a tall text on a screen shows a few
+      // of its lines, and drawing the others would cost as much as the ones seen.
+      double clipTop = 0, clipBottom = 0, unused = 0;
+      cairo_clip_extents(cr, &unused, &clipTop, &unused, &clipBottom);
       PangoLayoutIter* it = pango_layout_get_iter(entry.layout);
       do {
         PangoRectangle logical;

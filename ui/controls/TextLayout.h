@@ -89,6 +89,14 @@ class TextLayout {
     size_t misses = 0;
     size_t glyphDraws = 0;  // draws from the entry's glyphs, without the lock
     size_t pangoDraws = 0;  // draws by Pango under the lock
+    // How the draws from glyphs put them into their targets: composited by pixman from glyph
+    // images of the drawing thread's own, or by Cairo one thread at a time (a clip that cuts ink
+    // within pixels or is not rectangles, glyphs with colours of their own, anything else pixman
+    // would not draw exactly as Cairo does).
+    size_t composited = 0;
+    size_t cairoForClip = 0;
+    size_t cairoForColour = 0;
+    size_t cairoForOther = 0;
   };
   static Stats stats();
   // Whether text is drawn from its glyphs (the default) or by Pango under the lock each time (for

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,9 @@ TEST(TextLayoutGlyphTest, GlyphsDrawWhatPangoDraws) {
   auto draw = [](const Case& c, double width, double scale, double x, double y) {
     return testing::textPixels(c.text, c.style, Color{0.1, 0.2, 0.6, 0.9}, {x, y, width, c.height}, scale);
   };
+  // Draws of glyphs of one colour, and those of them composited by pixman (the others cut ink
+  // within pixels at their clips' edges: marks above the line, text cut at the rect's side).
+  size_t glyphDraws = 0, compositedDraws = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TextLayout::clearCache();
@@ -291,10 +295,179 @@ TEST(TextLayoutGlyphTest, GlyphsDrawWhatPangoDraws) {
       }
     }
     const auto end = TextLayout::stats();
+    // How the draws from glyphs went into the image: each one way, the colour emoji by Cairo, the
+    // others mostly composited by pixman.
+    const size_t composited = end.composited - start.composited, forColour = end.cairoForColour - start.cairoForColour;
+    EXPECT_EQ(composited + forColour + end.cairoForClip - start.cairoForClip + end.cairoForOther - start.cairoForOther,
+              end.glyphDraws - start.glyphDraws);
+    EXPECT_EQ(end.cairoForOther, start.cairoForOther);
+    if (c.path == Path::glyphs && c.what == "emoji") {
+      EXPECT_EQ(forColour, draws);
+    } else if (c.path == Path::glyphs) {
+      EXPECT_EQ(forColour, 0u);
+      glyphDraws += draws;
+      compositedDraws += composited;
+    }
     EXPECT_EQ(end.misses, start.misses + (c.prepare == Prepare::nothing && c.path != Path::none ? 1 : 0))
         << "laid out once, or drawn from the layout made for measuring";
     EXPECT_EQ(end.glyphDraws - start.glyphDraws, c.path == Path::glyphs ? draws : 0);
     EXPECT_EQ(end.pangoDraws - start.pangoDraws, c.path == Path::glyphs ? draws : c.path == Path::pango ? 2 * draws : 0);
+  }
+  EXPECT_GE(compositedDraws, glyphDraws / 2) << "most composited without Cairo's lock";
+  TextLayout::clearCache();
+}
+
+// Glyphs composited by pixman draw what Pango draws in every kind of context text is drawn in:
+// clips of whole pixels and between pixels, rounded clips, regions, groups (with their device
+// offsets), translucent colours over a background, targets without alpha; and where pixman would
+// not draw exactly (another operator, a clip that cuts ink within pixels), Cairo draws them.
+TEST(TextLayoutGlyphTest, CompositedGlyphsDrawWhatPangoDrawsUnderClipsAndGroups) {
+  enum class Expect { someComposited, byCairoForClip, byCairo };
+  struct Context {
+    std::string what;
+    std::function<void(cairo_t*)> before, after;
+    Color color;
+    cairo_format_t format = CAIRO_FORMAT_ARGB32;
+    Expect expect = Expect::someComposited;
+  };
+  auto nothing = [](cairo_t*) {};
+  auto deviceClip = [](double x, double y, double w, double h) {
+    return [=](cairo_t* cr) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, x, y, w, h);
+      cairo_restore(cr);
+      cairo_clip(cr);
+    };
+  };
+  const Color ink{0.1, 0.2, 0.6, 0.9};
+  const std::vector<Context> contexts = {
+      {"no clip", nothing, nothing, ink},
+      {"a clip of whole pixels", deviceClip(12, 7, 200, 150), nothing, ink},
+      {"a clip of whole pixels through the text", deviceClip(40, 31, 151, 23), nothing, ink, CAIRO_FORMAT_ARGB32},
+      {"a region of two rectangles",
+       [](cairo_t* cr) {
+         cairo_save(cr);
+         cairo_identity_matrix(cr);
+         cairo_rectangle(cr, 0, 0, 90, 300);
+         cairo_rectangle(cr, 120, 20, 300, 300);
+         cairo_restore(cr);
+         cairo_clip(cr);
+       },
+       nothing, ink},
+      {"a clip between pixels around the text",
+       [](cairo_t* cr) {
+         cairo_rectangle(cr, 0.37, 0.61, 170.2, 120.45);
+         cairo_clip(cr);
+       },
+       nothing, ink},
+      {"a clip between pixels through the text",
+       [](cairo_t* cr) {
+         cairo_rectangle(cr, 20.37, 10.61, 60.2, 12.45);
+         cairo_clip(cr);
+       },
+       nothing, ink},
+      {"a rounded clip",
+       [](cairo_t* cr) {
+         const double x = 0.4, y = 0.3, w = 165.3, h = 110.2, r = 9.5;
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+         cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+         cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+         cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+         cairo_close_path(cr);
+         cairo_clip(cr);
+       },
+       nothing, ink},
+      {"a circle through the text",
+       [](cairo_t* cr) {
+         cairo_arc(cr, 60.3, 30.2, 28.7, 0, 2 * M_PI);
+         cairo_clip(cr);
+       },
+       nothing, ink, CAIRO_FORMAT_ARGB32, Expect::byCairoForClip},
+      {"a group", [](cairo_t* cr) { cairo_push_group(cr); },
+       [](cairo_t* cr) {
+         cairo_pop_group_to_source(cr);
+         cairo_paint_with_alpha(cr, 0.7);
+       },
+       ink},
+      {"a group within a clip (its image offset)",
+       [](cairo_t* cr) {
+         cairo_save(cr);
+         cairo_identity_matrix(cr);
+         cairo_rectangle(cr, 17, 9, 230, 170);
+         cairo_restore(cr);
+         cairo_clip(cr);
+         cairo_push_group(cr);
+       },
+       [](cairo_t* cr) {
+         cairo_pop_group_to_source(cr);
+         cairo_paint_with_alpha(cr, 0.5);
+       },
+       ink},
+      {"opaque", nothing, nothing, Color{0.8, 0.1, 0.3, 1}},
+      {"faint", nothing, nothing, Color{0.3, 0.9, 0.5, 0.13}},
+      {"white", nothing, nothing, Color{1, 1, 1, 1}},
+      {"a target without alpha", nothing, nothing, Color{0.2, 0.3, 0.1, 0.6}, CAIRO_FORMAT_RGB24},
+      {"another operator", [](cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_ADD); }, nothing, ink,
+       CAIRO_FORMAT_ARGB32, Expect::byCairo},
+  };
+  const std::string message = "the quick brown fox jumps over the lazy dog while the call goes on and on";
+  const std::vector<std::pair<TextStyle, Rect>> texts = {
+      {{Font::systemFont(14), 0, LineBreakMode::byWordWrapping, TextAlignment::natural}, {3.3, 2.7, 150, 100}},
+      {{Font::boldSystemFont(16), 1, LineBreakMode::byTruncatingTail, TextAlignment::center}, {0.5, 40.25, 120, 24}},
+      {{Font::systemFont(12), 1, LineBreakMode::byClipping, TextAlignment::left}, {10, 20, 80, 20}},
+  };
+  // The text drawn over a background in the context, at `scale`, as raw pixels.
+  auto draw = [](const Context& c, const std::string& text, const TextStyle& style, const Rect& rect, double scale) {
+    const int w = static_cast<int>(std::ceil(180 * scale)), h = static_cast<int>(std::ceil(130 * scale));
+    cairo_surface_t* surface = cairo_image_surface_create(c.format, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 0.9, 0.8, 0.2, 0.5);
+    cairo_rectangle(cr, 0, 0, w / 2.0, h);
+    cairo_fill(cr);
+    cairo_scale(cr, scale, scale);
+    c.before(cr);
+    TextLayout::draw(cr, text, style, c.color, rect);
+    c.after(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels(data, data + static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h);
+    cairo_surface_destroy(surface);
+    return pixels;
+  };
+  TextLayout::clearCache();
+  for (const Context& c : contexts) {
+    SCOPED_TRACE(c.what);
+    const auto start = TextLayout::stats();
+    size_t draws = 0;
+    for (const auto& [style, rect] : texts)
+      for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale) + ", text at " + std::to_string(rect.x()));
+        TextLayout::setDrawsGlyphs(true);
+        const auto fromGlyphs = draw(c, message, style, rect, scale);
+        TextLayout::setDrawsGlyphs(false);
+        const auto byPango = draw(c, message, style, rect, scale);
+        TextLayout::setDrawsGlyphs(true);
+        ++draws;
+        EXPECT_EQ(fromGlyphs, byPango);
+      }
+    const auto end = TextLayout::stats();
+    const size_t composited = end.composited - start.composited;
+    EXPECT_EQ(end.glyphDraws - start.glyphDraws, draws);
+    if (c.expect == Expect::someComposited) {
+      EXPECT_GE(composited, draws / 3) << "composited without Cairo's lock";
+      EXPECT_EQ(end.cairoForOther, start.cairoForOther);
+    }
+    if (c.expect == Expect::byCairoForClip) {
+      EXPECT_EQ(composited, 0u);
+      EXPECT_EQ(end.cairoForClip - start.cairoForClip, draws);
+    }
+    if (c.expect == Expect::byCairo) {
+      EXPECT_EQ(composited, 0u);
+      EXPECT_EQ(end.cairoForOther - start.cairoForOther, draws);
+    }
   }
   TextLayout::clearCache();
 }

@@ -1,6 +1,7 @@
 // Text drawn from several threads at once (also built with ThreadSanitizer): the threads share the
-// cache's entries, their glyphs are drawn outside its lock, and entries are evicted while other
-// threads draw them; every image is the one a single thread draws.
+// cache's entries, their glyphs are drawn outside its lock (composited by pixman from glyph images
+// of each thread's own), and entries are evicted while other threads draw them; every image is
+// the one a single thread draws.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -78,6 +79,10 @@ TEST(TextLayoutThreadTest, ThreadsDrawingAtOnceDrawWhatOneThreadDraws) {
   const size_t draws = static_cast<size_t>(kThreads * kRounds) * all.size();
   EXPECT_EQ(after.glyphDraws + after.pangoDraws - before.glyphDraws - before.pangoDraws, draws);
   EXPECT_EQ(after.pangoDraws - before.pangoDraws, static_cast<size_t>(kThreads * kRounds)) << "only the text no font has";
+  // All but the emoji (colours of its own: Cairo, one thread at a time) composited by pixman on
+  // the drawing threads, from glyph images of each thread's own.
+  EXPECT_EQ(after.cairoForColour - before.cairoForColour, static_cast<size_t>(kThreads * kRounds));
+  EXPECT_EQ(after.composited - before.composited, draws - 2 * static_cast<size_t>(kThreads * kRounds));
 }
 
 }  // namespace
