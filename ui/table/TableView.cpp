@@ -177,7 +177,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::takeCells() {
   std::vector<std::shared_ptr<TableViewCell>> cells;
-  for (auto& [p, cell] : visible_) {
+  for (auto& entry : visible_) {
+    std::shared_ptr<TableViewCell>& cell = entry.second;
     if (cell->superview().get() == this) cell->removeFromSuperview();
     withoutAnimation([&cell] {
       cell->setAlpha(1);
