@@ -233,6 +233,52 @@ BENCHMARK(BM_FrameRendererDamage)
     ->ArgsProduct({{5, 20, 80, 160, 240, 320, 480}, {1, 2, 4}})
     ->Unit(benchmark::kMicrosecond);
 
+// A sheet of rows over the screen fading in (as a panel's table does): its alpha changes every
+// frame, at scale 3, drawn by the threads of the first argument. The second argument 0: nothing
+// else changes, so the sheet's translucency group drawn in the frame before is composited at the
+// new alpha; 1: a row's text changes every frame too, so the sheet is drawn again.
+void BM_FrameRendererFade(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const bool changing = state.range(1) != 0;
+  auto window = callScreen();
+  auto sheet = ui::View::create();
+  sheet->setFrame({15, 120, 360, 600});
+  sheet->setBackgroundColor(Color::white(0.95));
+  sheet->setCornerRadius(16);
+  sheet->setClipsToBounds(true);
+  std::shared_ptr<ui::Label> first;
+  for (int k = 0; k < 12; ++k) {
+    auto row = ui::View::create();
+    row->setFrame({0, 50.0 * k, 360, 49.5});
+    row->setBackgroundColor(Color::white());
+    auto avatar = ui::ImageView::create(icon(k));
+    avatar->setFrame({12, 8, 34, 34});
+    row->addSubview(avatar);
+    auto name = ui::Label::create();
+    name->setFrame({56, 14, 240, 22});
+    name->setText("Participant " + std::to_string(k + 1));
+    name->setFont(ui::Font::systemFont(16));
+    row->addSubview(name);
+    if (!first) first = name;
+    sheet->addSubview(row);
+  }
+  sheet->setAlpha(0.05);
+  window->addSubview(sheet);
+  ui::render::FrameRenderer renderer;
+  const ui::render::RenderOptions options{.scale = 3, .rasterThreads = threads};
+  renderer.render(*window, options);
+  long frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    sheet->setAlpha(0.05 + 0.9 * static_cast<double>(frame % 20) / 20);
+    if (changing) first->setText("Participant " + std::to_string(frame % 2 + 1));
+    benchmark::DoNotOptimize(renderer.render(*window, options).get());
+  }
+  state.counters["pixels"] = static_cast<double>(renderer.lastFrame().damagedPixels);
+  state.counters["groups_painted"] = static_cast<double>(renderer.lastFrame().groupsPainted);
+}
+BENCHMARK(BM_FrameRendererFade)->ArgsProduct({{1, 4}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 // What handing out tasks costs: one empty task a thread, the argument's threads (waking the
 // workers and waiting for the last).
 void BM_RasterPoolRun(benchmark::State& state) {

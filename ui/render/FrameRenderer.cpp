@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "ui/controls/ActivityIndicator.h"
@@ -161,11 +162,13 @@ struct Walk {
     }
 
     const double total = outerAlpha * alpha;
+    Digest shape;
+    shape.add(&view).add(parent).add(placed).add(origin.x).add(origin.y);
+    if (clip) shape.add(*clip);
+    shape.add(detail::backgroundOf(view)).add(view.cornerRadius()).add(view.clipsToBounds());
+    shape.add(view.borderWidth()).add(view.borderColor());
     Digest d;
-    d.add(&view).add(parent).add(placed).add(origin.x).add(origin.y).add(alpha).add(total);
-    if (clip) d.add(*clip);
-    d.add(detail::backgroundOf(view)).add(view.cornerRadius()).add(view.clipsToBounds());
-    d.add(view.borderWidth()).add(view.borderColor());
+    d.add(shape.value()).add(alpha).add(total);
     Digest content;
     addContent(content, view, time);
 
@@ -193,6 +196,9 @@ struct Walk {
     nodes.push_back({&view, area, contentArea, area, 1, d.value(), content.value(), opaque, placed, clip, origin,
                      local.value(), scrollable, curved, std::max(0.0, corner), band});
     nodes.back().parent = parentNode;
+    nodes.back().shape = shape.value();
+    nodes.back().alpha = alpha;
+    nodes.back().timeless = !(view.drawsContent() && !view.contentVersion(time));
     Rect subtree = area;
     const bool clips = view.clipsToBounds();
     if (!(clips && placed.isEmpty())) {
@@ -258,8 +264,7 @@ class RegionFilter final : public detail::DrawFilter {
       return true;
     }
     const auto& node = nodes_[cursor_];
-    const cairo_rectangle_int_t r = toPixels(node.subtreeArea, scale_);
-    if (node.subtreeArea.isEmpty() || (box_ && !overlap(*box_, r)) || hidden(occluders_, cursor_, node.count, r)) {
+    if (!shows(cursor_)) {
       cursor_ += node.count;
       return false;
     }
@@ -270,6 +275,12 @@ class RegionFilter final : public detail::DrawFilter {
     }
     ++cursor_;
     return true;
+  }
+  // Whether the walk draws node k's subtree: it lies in the box and not under a later opaque view.
+  bool shows(size_t k) const {
+    const auto& node = nodes_[k];
+    const cairo_rectangle_int_t r = toPixels(node.subtreeArea, scale_);
+    return !(node.subtreeArea.isEmpty() || (box_ && !overlap(*box_, r)) || hidden(occluders_, k, node.count, r));
   }
   bool ownShows(const View& view) override {
     if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return true;
@@ -306,6 +317,55 @@ class RegionFilter final : public detail::DrawFilter {
     if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return std::nullopt;
     return toPixels(nodes_[last_].subtreeArea, scale_);
   }
+  // Translucency groups: per node, whether its group is kept (kKeep) and whether an image kept
+  // in the last frame may be painted for it (kReuse); the images kept so far (only read here).
+  static constexpr uint8_t kKeep = 1, kReuse = 2;
+  using Kept = std::unordered_map<const View*, std::vector<FrameRenderer::KeptGroup>>;
+  void keepGroups(const std::vector<uint8_t>* groups, const Kept* kept) {
+    groups_ = groups;
+    kept_ = kept;
+  }
+  bool keepsGroup(const View& view) override {
+    if (!groups_ || lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return false;
+    return (*groups_)[last_] != 0;
+  }
+  cairo_pattern_t* keptGroup(const View& view, const detail::GroupKey& key) override {
+    if (!((*groups_)[last_] & kReuse)) return nullptr;
+    auto it = kept_->find(&view);
+    if (it == kept_->end()) return nullptr;
+    for (size_t k = 0; k < it->second.size(); ++k)
+      if (it->second[k].key == key) {
+        reused_.emplace_back(&view, k);
+        return it->second[k].image.get();
+      }
+    return nullptr;
+  }
+  void groupDrawn(const View& view, const detail::GroupKey& key, cairo_pattern_t* group) override {
+    long bytes = 0;
+    for (const auto& r : key.clip) bytes += std::lround(std::ceil(r.width) * std::ceil(r.height)) * 4;
+    fresh_.push_back({&view, {key, std::shared_ptr<cairo_pattern_t>(cairo_pattern_reference(group), cairo_pattern_destroy), bytes}});
+  }
+  void skipSubtree(const View& view) override {
+    if (lost_ || last_ >= nodes_.size() || nodes_[last_].view != &view) return;
+    // Its views count as drawn where the walk would have drawn them: they show through the image.
+    const size_t end = last_ + nodes_[last_].count;
+    for (size_t k = last_ + 1; k < end;) {
+      if (!shows(k)) {
+        k += nodes_[k].count;
+        continue;
+      }
+      if (!drawnNodes_[k]) {
+        drawnNodes_[k] = true;
+        ++drawn_;
+      }
+      ++k;
+    }
+    cursor_ = end;
+  }
+  // The kept images painted, and those drawn to keep.
+  std::vector<std::pair<const View*, size_t>> reused_;
+  std::vector<std::pair<const View*, FrameRenderer::KeptGroup>> fresh_;
+
   // The views drawn in the walks so far, each counted once.
   int drawn() const { return drawn_ + drawnOutside_; }
   // The same over several filters that drew parts of one frame.
@@ -327,6 +387,8 @@ class RegionFilter final : public detail::DrawFilter {
   const std::vector<Occluder>& occluders_;
   double scale_;
   std::optional<cairo_rectangle_int_t> box_;
+  const std::vector<uint8_t>* groups_ = nullptr;
+  const Kept* kept_ = nullptr;
   size_t cursor_ = 0;
   size_t last_ = 0;  // the node enter() let in last
   bool lost_ = false;
@@ -567,6 +629,8 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     index_.clear();
     pending_.clear();
     covers_.clear();
+    kept_.clear();
+    keptBytes_ = 0;
     invalid_ = true;
     return surface_;
   }
@@ -579,10 +643,63 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     if (!surface_) return surface_;
   }
 
+  if (whole) {
+    kept_.clear();
+    keptBytes_ = 0;
+  }
   std::vector<Node> nodes;
   nodes.reserve(nodes_.size() + 16);
   Walk{time, nodes}.visit(view, true, {}, std::nullopt, false, 1.0, Node::kNoParent, nullptr);
   std::vector<Occluder> occluders = findOccluders(nodes, scale, width, height);
+  // Fading views: those drawn as a group whose alpha changed since the last frame keep their
+  // group's image; where nothing else in the subtree changed, and the opaque views over the
+  // frame are the same, last frame's images may be painted.
+  Digest occluderDigest;
+  for (const auto& o : occluders)
+    occluderDigest.add(nodes[o.index].view).add(o.pixels.x).add(o.pixels.y).add(o.pixels.width).add(o.pixels.height);
+  const bool sameOccluders = occluderDigest.value() == occluderDigest_;
+  occluderDigest_ = occluderDigest.value();
+  auto unchanged = [&](const Node& n, const Node& o) {
+    return n.view == o.view && n.shape == o.shape && n.content == o.content && n.count == o.count && n.timeless &&
+           n.area == o.area && n.subtreeArea == o.subtreeArea;
+  };
+  std::vector<uint8_t> groups(nodes.size(), 0);
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    const Node& n = nodes[k];
+    if (n.alpha >= 1) continue;
+    auto it = index_.find(n.view);
+    if (it != index_.end() && nodes_[it->second].alpha == n.alpha) continue;  // not fading
+    groups[k] = RegionFilter::kKeep;
+    if (it == index_.end() || !sameOccluders || !kept_.contains(n.view)) continue;
+    const size_t j = it->second;
+    bool same = unchanged(n, nodes_[j]);
+    for (size_t i = 1; same && i < n.count; ++i)
+      same = unchanged(nodes[k + i], nodes_[j + i]) && nodes[k + i].alpha == nodes_[j + i].alpha;
+    if (same) groups[k] |= RegionFilter::kReuse;
+  }
+  // After drawing: the images painted and those drawn are kept, up to two images' worth; the rest
+  // are dropped.
+  auto keepGroups = [&](std::span<RegionFilter> filters) {
+    decltype(kept_) kept;
+    long bytes = 0;
+    const long cap = 2L * width * height * 4;
+    for (auto& f : filters)
+      for (const auto& [v, k] : f.reused_) {
+        const KeptGroup& g = kept_.at(v)[k];
+        if (bytes + g.bytes > cap) continue;
+        bytes += g.bytes;
+        kept[v].push_back(g);
+      }
+    for (auto& f : filters)
+      for (auto& [v, g] : f.fresh_) {
+        if (bytes + g.bytes > cap) continue;
+        bytes += g.bytes;
+        kept[v].push_back(std::move(g));
+      }
+    for (auto& f : filters) stats_.groupsPainted += static_cast<int>(f.reused_.size());
+    kept_ = std::move(kept);
+    keptBytes_ = bytes;
+  };
   stats_.viewsOnScreen = static_cast<int>(nodes.size());
 
   cairo_region_t* region = cairo_region_create();
@@ -772,6 +889,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     const std::vector<cairo_rectangle_int_t> parts =
         cutIntoBands(stats_.damage, curvedZones(nodes, occluders, scale, image), threads * kBandsPerThread);
     std::vector<RegionFilter> filters(parts.size(), RegionFilter(nodes, occluders, scale));
+    for (auto& f : filters) f.keepGroups(&groups, &kept_);
     cairo_surface_flush(surface_.get());
     unsigned char* data = cairo_image_surface_get_data(surface_.get());
     const int stride = cairo_image_surface_get_stride(surface_.get());
@@ -812,6 +930,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     });
     cairo_surface_mark_dirty(surface_.get());
     stats_.viewsDrawn = RegionFilter::drawn(filters);
+    keepGroups(filters);
     stats_.parts = parts.size();
     stats_.threads = std::min<int>(threads, static_cast<int>(parts.size()));
     cairo_surface_flush(surface_.get());
@@ -842,6 +961,7 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     }
     cairo_region_destroy(clear);
     RegionFilter filter(nodes, occluders, scale);
+    filter.keepGroups(&groups, &kept_);
     if (whole) {
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       cairo_scale(cr, scale, scale);
@@ -874,6 +994,9 @@ const Surface& FrameRenderer::render(const View& view, const RenderOptions& opti
     }
     stats_.viewsDrawn = filter.drawn();
     cairo_surface_flush(surface_.get());
+    keepGroups(std::span(&filter, 1));
+  } else {
+    keepGroups(std::span<RegionFilter>());
   }
   cairo_region_destroy(region);
 

@@ -45,18 +45,30 @@
 // pixels, along rows that cross no curved or slanted edge, and each band is drawn like a damaged
 // rectangle, into an image of its own; the calling thread draws bands too and returns when all
 // are drawn, so the view tree does not change under them. The pixels are those one thread draws.
-// Small damage is drawn on the calling thread alone. What the walk reaches while drawing only
+// Small damage is drawn on the calling thread alone.
+//
+// A view that fades (its alpha below 1 and changed since the frame before) keeps the image of its
+// translucency group, one per rectangle or band it was drawn in; the next frame, when nothing in
+// its subtree changed but the alpha it inherits (the same digests leaving that out, the same
+// areas, nothing drawn that changes with time alone), the group is drawn under the same
+// transformation, clip and rounded clips, and the opaque views over it are the same, the kept
+// image is composited at the new alpha instead of the subtree being drawn again. A kept image is
+// dropped the first frame its view does not fade or is not drawn, or its subtree changed; all
+// kept images together hold at most two images' worth of pixels (more are not kept). Kept images
+// are read while bands are drawn and filled in only on the calling thread after them. What the walk reaches while drawing only
 // reads views (their presentation values at the frame's time, their content) and the shared
 // caches it uses are guarded.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "ui/core/Geometry.h"
 #include "ui/core/View.h"
+#include "ui/render/Drawing.h"
 #include "ui/render/Renderer.h"
 
 namespace ui::render {
@@ -112,6 +124,9 @@ class FrameRenderer {
     // several threads drew it), and the threads that drew them.
     size_t parts = 0;
     int threads = 1;
+    // Translucency groups painted from the image kept from the frame before (their views count
+    // as drawn).
+    int groupsPainted = 0;
   };
   const FrameStats& lastFrame() const { return stats_; }
 
@@ -142,6 +157,18 @@ class FrameRenderer {
     // The node of the view's superview (kNoParent for the root).
     static constexpr uint32_t kNoParent = UINT32_MAX;
     uint32_t parent = kNoParent;
+    // For keeping translucency groups: the digest without the alpha of the view and of its
+    // ancestors, the view's own alpha, and whether it draws something that changes with time
+    // alone (its own content without a version).
+    uint64_t shape = 0;
+    double alpha = 1;
+    bool timeless = true;
+  };
+  // The kept image of a fading view's translucency group (one per rectangle drawn in).
+  struct KeptGroup {
+    detail::GroupKey key;
+    std::shared_ptr<cairo_pattern_t> image;
+    long bytes = 0;
   };
   // A large opaque view: what is drawn before it inside these pixels does not show.
   struct Occluder {
@@ -162,6 +189,9 @@ class FrameRenderer {
   FrameStats stats_;
   int rasterThreads_ = 0;
   long parallelPixels_ = kParallelPixels;
+  std::unordered_map<const View*, std::vector<KeptGroup>> kept_;
+  long keptBytes_ = 0;
+  uint64_t occluderDigest_ = 0;  // the last frame's occluders
 };
 
 }  // namespace ui::render

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <numbers>
 #include <system_error>
 #include <utility>
@@ -365,10 +366,53 @@ Rect subtreeBounds(const View& view, double time) {
   return bounds;
 }
 
+// The key of a group pushed now; none when the clip is not a set of rectangles.
+std::optional<detail::GroupKey> groupKeyOf(cairo_t* cr, const RoundedClips* rounded) {
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  if (list->status != CAIRO_STATUS_SUCCESS) {
+    cairo_rectangle_list_destroy(list);
+    return std::nullopt;
+  }
+  detail::GroupKey key;
+  cairo_get_matrix(cr, &key.matrix);
+  double dx = 0, dy = 0;
+  cairo_surface_get_device_offset(cairo_get_target(cr), &dx, &dy);
+  key.context = {dx, dy};
+  // The list is in user space: taken to device space for the comparison.
+  for (int k = 0; k < list->num_rectangles; ++k) {
+    const cairo_rectangle_t& r = list->rectangles[k];
+    double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    key.clip.push_back({x0, y0, x1 - x0, y1 - y0});
+  }
+  cairo_rectangle_list_destroy(list);
+  if (rounded) {
+    for (const auto& c : rounded->pending) {
+      const cairo_matrix_t& m = c.matrix;
+      for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, c.local.x(), c.local.y(), c.local.width(),
+                       c.local.height(), c.radius})
+        key.context.push_back(v);
+    }
+  }
+  return key;
+}
+
 void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail::DrawFilter* filter,
                 RoundedClips* rounded);
 
 }  // namespace
+
+bool detail::GroupKey::operator==(const GroupKey& other) const {
+  const cairo_matrix_t &a = matrix, &b = other.matrix;
+  if (a.xx != b.xx || a.yx != b.yx || a.xy != b.xy || a.yy != b.yy || a.x0 != b.x0 || a.y0 != b.y0) return false;
+  if (clip.size() != other.clip.size() || context != other.context) return false;
+  for (size_t k = 0; k < clip.size(); ++k) {
+    const auto &p = clip[k], &q = other.clip[k];
+    if (p.x != q.x || p.y != q.y || p.width != q.width || p.height != q.height) return false;
+  }
+  return true;
+}
 
 void detail::drawView(cairo_t* cr, const View& view, double time, bool isRoot, DrawFilter* filter) {
   RoundedClips rounded;
@@ -407,8 +451,18 @@ void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail:
       cairo_restore(cr);
       cairo_clip(cr);
     }
-    cairo_push_group(cr);
   }
+  // A group whose image was kept from an earlier frame is painted from it; one that may be kept
+  // is drawn as ever and its image handed to the filter.
+  std::optional<detail::GroupKey> key;
+  cairo_pattern_t* kept = nullptr;
+  if (group && filter && filter->keepsGroup(view)) {
+    key = groupKeyOf(cr, rounded);
+    if (key) kept = filter->keptGroup(view, *key);
+  }
+  if (group && !kept) cairo_push_group(cr);
+  if (kept) filter->skipSubtree(view);
+  if (!kept) {
 
   // What the view draws itself lies within its bounds (a switch a little beyond).
   const Rect ownArea =
@@ -486,8 +540,17 @@ void drawViewIn(cairo_t* cr, const View& view, double time, bool isRoot, detail:
     });
   }
 
+  }  // !kept
+
   if (group) {
-    cairo_pop_group_to_source(cr);
+    if (kept) {
+      cairo_set_source(cr, kept);
+    } else {
+      cairo_pattern_t* image = cairo_pop_group(cr);
+      if (key) filter->groupDrawn(view, *key, image);
+      cairo_set_source(cr, image);
+      cairo_pattern_destroy(image);
+    }
     // The group holds what its subtree drew: in the view's own space, its bounds and whatever
     // its subviews draw beyond them.
     std::optional<Rect> area;

@@ -790,4 +790,94 @@ TEST_F(FrameRendererDamageTest, ABackgroundOrScaleChangeOrInvalidateDrawsWhole) 
   }
 }
 
+
+// A view fading in over several frames: while nothing inside it changes, its group's image is
+// kept and composited at each new alpha; every frame equals a whole redraw, drawn by one thread
+// or four, over a plain superview, under a rounded clip, and at a position between pixels.
+struct FadeCase {
+  std::string name;
+  Rect frame;          // the fading view's, in its superview
+  double superRadius;  // the superview clips to its bounds with these corners (0: no clip)
+};
+
+class FadingGroupTest : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadingGroupTest, EachFrameEqualsAWholeRedraw) {
+  const FadeCase& c = GetParam();
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    ui::testing::resetMainQueue();
+    auto root = View::create();
+    root->setFrame({0, 0, 200, 160});
+    root->setBackgroundColor(Color::white());
+    auto holder = View::create();
+    holder->setFrame({4, 4, 192, 130});
+    holder->setBackgroundColor(Color::rgba(0.9, 0.92, 0.95));
+    if (c.superRadius > 0) {
+      holder->setCornerRadius(c.superRadius);
+      holder->setClipsToBounds(true);
+    }
+    root->addSubview(holder);
+    auto fading = View::create();
+    fading->setFrame(c.frame);
+    fading->setBackgroundColor(Color::rgba(0.2, 0.4, 0.8));
+    fading->setCornerRadius(6);
+    holder->addSubview(fading);
+    auto label = ui::Label::create();
+    label->setFrame({8, 8, 120, 20});
+    label->setText("Fading row");
+    label->setFont(ui::Font::systemFont(13));
+    fading->addSubview(label);
+    auto inner = View::create();  // translucent inside the fading view
+    inner->setFrame({10.5, 34.25, 40, 24});
+    inner->setBackgroundColor(Color::rgba(0.9, 0.5, 0.1));
+    inner->setCornerRadius(5);
+    inner->setAlpha(0.5);
+    fading->addSubview(inner);
+    auto toggle = ui::Switch::create();
+    toggle->setFrame({70, 34, 51, 31});
+    fading->addSubview(toggle);
+    auto sibling = View::create();  // outside the fading view
+    sibling->setFrame({10, 140, 60, 14});
+    sibling->setBackgroundColor(Color::rgba(0.3, 0.7, 0.3, 0.8));
+    root->addSubview(sibling);
+
+    FrameRenderer renderer;
+    renderer.setRasterThreads(threads);
+    renderer.setParallelPixels(0);
+    const ui::render::RenderOptions options{.scale = 2};
+    fading->setAlpha(0.05);
+    renderer.render(*root, options);
+    for (int f = 1; f <= 10; ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      fading->setAlpha(0.05 + 0.09 * f);
+      if (f == 4) label->setText("Fading row, changed");             // inside: drawn again
+      if (f == 6) sibling->setBackgroundColor(Color::rgba(0.7, 0.3, 0.3, 0.8));  // outside
+      if (f == 7) fading->setFrame(c.frame.offset(0, 0.5));          // moved: drawn again
+      if (f == 8) inner->setAlpha(0.6);                              // fades inside: drawn again
+      const Surface whole = renderToSurface(*root, options);
+      const Surface& kept = renderer.render(*root, options);
+      EXPECT_EQ(differingPixels(kept, whole), 0);
+      const int painted = renderer.lastFrame().groupsPainted;
+      if (f == 4 || f == 7 || f == 8) {
+        EXPECT_EQ(painted, 0);
+      } else if (f == 2 || f == 3 || f == 5 || f == 10) {
+        EXPECT_GT(painted, 0);
+      }
+    }
+    // It stops fading: drawn as any view, equal still.
+    renderer.render(*root, options);
+    fading->setAlpha(1);
+    EXPECT_EQ(differingPixels(renderer.render(*root, options), renderToSurface(*root, options)), 0);
+    EXPECT_EQ(renderer.lastFrame().groupsPainted, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, FadingGroupTest,
+                         ::testing::Values(FadeCase{"large", {6, 6, 180, 118}, 0},
+                                           FadeCase{"small", {20, 20, 130, 70}, 0},
+                                           FadeCase{"underARoundedClip", {0, 0, 192, 110}, 16},
+                                           FadeCase{"betweenPixels", {6.25, 6.75, 150, 90}, 12}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
