@@ -359,6 +359,25 @@ uint16_t colourShort(double d) { return static_cast<uint16_t>(d * 65535.0 + 0.5)
 
 }  // namespace
 
+template <class Visit>
+bool GlyphRuns::forEachLineIn(cairo_t* cr, double x, double y, int shiftUnits, double clipTop, double clipBottom,
+                              Visit&& visit) const {
+  for (const Line& line : lines_) {
+    const double top = y + static_cast<double>(line.y) / PANGO_SCALE;
+    const double bottom = top + static_cast<double>(line.height) / PANGO_SCALE;
+    if (top > clipBottom) break;
+    if (bottom < clipTop) continue;
+    // Pango's renderer starts from the current point as Cairo gives it back (rounded to Cairo's
+    // fixed point in device space), so the line's origin goes through the same round trip.
+    cairo_move_to(cr, x + static_cast<double>(line.x + shiftUnits) / PANGO_SCALE,
+                  y + static_cast<double>(line.baseline) / PANGO_SCALE);
+    double originX = 0, originY = 0;
+    cairo_get_current_point(cr, &originX, &originY);
+    if (!visit(line, originX, originY)) return false;
+  }
+  return true;
+}
+
 bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const cairo_rectangle_t* clips,
                           int clipCount, Drawn& why) const {
   why = Drawn::byCairo;
@@ -525,13 +544,8 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
 
   placed.clear();
   runEnds.clear();
-  for (const Line& line : lines_) {
-    const double top = y + static_cast<double>(line.y) / PANGO_SCALE;
-    const double bottom = top + static_cast<double>(line.height) / PANGO_SCALE;
-    if (top > clipBottom) break;
-    if (bottom < clipTop) continue;
-    double originX = 0, originY = 0;
-    lineOrigin(cr, line, x, y, shiftUnits, originX, originY);
+  const bool walked = forEachLineIn(cr, x, y, shiftUnits, clipTop, clipBottom, [&](const Line& line, double originX,
+                                                                                     double originY) {
     for (uint32_t r = line.begin; r < line.end; ++r) {
       const Run& run = runs_[r];
       cairo_set_scaled_font(cr, fonts_[run.font]);
@@ -606,7 +620,9 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
         runEnds.push_back({static_cast<uint32_t>(placed.size()), overlap || !straight});
       }
     }
-  }
+    return true;
+  });
+  if (!walked) return false;
   why = Drawn::composited;
   if (placed.empty() || full.empty()) return true;
 
@@ -674,25 +690,10 @@ bool GlyphRuns::composite(cairo_t* cr, double x, double y, int shiftUnits, const
   return true;
 }
 
-void GlyphRuns::lineOrigin(cairo_t* cr, const Line& line, double x, double y, int shiftUnits, double& originX,
-                           double& originY) {
-  // Pango's renderer starts from the current point as Cairo gives it back (rounded to Cairo's
-  // fixed point in device space), so the line's origin goes through the same round trip.
-  cairo_move_to(cr, x + static_cast<double>(line.x + shiftUnits) / PANGO_SCALE,
-                y + static_cast<double>(line.baseline) / PANGO_SCALE);
-  cairo_get_current_point(cr, &originX, &originY);
-}
-
 void GlyphRuns::showGlyphs(cairo_t* cr, double x, double y, int shiftUnits, double clipTop, double clipBottom) const {
   // One buffer per thread, grown to the longest run drawn on it.
   thread_local std::vector<cairo_glyph_t> buffer;
-  for (const Line& line : lines_) {
-    const double top = y + static_cast<double>(line.y) / PANGO_SCALE;
-    const double bottom = top + static_cast<double>(line.height) / PANGO_SCALE;
-    if (top > clipBottom) break;
-    if (bottom < clipTop) continue;
-    double originX = 0, originY = 0;
-    lineOrigin(cr, line, x, y, shiftUnits, originX, originY);
+  forEachLineIn(cr, x, y, shiftUnits, clipTop, clipBottom, [&](const Line& line, double originX, double originY) {
     for (uint32_t r = line.begin; r < line.end; ++r) {
       const Run& run = runs_[r];
       const double baseX = originX + static_cast<double>(run.x) / PANGO_SCALE;
@@ -708,7 +709,8 @@ void GlyphRuns::showGlyphs(cairo_t* cr, double x, double y, int shiftUnits, doub
       cairo_set_scaled_font(cr, fonts_[run.font]);
       cairo_show_glyphs(cr, buffer.data(), static_cast<int>(buffer.size()));
     }
-  }
+    return true;
+  });
 }
 
 GlyphRuns::Drawn GlyphRuns::draw(cairo_t* cr, double x, double y, int shiftUnits, const cairo_rectangle_t* clips,

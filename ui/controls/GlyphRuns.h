@@ -67,10 +67,13 @@ class GlyphRuns {
                  Drawn& why) const;
   // Draws the lines between clipTop and clipBottom with cairo_show_glyphs.
   void showGlyphs(cairo_t* cr, double x, double y, int shiftUnits, double clipTop, double clipBottom) const;
-  // Cairo's user-space origin of `line`, as Pango's renderer takes it.
+  // Calls visit(line, originX, originY) for each line whose logical extents reach into
+  // [clipTop, clipBottom], with Cairo's user-space origin of the line as Pango's renderer takes
+  // it; stops and gives false as soon as visit does.
   struct Line;
-  static void lineOrigin(cairo_t* cr, const Line& line, double x, double y, int shiftUnits, double& originX,
-                         double& originY);
+  template <class Visit>
+  bool forEachLineIn(cairo_t* cr, double x, double y, int shiftUnits, double clipTop, double clipBottom,
+                     Visit&& visit) const;
 
   struct Glyph {
     uint32_t index;

@@ -599,64 +599,54 @@ size_t TextLayout::byteLengthWithoutLastCharacter(std::string_view text) {
   return static_cast<size_t>(p - text.data());
 }
 
-void TextLayout::setCacheCapacity(size_t entries) {
+namespace {
+// Runs f on the cache under its lock and gives what f gives.
+template <class F>
+auto withCache(F&& f) {
   Cache& cache = Cache::shared();
   std::lock_guard lock(cache.mutex);
-  cache.setCapacity(entries);
+  return f(cache);
+}
+}  // namespace
+
+void TextLayout::setCacheCapacity(size_t entries) {
+  withCache([&](Cache& cache) { cache.setCapacity(entries); });
 }
 
 size_t TextLayout::cacheCapacity() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  return cache.capacity();
+  return withCache([&](Cache& cache) { return cache.capacity(); });
 }
 
 void TextLayout::setCacheByteCapacity(size_t bytes) {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  cache.setByteCapacity(bytes);
+  withCache([&](Cache& cache) { cache.setByteCapacity(bytes); });
 }
 
 size_t TextLayout::cacheByteCapacity() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  return cache.byteCapacity();
+  return withCache([&](Cache& cache) { return cache.byteCapacity(); });
 }
 
 size_t TextLayout::cacheBytes() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  return cache.bytes();
+  return withCache([&](Cache& cache) { return cache.bytes(); });
 }
 
 size_t TextLayout::cacheSize() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  return cache.size();
+  return withCache([&](Cache& cache) { return cache.size(); });
 }
 
 void TextLayout::clearCache() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  cache.clear();
+  withCache([&](Cache& cache) { cache.clear(); });
 }
 
 void TextLayout::setDrawsGlyphs(bool on) {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  cache.setDrawsGlyphs(on);
+  withCache([&](Cache& cache) { cache.setDrawsGlyphs(on); });
 }
 
 bool TextLayout::drawsGlyphs() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  return cache.drawsGlyphs();
+  return withCache([&](Cache& cache) { return cache.drawsGlyphs(); });
 }
 
 TextLayout::Stats TextLayout::stats() {
-  Cache& cache = Cache::shared();
-  std::lock_guard lock(cache.mutex);
-  return cache.stats();
+  return withCache([&](Cache& cache) { return cache.stats(); });
 }
 
 }  // namespace ui
